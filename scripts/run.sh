@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds DedavI (release) and builds the bundled example project with the command-line driver.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDEDAVI_TESTS=OFF >/dev/null
+cmake --build build/release
+echo
+echo "== dedavic build examples/blink/Blink.raz"
+build/release/bin/dedavic build examples/blink/Blink.raz

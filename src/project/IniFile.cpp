@@ -1,6 +1,7 @@
 #include "project/IniFile.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "project/Paths.h"
 #include "project/TextUtil.h"
@@ -27,7 +28,10 @@ bool ParseInteger(std::string_view text, int64_t& out) {
   uint64_t v = 0;
   auto [ptr, ec] = std::from_chars(t.data() + i, t.data() + t.size(), v, base);
   if (ec != std::errc() || ptr != t.data() + t.size() || i == t.size()) return false;
-  out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  // Out of range is not a number: wrapping would turn a huge count into a negative one.
+  constexpr uint64_t kMax = static_cast<uint64_t>(INT64_MAX);
+  if (v > kMax + (neg ? 1 : 0)) return false;
+  out = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
   return true;
 }
 
@@ -36,6 +40,7 @@ bool TIniFile::Load() {
   Sections.clear();
   ProblemList.clear();
   CrLf = false;
+  Bom = false;
   std::string text;
   if (!ReadFileText(FileName, text)) return !FileExists(FileName);
   Parse(text);
@@ -46,10 +51,11 @@ void TIniFile::Parse(std::string_view text) {
   Preamble.clear();
   Sections.clear();
   ProblemList.clear();
+  Bom = text.starts_with("\xEF\xBB\xBF");
+  if (Bom) text.remove_prefix(3);
   CrLf = text.find("\r\n") != std::string_view::npos;
   if (text.find('\0') != std::string_view::npos) ProblemList.push_back("not a text file");
   Section* current = nullptr;
-  bool currentIsDuplicate = false;
   int lineNo = 0;
   for (const std::string& raw : SplitLines(text)) {
     ++lineNo;
@@ -58,9 +64,8 @@ void TIniFile::Parse(std::string_view text) {
       size_t close = t.find(']');
       if (close != std::string::npos) {
         std::string name = Trim(std::string_view(t).substr(1, close - 1));
-        currentIsDuplicate = FindSection(name) != nullptr;
-        if (currentIsDuplicate) ProblemList.push_back("section [" + name + "] appears twice");
-        Sections.push_back(Section{name, {}});
+        if (FindSection(name)) ProblemList.push_back("section [" + name + "] appears twice");
+        Sections.push_back(Section{name, raw, {}});
         current = &Sections.back();
         continue;
       }
@@ -77,19 +82,20 @@ void TIniFile::Parse(std::string_view text) {
     }
     (current ? current->Lines : Preamble).push_back(std::move(line));
   }
-  (void)currentIsDuplicate;
 }
 
 std::string TIniFile::Text() const {
   const char* eol = CrLf ? "\r\n" : "\n";
-  std::string out;
+  std::string out = Bom ? "\xEF\xBB\xBF" : "";
+  // Lines nobody wrote go out exactly as they came in (blanks around "=", comments and all).
   auto emit = [&](const Line& l) {
-    out += l.Key.empty() ? l.Raw : l.Key + "=" + l.Value;
+    out += l.Key.empty() || !l.Raw.empty() ? l.Raw : l.Key + "=" + l.Value;
     out += eol;
   };
   for (const Line& l : Preamble) emit(l);
   for (const Section& s : Sections) {
-    out += "[" + s.Name + "]" + eol;
+    out += s.Header.empty() ? "[" + s.Name + "]" : s.Header;
+    out += eol;
     for (const Line& l : s.Lines) emit(l);
   }
   return out;
@@ -156,22 +162,26 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view rawValue) {
+  std::string value(rawValue);
+  for (char& c : value)
+    if (c == '\r' || c == '\n') c = ' ';
   Section* s = FindSection(section);
   if (!s) {
-    Sections.push_back(Section{std::string(section), {}});
+    Sections.push_back(Section{std::string(section), "", {}});
     s = &Sections.back();
   }
   for (Line& l : s->Lines) {
     if (!l.Key.empty() && SameText(l.Key, key)) {
-      l.Value = std::string(value);
+      if (l.Value != value) l.Raw.clear();
+      l.Value = std::move(value);
       return;
     }
   }
   // New keys go after the section's last key, before trailing blank lines.
   auto pos = s->Lines.end();
   while (pos != s->Lines.begin() && (pos - 1)->Key.empty() && Trim((pos - 1)->Raw).empty()) --pos;
-  s->Lines.insert(pos, Line{std::string(key), std::string(value), ""});
+  s->Lines.insert(pos, Line{std::string(key), std::move(value), ""});
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int64_t value) {

@@ -40,6 +40,7 @@ class TIniFile {
   bool ReadBool(std::string_view section, std::string_view key, bool def = false) const;
 
   // Updates the key in place, or appends it to its section, or appends a new section.
+  // A value cannot span lines: line breaks in it become blanks.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int64_t value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
@@ -51,10 +52,11 @@ class TIniFile {
   struct Line {
     std::string Key;    // empty for a line that is not a key line
     std::string Value;
-    std::string Raw;    // the line as read, for lines kept verbatim
+    std::string Raw;    // the line as read; empty once the key was written, or for a new key
   };
   struct Section {
     std::string Name;
+    std::string Header;  // the section line as read; empty for a new section
     std::vector<Line> Lines;
   };
 
@@ -67,6 +69,7 @@ class TIniFile {
   std::vector<Section> Sections;
   std::vector<std::string> ProblemList;
   bool CrLf = false;
+  bool Bom = false;  // the file began with a UTF-8 byte order mark, written back as it was
 };
 
 // Parses a whole decimal or "0x" hexadecimal integer with optional sign and blanks around it.

@@ -24,11 +24,37 @@ void TProjectInfo::SetProjectFileName(const std::string& path) {
   DbgFileName = ChangeFileExt(ProjectFileName, ".dbg");
 }
 
+namespace {
+// A drive letter or a "\\server" share: a folder of the Windows machine the project came from.
+bool IsForeignAbsolute(std::string_view p) {
+  if (p.size() >= 2 && p[1] == ':') return true;
+  return p.starts_with("\\\\") || p.starts_with("//");
+}
+}  // namespace
+
+std::string TProjectInfo::SearchFolder(const std::string& folder) const {
+  if (IsForeignAbsolute(folder)) return "";
+  std::string local = ToLocalPath(folder);
+  // Relative folders (written by hand, or stored by another machine) count from the project.
+  if (!local.empty() && local[0] != '/') local = ProjectDir + local;
+  return local;
+}
+
 std::string TProjectInfo::Locate(const std::string& name) const {
+  if (name.empty()) return "";
   for (const std::string& folder : SearchPath) {
-    std::string candidate = ToLocalPath(folder + name);
-    std::string found = ResolvePath(candidate);
+    if (folder.empty()) continue;
+    std::string dir = SearchFolder(folder);
+    if (dir.empty()) continue;
+    std::string found = ResolvePath(IncludeTrailingSlash(dir) + ToLocalPath(name));
     if (!found.empty() && FileExists(found)) return found;
+  }
+  // A full path: used as it stands when it exists here; a path stored on Windows cannot, so its
+  // file name is looked for in the search folders instead.
+  if (IsAbsolutePath(name)) {
+    if (!IsForeignAbsolute(name) && FileExists(name)) return ResolvePath(name);
+    std::string base = ExtractFileName(name);
+    if (!base.empty() && base != name) return Locate(base);
   }
   return "";
 }

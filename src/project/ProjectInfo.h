@@ -41,7 +41,12 @@ class TProjectInfo {
   // Sets ProjectFileName, ProjectDir and the derived .hex/.lst/.asm/.dbg names.
   void SetProjectFileName(const std::string& path);
   // The first SearchPath folder + name that exists on disk (names compared without case), or "".
+  // Relative search folders count from ProjectDir; Windows folders (drive letters, shares) are
+  // skipped. A full path that is not found that way is tried as it stands, and a Windows full
+  // path by its file name.
   std::string Locate(const std::string& name) const;
+  // A SearchPath entry as a local folder ("" for a folder of another machine).
+  std::string SearchFolder(const std::string& folder) const;
 
   bool IsPic18() const;              // DeviceName begins with "P18"
   // "Uses/p18/" or "Uses/p16/" by family.

@@ -1,0 +1,23 @@
+// libFuzzer target for the compiled-unit reader: any byte string must decode without a crash or
+// a read outside the input, and whatever decodes must encode back to the same bytes (apart from
+// tags, which the reader drops).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "link/TVLFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view image(reinterpret_cast<const char*>(data), size);
+  dedavi::TNewTVLFile file;
+  if (!file.Decode(image)) {
+    if (file.LastError().empty()) std::abort();
+    return 0;
+  }
+  dedavi::TNewTVLFile again;
+  if (!again.Decode(file.Encode()) || again.Count() != file.Count()) std::abort();
+  for (size_t i = 0; i < file.Count(); ++i)
+    if (!again[i].SameContents(file[i])) std::abort();
+  return 0;
+}

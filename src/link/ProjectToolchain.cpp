@@ -1,0 +1,74 @@
+#include "link/ProjectToolchain.h"
+
+#include "project/Paths.h"
+
+namespace dedavi {
+
+void TProjectToolchain::Attach(TMessageSink messages, TProgressSink progress) {
+  Messages = std::move(messages);
+  Progress = std::move(progress);
+  FrontEnd.SetMessageSink(Messages);
+  FrontEnd.SetProgressSink(Progress);
+}
+
+void TProjectToolchain::Message(int32_t number, const std::string& text, const std::string& unit) {
+  if (!Messages) return;
+  auto record = std::make_unique<TErrorStructure>();
+  record->Number = number;
+  record->Kind = mkError;
+  record->Text = text;
+  record->Unit = unit;
+  Messages(std::move(record));
+}
+
+void TProjectToolchain::ClearDevice() {
+  MapLoaded = false;
+  IcdMode = false;
+}
+
+void TProjectToolchain::SelectFamily(const TProjectInfo&) {}
+
+// Until the memory map reader exists, a map that is present is taken as supporting the chosen
+// build type.
+bool TProjectToolchain::LoadMemoryMap(const std::string& path, bool icdBuild) {
+  MapLoaded = FileExists(path);
+  IcdMode = MapLoaded && icdBuild;
+  return MapLoaded;
+}
+
+bool TProjectToolchain::LoadLibraries(const TProjectInfo&) { return false; }
+
+void TProjectToolchain::SetIcdBuild(bool icd) {
+  IcdBuild = icd;
+  FrontEnd.SetIcdBuild(icd);
+}
+
+int TProjectToolchain::CompileUnit(const TUnitCompileRequest& request) {
+  FrontEnd.Reset();
+  FrontEnd.SetOptimizationLevel(request.OptimizationLevel);
+  FrontEnd.SetIcdBuild(IcdBuild);
+  if (request.IsDefinition) FrontEnd.SetProgressSink(nullptr);
+  FrontEnd.SetUnitName(request.UnitName);
+  FrontEnd.SetText(request.Text);
+  FrontEnd.SetErrorCount(0);
+  FrontEnd.Compile();
+  int errors = FrontEnd.ErrorCount();
+  FrontEnd.Reset();
+  if (request.IsDefinition) FrontEnd.SetProgressSink(Progress);
+  return errors;
+}
+
+// The linker is not part of this version yet: a build that gets this far fails with a message
+// instead of passing for one that wrote a program.
+int TProjectToolchain::Link(const TProjectInfo&, const std::vector<std::string>&) {
+  Message(1004, "Linker not available yet: the units were compiled but not linked");
+  return 1;
+}
+
+int TProjectToolchain::WriteOutput(const TProjectInfo&) { return 0; }
+
+void TProjectToolchain::WriteListing(const TProjectInfo&) {}
+
+std::optional<TMemoryUsage> TProjectToolchain::MemoryUsage(const TProjectInfo&) { return std::nullopt; }
+
+}  // namespace dedavi

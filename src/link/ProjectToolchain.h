@@ -1,0 +1,45 @@
+#pragma once
+// The build's stages as the program wires them: the compiler front end now; the device memory
+// map, the library loader, the linker and the output writers join here as they are written.
+
+#include <string>
+#include <vector>
+
+#include "compiler/DedavICompiler.h"
+#include "project/BuildToolchain.h"
+
+namespace dedavi {
+
+class TProjectToolchain : public IBuildToolchain {
+ public:
+  void Attach(TMessageSink messages, TProgressSink progress) override;
+
+  void ClearDevice() override;
+  void SelectFamily(const TProjectInfo& project) override;
+  bool LoadMemoryMap(const std::string& path, bool icdBuild) override;
+  bool MemoryMapInIcdMode() const override { return IcdMode; }
+  bool LoadLibraries(const TProjectInfo& project) override;
+
+  void SetIcdBuild(bool icd) override;
+  void ClearLibraryConstants() override {}
+  int CompileUnit(const TUnitCompileRequest& request) override;
+
+  int Link(const TProjectInfo& project, const std::vector<std::string>& units) override;
+  int WriteOutput(const TProjectInfo& project) override;
+  void WriteListing(const TProjectInfo& project) override;
+  std::optional<TMemoryUsage> MemoryUsage(const TProjectInfo& project) override;
+
+  TDedavICompiler& Compiler() { return FrontEnd; }
+
+ private:
+  void Message(int32_t number, const std::string& text, const std::string& unit = "");
+
+  TDedavICompiler FrontEnd;
+  TMessageSink Messages;
+  TProgressSink Progress;
+  bool IcdBuild = false;
+  bool IcdMode = false;
+  bool MapLoaded = false;
+};
+
+}  // namespace dedavi

@@ -229,7 +229,7 @@ bool TBuildPipeline::Link(int& errors) {
   }
   std::string map = ProgramFile(project, "Defs/" + project.DeviceName + ".tlk");
   if (!FileExists(map) || !Toolchain.LoadMemoryMap(map, icd)) {
-    SilentFailure = "device memory map not found: " + map;
+    SilentFailure = (FileExists(map) ? "device memory map could not be read: " : "device memory map not found: ") + map;
     errors = 1;
     return false;
   }

@@ -7,4 +7,11 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDEDAVI_TESTS=O
 cmake --build build/release
 echo
 echo "== dedavic build examples/blink/Blink.raz"
-build/release/bin/dedavic build examples/blink/Blink.raz
+echo "   (one line per message: kind, line/column, number, text, unit)"
+status=0
+build/release/bin/dedavic build examples/blink/Blink.raz || status=$?
+case "$status" in
+  0) echo "== the example built" ;;
+  1) echo "== the example did not build; the messages above say why" ;;
+  *) echo "== dedavic ended with status $status"; exit "$status" ;;
+esac

@@ -1,7 +1,5 @@
 #include "link/ProjectToolchain.h"
 
-#include "project/Paths.h"
-
 namespace dedavi {
 
 void TProjectToolchain::Attach(TMessageSink messages, TProgressSink progress) {
@@ -21,19 +19,14 @@ void TProjectToolchain::Message(int32_t number, const std::string& text, const s
   Messages(std::move(record));
 }
 
-void TProjectToolchain::ClearDevice() {
-  MapLoaded = false;
-  IcdMode = false;
-}
+void TProjectToolchain::ClearDevice() { Map.Reset(); }
 
 void TProjectToolchain::SelectFamily(const TProjectInfo&) {}
 
-// Until the memory map reader exists, a map that is present is taken as supporting the chosen
-// build type.
 bool TProjectToolchain::LoadMemoryMap(const std::string& path, bool icdBuild) {
-  MapLoaded = FileExists(path);
-  IcdMode = MapLoaded && icdBuild;
-  return MapLoaded;
+  if (!Map.LoadFromFile(path)) return false;
+  Map.SetIcdBuild(icdBuild);
+  return true;
 }
 
 bool TProjectToolchain::LoadLibraries(const TProjectInfo&) { return false; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compiler/DedavICompiler.h"
+#include "link/McuInfo.h"
 #include "project/BuildToolchain.h"
 
 namespace dedavi {
@@ -17,7 +18,7 @@ class TProjectToolchain : public IBuildToolchain {
   void ClearDevice() override;
   void SelectFamily(const TProjectInfo& project) override;
   bool LoadMemoryMap(const std::string& path, bool icdBuild) override;
-  bool MemoryMapInIcdMode() const override { return IcdMode; }
+  bool MemoryMapInIcdMode() const override { return Map.IsIcdBuild(); }
   bool LoadLibraries(const TProjectInfo& project) override;
 
   void SetIcdBuild(bool icd) override;
@@ -30,6 +31,7 @@ class TProjectToolchain : public IBuildToolchain {
   std::optional<TMemoryUsage> MemoryUsage(const TProjectInfo& project) override;
 
   TDedavICompiler& Compiler() { return FrontEnd; }
+  TMcuInfo& MemoryMap() { return Map; }
 
  private:
   void Message(int32_t number, const std::string& text, const std::string& unit = "");
@@ -37,9 +39,8 @@ class TProjectToolchain : public IBuildToolchain {
   TDedavICompiler FrontEnd;
   TMessageSink Messages;
   TProgressSink Progress;
+  TMcuInfo Map;
   bool IcdBuild = false;
-  bool IcdMode = false;
-  bool MapLoaded = false;
 };
 
 }  // namespace dedavi

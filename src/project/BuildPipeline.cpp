@@ -229,6 +229,7 @@ bool TBuildPipeline::Link(int& errors) {
   }
   std::string map = ProgramFile(project, "Defs/" + project.DeviceName + ".tlk");
   if (!FileExists(map) || !Toolchain.LoadMemoryMap(map, icd)) {
+    SilentFailure = (FileExists(map) ? "device memory map could not be read: " : "device memory map not found: ") + map;
     errors = 1;
     return false;
   }
@@ -265,6 +266,7 @@ int TBuildPipeline::BuildProject() {
   TProjectInfo& project = *Project;
   if (!project.DbgFileName.empty()) RemoveFile(project.DbgFileName);
   Building = true;
+  SilentFailure.clear();
   int result = 1;
   int errors = 0;
   ClearMessages();

@@ -84,6 +84,10 @@ class TBuildPipeline {
   bool DeviceSetupStale = false;
   std::vector<std::string> LinkUnits;
 
+  // Why the last build failed when it failed without a message of its own (a missing device
+  // memory map fails the link silently); empty otherwise.
+  std::string SilentFailure;
+
   // Folder for "cpp.err" and the preprocessor's scratch folder; defaults to UserFolder().
   std::string UserDir;
 

@@ -182,6 +182,9 @@ TEST_F(BuildPipelineTest, FailuresStopTheBuildBeforeLaterStages) {
     EXPECT_EQ(MessageTexts(), c.Messages);
     EXPECT_FALSE(Pipeline.Building);
     EXPECT_FALSE(Pipeline.Compiling);
+    // Only the failure without a message of its own leaves a note for the caller.
+    bool silent = std::string(c.Name).starts_with("missing memory map");
+    EXPECT_EQ(Pipeline.SilentFailure.find("P16F877A.tlk") != std::string::npos, silent) << Pipeline.SilentFailure;
   }
 }
 

@@ -169,6 +169,34 @@ void TMIRListing::ListRoutine(const TMIRmachine& program, const TOptimRoutine& r
 
 std::string MIRListingFileName(std::string_view sourcePath) { return ChangeFileExt(sourcePath, ".mir"); }
 
+namespace {
+
+void ListAllRoutines(TMIRmachine& program, std::vector<std::string>& out) {
+  TMIRListing listing(program.SourceFiles, program.Project);
+  if (!program.Optimizer->Routines.empty()) {
+    for (const auto& routine : program.Optimizer->Routines) listing.ListRoutine(program, *routine, out);
+    return;
+  }
+  for (const auto& routine : FindRoutines(program)) {
+    routine->BuildBlocks();
+    listing.ListRoutine(program, *routine, out);
+  }
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+}  // namespace
+
+std::string MIRListingText(TMIRmachine& program) {
+  std::vector<std::string> lines;
+  ListAllRoutines(program, lines);
+  return JoinLines(lines);
+}
+
 // --- the list's own listing operations
 
 void TMIRmachine::ListRoutine(const TOptimRoutine& routine) {
@@ -177,10 +205,8 @@ void TMIRmachine::ListRoutine(const TOptimRoutine& routine) {
 }
 
 bool TMIRmachine::SaveListing(const std::string& path) {
-  TMIRListing listing(SourceFiles, Project);
-  for (const auto& routine : Optimizer->Routines) listing.ListRoutine(*this, *routine, ListingLines);
-  std::string text;
-  for (const std::string& line : ListingLines) text += line + "\n";
+  ListAllRoutines(*this, ListingLines);
+  const std::string text = JoinLines(ListingLines);
   ListingLines.clear();
   return WriteFileText(path, text);
 }

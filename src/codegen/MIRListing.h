@@ -37,6 +37,12 @@ class TMIRListing {
   std::vector<std::vector<std::string>> Sources;
 };
 
+// The listing of every routine of the list, one line break after each instruction text, without
+// touching ListingLines: what tests of the front end, the optimizer and the code generators
+// compare. Routines are those the optimizer knows or, before any optimisation, those of the list
+// as it stands.
+std::string MIRListingText(TMIRmachine& program);
+
 // Where `dedavic build --mir` writes the listing of a source: beside it, with ".mir".
 std::string MIRListingFileName(std::string_view sourcePath);
 

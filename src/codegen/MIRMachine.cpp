@@ -183,6 +183,8 @@ int32_t TMIRmachine::MemoryClassWidth(uint8_t b) {
   return 0;
 }
 
+void TMIRmachine::SetDeviceName(const std::string& deviceName) { IsPic16 = !StartsWithText(deviceName, "P18"); }
+
 void TMIRmachine::Optimize() {
   Optimizer->IsPic16 = IsPic16;
   Optimizer->Optimize(*this);

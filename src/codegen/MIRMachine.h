@@ -35,6 +35,9 @@ class TMIRmachine {
   uint8_t FamilyByte = 3;                 // read only by MemoryClassWidth
   bool IsPic16 = true;
 
+  // IsPic16 follows the device: every name not beginning with "P18" is a PIC16.
+  void SetDeviceName(const std::string& deviceName);
+
   // --- the list itself
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }
   TinstMIR* operator[](int32_t index) const { return Items[static_cast<size_t>(index)].get(); }
@@ -92,8 +95,9 @@ class TMIRmachine {
   // --- listing and optimisation
   // Appends the readable listing of one routine to ListingLines.
   virtual void ListRoutine(const TOptimRoutine& routine);
-  // Lists every routine the optimizer knows, writes ListingLines to `path` and clears them.
-  // False when the file cannot be written.
+  // Lists every routine the optimizer knows (before any optimisation: the routines of the list as
+  // it stands), writes ListingLines to `path` and clears them. False when the file cannot be
+  // written.
   virtual bool SaveListing(const std::string& path);
   virtual int32_t MemoryClassWidth(uint8_t b);
   // Copies IsPic16 into the optimizer and runs it over the whole list.

@@ -4,6 +4,7 @@
 // from this class; the base itself only finds the routines and their blocks, so a list optimized
 // by it stays exactly as the front end made it.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,9 @@ class TMIROptimizerBase {
   virtual ~TMIROptimizerBase() = default;
 
   std::vector<std::unique_ptr<TOptimRoutine>> Routines;
-  bool IsPic16 = true;  // copied from the list before every run
+  bool IsPic16 = true;     // copied from the list before every run
+  int32_t Iterations = 0;  // propagation rounds, from the optimisation level (used 0..5)
+  bool IcdBuild = false;   // in-circuit-debugger build: one scratch byte fewer on PIC16
 
   void ClearRoutines() { Routines.clear(); }
   // Rebuilds Routines from the list and the blocks of each routine.

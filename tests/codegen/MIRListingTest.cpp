@@ -199,5 +199,20 @@ TEST_F(MIRListingTest, SaveListingWritesEveryRoutineAndClears) {
   EXPECT_FALSE(mir.SaveListing((dir / "no" / "such" / "folder.mir").string()));
 }
 
+TEST_F(MIRListingTest, ListingTextBeforeOptimisationLeavesTheListAlone) {
+  TIntermObj *f = Var("_f"), *x = Var("_x");
+  At("main.c", 2);
+  mir.Assign(x, Const(9));  // outside every routine: not listed
+  mir.BeginRoutine(f);
+  At("main.c", 3);
+  mir.Goto("L");
+  mir.Label("L");
+  mir.EndRoutine(f);
+  EXPECT_EQ(MIRListingText(mir), "_f:\n  begin\n//main.c,3 :: \t\t{\n\tgoto\tL\nL:\n  end\n\n");
+  EXPECT_EQ(mir.Count(), 5);
+  EXPECT_TRUE(mir.Optimizer->Routines.empty());
+  EXPECT_TRUE(mir.ListingLines.empty());
+}
+
 }  // namespace
 }  // namespace dedavi

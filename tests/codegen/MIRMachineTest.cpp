@@ -202,7 +202,9 @@ TEST(MIRMachine, OptimizeHandsTheFamilyToItsOptimizer) {
   auto spy = std::make_unique<TSpyOptimizer>();
   TSpyOptimizer* seen = spy.get();
   TMIRmachine mir(std::move(spy));
-  mir.IsPic16 = false;
+  mir.SetDeviceName("P16F877A");
+  EXPECT_TRUE(mir.IsPic16);
+  mir.SetDeviceName("P18F452");
   mir.Optimize();
   EXPECT_EQ(seen->Runs, 1);
   EXPECT_FALSE(seen->SawPic16);

@@ -16,10 +16,26 @@ int Pic18OpcodeOf(std::string_view mnemonic) {
   return 0;
 }
 
+namespace {
+
+// One byte per 16-bit word, so the simulator decodes with a single load.
+struct TDecodeTable {
+  std::array<std::uint8_t, 0x10000> Number{};
+  TDecodeTable() {
+    for (unsigned w = 0; w < Number.size(); ++w)
+      for (const TPic18Instruction& insn : kPic18Instructions)
+        if ((w & insn.Mask) == insn.Pattern) {
+          Number[w] = insn.Number;
+          break;
+        }
+  }
+};
+
+}  // namespace
+
 int Pic18Decode(std::uint16_t word) {
-  for (const TPic18Instruction& insn : kPic18Instructions)
-    if ((word & insn.Mask) == insn.Pattern) return insn.Number;
-  return 0;
+  static const TDecodeTable table;
+  return table.Number[word];
 }
 
 TPic18Code Pic18Encode(int number, const TPic18Fields& f) {

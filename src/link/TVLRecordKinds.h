@@ -86,23 +86,24 @@ constexpr std::string_view RecordKindName(int32_t kind) {
   return {};
 }
 
-// Type codes of symbol and type records (I1 of rkFunction, rkVariable, rkConstant, rkType).
-// They are not the front end's type codes: the writer maps one to the other.
+// Type codes of symbol and type records (I1 of rkFunction, rkVariable, rkConstant, rkType). Each
+// stands for one type code of the intermediate objects (TVLTypeCodes.h maps them); the names say
+// which.
 struct TVLType {
-  static constexpr int32_t Other = 0;       // a type the table does not list
-  static constexpr int32_t Bit = 20;
-  static constexpr int32_t Byte = 21;       // one-byte integer (front-end code 0)
-  static constexpr int32_t ByteOther = 22;  // one-byte integer of the other signedness (code 3)
-  static constexpr int32_t Word = 24;       // code 1
-  static constexpr int32_t WordOther = 25;  // code 4
-  static constexpr int32_t Long = 26;       // code 5
-  static constexpr int32_t LongOther = 27;  // code 2
-  static constexpr int32_t Float = 29;
+  static constexpr int32_t Other = 0;      // a type the table does not list
+  static constexpr int32_t Void = 20;      // one byte; also what a void function returns
+  static constexpr int32_t UChar = 21;
+  static constexpr int32_t Short = 22;     // short, signed char
+  static constexpr int32_t UInt = 24;
+  static constexpr int32_t Int = 25;
+  static constexpr int32_t Long = 26;
+  static constexpr int32_t Float = 27;
+  static constexpr int32_t ULong = 29;
   static constexpr int32_t Pointer = 30;
   static constexpr int32_t Struct = 31;
   static constexpr int32_t Union = 32;
-  static constexpr int32_t Enum = 33;
-  static constexpr int32_t Void = 50;
+  static constexpr int32_t BitGroup = 33;  // its bit-fields follow as rkEnumConst records
+  static constexpr int32_t VarArgs = 50;   // the "..." marker parameter
   static constexpr int32_t Array = 100;
 
   // True for the codes whose descriptor continues in an rkDerivedType record.

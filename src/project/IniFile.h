@@ -26,6 +26,8 @@ class TIniFile {
   std::string Text() const;
 
   const std::string& Path() const { return FileName; }
+  // Where Save writes (a settings file read from the program folder is saved to the user's).
+  void SetPath(std::string path) { FileName = std::move(path); }
   const std::vector<std::string>& Problems() const { return ProblemList; }
 
   bool SectionExists(std::string_view section) const;

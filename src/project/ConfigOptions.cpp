@@ -134,4 +134,12 @@ bool ApplyBuildType(TProjectInfo& project, TConfigOptionList& options, int32_t b
   return false;
 }
 
+TConfigValues ConfigValuesForProject(TProjectInfo& project, const std::vector<std::string>& lines) {
+  TConfigOptionList options;
+  options.Rebuild(lines);
+  options.CheckFlags(project.DeviceFlags);
+  ApplyBuildType(project, options, project.BuildType);
+  return options.ComputeValues();
+}
+
 }  // namespace dedavi

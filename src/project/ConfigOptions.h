@@ -74,4 +74,9 @@ bool ParseConfigNumber(const std::string& line, uint32_t& value);
 // changes). Returns true when the in-circuit debugger is the debugger to select.
 bool ApplyBuildType(TProjectInfo& project, TConfigOptionList& options, int32_t buildType);
 
+// The configuration words of a project as opening it leaves them, for a front end without the
+// wizard: the options of `lines` checked from DeviceFlags, the project's build type applied
+// (which may add or drop debug options in DeviceFlags).
+TConfigValues ConfigValuesForProject(TProjectInfo& project, const std::vector<std::string>& lines);
+
 }  // namespace dedavi

@@ -147,6 +147,14 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
   return keys;
 }
 
+std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(std::string_view section) const {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (const Section* s = FindSection(section))
+    for (const Line& l : s->Lines)
+      if (!l.Key.empty()) out.emplace_back(l.Key, l.Value);
+  return out;
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
   const Line* l = FindKey(section, key);
   return l ? l->Value : std::string(def);

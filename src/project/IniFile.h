@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dedavi {
@@ -34,6 +35,8 @@ class TIniFile {
   bool ValueExists(std::string_view section, std::string_view key) const;
   std::vector<std::string> ReadSections() const;
   std::vector<std::string> ReadSection(std::string_view section) const;  // key names in order
+  // Every key line of the section as (key, value), in order, repeated keys included.
+  std::vector<std::pair<std::string, std::string>> ReadSectionValues(std::string_view section) const;
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def = "") const;
   // Decimal (or "0x" hexadecimal); def when missing or not a number.

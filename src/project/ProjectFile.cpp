@@ -150,8 +150,8 @@ bool ReadProjectFile(TProjectInfo& project, const std::string& path, const std::
   if (ini.ReadInteger("DeviceFlags", "Count", 0) == 0)
     project.DeviceFlags = ReadList(ini, "PROJECT_SECTION_DEVICE_FLAGS", "Value");
   if (project.DeviceFlags.empty()) {
-    for (const std::string& key : ini.ReadSection("PROJECT_SOURCE_FILES"))
-      project.ProjectFiles.push_back(LegacySourceName(ini.ReadString("PROJECT_SOURCE_FILES", key)));
+    for (const auto& [key, value] : ini.ReadSectionValues("PROJECT_SOURCE_FILES"))
+      project.ProjectFiles.push_back(LegacySourceName(value));
   }
 
   std::vector<std::string> sources = ReadList(ini, "ProjectFiles", "Value");

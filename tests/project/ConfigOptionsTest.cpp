@@ -109,5 +109,16 @@ TEST(ConfigOptions, BuildTypeSwitchesDebugOptions) {
   EXPECT_TRUE(list.IsChecked(IndexOf(list, "_BKBUG_ON_1L=$FF7E")));
 }
 
+TEST(ConfigOptions, ProjectValuesWithoutTheWizard) {
+  TProjectInfo p;
+  p.DeviceFlags = {"_HS_OSC"};
+  p.BuildType = btIcdDebug;
+  EXPECT_EQ(ConfigValuesForProject(p, kLines), (TConfigValues{{"CONFIG1L", 0x300000, 0xFF7F & 0xFF7E},
+                                                              {"CONFIG1H", 0x300001, 0xFFF2 & 0xFFDF},
+                                                              {"NOADDR", 0, 0xFFFFFFFF}}));
+  EXPECT_FALSE(p.Modified);
+  EXPECT_EQ(p.DeviceFlags, (Strings{"_HS_OSC", "_DEBUG_ON=$FF7F", "_BKBUG_ON_1L=$FF7E"}));
+}
+
 }  // namespace
 }  // namespace dedavi

@@ -156,9 +156,9 @@ TEST(ProjectFile, LegacySectionsFillWhatTheCurrentOnesLack) {
        "[PROJECT_SECTION_CLOCK]\nPROJECT_SECTION_CLOCK=3.6864\n",
        "P16F628", 3.6864, {}, {}, ""},
       {"legacy sources before current ones",
-       "[DeviceFlags]\nCount=0\n[PROJECT_SOURCE_FILES]\n1=Main\n2= C:\\old\\lcd.v2.c \n"
+       "[DeviceFlags]\nCount=0\n[PROJECT_SOURCE_FILES]\n1=Main\n2= C:\\old\\lcd.v2.c \n2=again.c\n"
        "[ProjectFiles]\nCount=1\nValue0=extra.c\n",
-       "16F877A", 4.0, {}, {"Main.c", "lcd.c", "extra.c"}, "extra.c"},
+       "16F877A", 4.0, {}, {"Main.c", "lcd.c", "again.c", "extra.c"}, "extra.c"},
       {"legacy flags, so no legacy sources",
        "[DeviceFlags]\nCount=0\n[PROJECT_SECTION_DEVICE_FLAGS]\nCount=2\nValue0=_XT_OSC\nValue1=_CP_OFF\n"
        "[PROJECT_SOURCE_FILES]\n1=Main\n",

@@ -51,17 +51,13 @@ bool CreateNewProject(TProjectInfo& project, const std::string& razPath, const s
     return false;
   }
   fresh.ProjectFiles.push_back(name + ".c");
-  // Set here (unlike the dialog flow, which leaves it for the next open) so that the new
-  // project counts as open at once.
+  // Set at once, so that the new project counts as open (close, build) without reopening it.
   fresh.MainUnit = name + ".c";
   fresh.Modified = true;
   project = std::move(fresh);
   return WriteProjectFile(project, prompt);
 }
 
-}  // namespace dedavi
-
-namespace dedavi {
 namespace {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }

@@ -15,6 +15,7 @@
 namespace dedavi {
 
 // The new-project flow without windows: creates folder/name.raz and folder/name.c (when missing).
+// Sets MainUnit to name.c (the project counts as open at once); checks the name and the clock.
 bool CreateNewProject(TProjectInfo& project, const std::string& razPath, const std::string& device,
                       double clockMHz, const std::string& appDir, IUserPrompt& prompt);
 
@@ -40,8 +41,9 @@ class IProjectHost {
   // The state of the EEPROM editor's "use" box at the moment of saving.
   virtual bool EepromUseBox(const TProjectInfo& project) { return project.EepromUsed; }
   virtual void SelectDebugger(bool /*inCircuit*/) {}
-  // Shows the wizard; true when it closed with OK (the dialog calls wizard.Confirm on OK and
-  // stays open while that refuses). Without a dialog the wizard is taken as filled.
+  // Shows the wizard; true when it closed with OK (the dialog loads the flag schemes with
+  // wizard.LoadSchemes when it opens, calls wizard.Confirm on OK and stays open while that
+  // refuses). Without a dialog the wizard is taken as filled.
   virtual bool RunWizard(TProjectWizard& wizard, IUserPrompt& prompt) { return wizard.Confirm(prompt); }
   // The device set-up of the build (run after open, new and edit).
   virtual void DeviceSetup(const TProjectInfo& /*project*/) {}

@@ -137,7 +137,10 @@ std::string FormatCompilerMessage(int number, const std::string& first, const st
   return out;
 }
 
-void TCompilerMessages::SetText(std::string_view text) { Text = text; }
+void TCompilerMessages::SetText(std::string_view text) {
+  Text = text;
+  ++OwnTextVersion;
+}
 
 std::string_view TCompilerMessages::WholeText() const { return Parser ? Parser->WholeText() : Text; }
 
@@ -149,7 +152,7 @@ void TCompilerMessages::Reset() {
   Base = 1;
   Mark = 1;
   File.clear();
-  CountedText = nullptr;
+  CountedVersion = UINT32_MAX;
   CountedTo = CountedBreaks = 0;
 }
 
@@ -175,8 +178,9 @@ TSourcePlace TCompilerMessages::PlaceOf(int64_t position) {
   const std::string_view text = WholeText();
   if (position < 0) position = 0;
   if (position > static_cast<int64_t>(text.size())) position = static_cast<int64_t>(text.size());
-  if (CountedText != text.data() || position < CountedTo) {
-    CountedText = text.data();
+  const uint32_t version = Parser ? Parser->TextVersion() : OwnTextVersion;
+  if (CountedVersion != version || position < CountedTo) {
+    CountedVersion = version;
     CountedTo = CountedBreaks = 0;
   }
   CountedBreaks += CountBreaks(CountedTo, position);

@@ -34,7 +34,10 @@ class TCompilerMessages {
   void SetSink(TMessageSink sink) { Sink = std::move(sink); }
   bool HasSink() const { return static_cast<bool>(Sink); }
   // The tokenizer gives the text, the current token (for hints) and the recovery skipping.
-  void SetParser(TCParser* parser) { Parser = parser; }
+  void SetParser(TCParser* parser) {
+    Parser = parser;
+    CountedVersion = UINT32_MAX;
+  }
   // The text positions refer to, when there is no tokenizer.
   void SetText(std::string_view text);
   // Called whenever a hint computes its place (the front end polls for cancel there).
@@ -91,7 +94,8 @@ class TCompilerMessages {
   int32_t Mark = 1;
   std::string File;
   // Line breaks counted so far, to avoid rescanning the text for every message.
-  const char* CountedText = nullptr;
+  uint32_t CountedVersion = UINT32_MAX;  // text version of the tokenizer
+  uint32_t OwnTextVersion = 0;           // bumped by SetText
   int64_t CountedTo = 0;
   int64_t CountedBreaks = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace dedavi {
 
@@ -18,7 +19,14 @@ TFloatBytes EncodeDeviceFloat(double value) {
     value /= 2;
     raise = 1;
   }
-  const uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(value));
+  float single = static_cast<float>(value);
+  if (std::isinf(single)) {
+    // Beyond what the format holds even with the raised exponent: keep the largest
+    // magnitude rather than let the exponent byte wrap round to a tiny value.
+    if (raise) return {0xFF, 0xFF, static_cast<uint8_t>(value < 0 ? 0xFF : 0x7F), 0xFF};
+    single = std::copysign(std::numeric_limits<float>::max(), static_cast<float>(value));
+  }
+  const uint32_t bits = std::bit_cast<uint32_t>(single);
   const uint32_t sign = bits >> 31;
   const uint32_t exponent = (bits >> 23) & 0xFF;
   const uint32_t mantissa = bits & 0x7FFFFF;

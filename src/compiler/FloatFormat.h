@@ -12,7 +12,8 @@ namespace dedavi {
 using TFloatBytes = std::array<uint8_t, 4>;
 
 // Rounds to single precision and rearranges. Magnitudes beyond the single-precision range
-// (and tiny ones) are halved first and the exponent byte raised by one, as the run-time does.
+// (and tiny ones) are halved first and the exponent byte raised by one, as the run-time does;
+// magnitudes beyond even that (above about 6.8e38) are stored as the largest one.
 TFloatBytes EncodeDeviceFloat(double value);
 
 // The reverse. Computed in double so the raised exponents of the extremes read back too.

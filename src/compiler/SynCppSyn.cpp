@@ -45,6 +45,7 @@ bool IsCppKeyword(std::string_view word) {
 
 void TSynCppSyn::SetText(std::string text) {
   Text = std::move(text);
+  ++Version;
   Run = 0;
   TokenStart = 0;
   Kind = tkUnknown;

@@ -62,6 +62,8 @@ class TSynCppSyn {
   TCppRange GetTokenRange() const { return TokenRange; }
   size_t RunPosition() const { return Run; }
   const std::string& WholeText() const { return Text; }
+  // Changes with every SetText, so position caches know when to start over.
+  uint32_t TextVersion() const { return Version; }
 
  private:
   char At(size_t i) const { return i < Text.size() ? Text[i] : '\0'; }
@@ -77,6 +79,7 @@ class TSynCppSyn {
   bool ScanBlankOrBreak();
 
   std::string Text;
+  uint32_t Version = 0;
   size_t Run = 0;
   size_t TokenStart = 0;
   TTokenKind Kind = tkUnknown;

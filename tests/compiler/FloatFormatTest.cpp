@@ -39,6 +39,11 @@ TEST(DeviceFloat, ExtremesAreHalvedAndExponentRaised) {
   EXPECT_NEAR(DecodeDeviceFloat(big) / 4e38, 1.0, 1e-7);
   EXPECT_NEAR(DecodeDeviceFloat(EncodeDeviceFloat(-4e38)) / -4e38, 1.0, 1e-7);
 
+  // Beyond twice the single-precision range the largest magnitude is kept, sign included.
+  EXPECT_EQ(EncodeDeviceFloat(1e39), (TFloatBytes{0xFF, 0xFF, 0x7F, 0xFF}));
+  EXPECT_EQ(EncodeDeviceFloat(-1e39), (TFloatBytes{0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_NEAR(DecodeDeviceFloat(EncodeDeviceFloat(1e39)), 6.8e38, 0.01e38);
+
   // The largest single-precision value is inside the range and stays as it is.
   const TFloatBytes max = EncodeDeviceFloat(3.4028234663852886e38);
   EXPECT_EQ(max, (TFloatBytes{0xFF, 0xFF, 0x7F, 0xFE}));

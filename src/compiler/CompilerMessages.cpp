@@ -246,7 +246,7 @@ void TCompilerMessages::ReportHintAt(int number, int64_t position, const std::st
   auto record = std::make_unique<TErrorStructure>();
   record->Number = number;
   const TSourcePlace place = PlaceOf(position);
-  if (HintHook) HintHook(position);
+  if (HintHook && !HintHook(position)) return;
   record->Line = place.Line;
   record->Unit = place.Unit;
   record->Text = first + " " + second;

@@ -40,8 +40,9 @@ class TCompilerMessages {
   }
   // The text positions refer to, when there is no tokenizer.
   void SetText(std::string_view text);
-  // Called whenever a hint computes its place (the front end polls for cancel there).
-  void SetHintHook(std::function<void(int64_t position)> hook) { HintHook = std::move(hook); }
+  // Called whenever a hint computes its place (the front end polls for cancel there); a
+  // false answer drops the hint.
+  void SetHintHook(std::function<bool(int64_t position)> hook) { HintHook = std::move(hook); }
 
   // Forgets errors, recovery tokens and line bookkeeping.
   void Reset();
@@ -85,7 +86,7 @@ class TCompilerMessages {
   TMessageSink Sink;
   TCParser* Parser = nullptr;
   std::string_view Text;
-  std::function<void(int64_t)> HintHook;
+  std::function<bool(int64_t)> HintHook;
   std::vector<std::string> Recovery;
   int Errors = 0;
   bool Seen = false;

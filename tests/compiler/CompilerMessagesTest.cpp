@@ -96,7 +96,10 @@ TEST(CompilerMessages, HintsAreKindTwoAndNotErrors) {
   messages.SetSink(got.Sink());
   messages.SetText("\n\nabc");
   int64_t hookedAt = -1;
-  messages.SetHintHook([&](int64_t position) { hookedAt = position; });
+  messages.SetHintHook([&](int64_t position) {
+    hookedAt = position;
+    return true;
+  });
   messages.ReportHintAt(4, 2, "result is not defined", "function: f");
   messages.SetHintsEnabled(false);
   messages.ReportHintAt(4, 2, "suppressed", "");
@@ -108,6 +111,11 @@ TEST(CompilerMessages, HintsAreKindTwoAndNotErrors) {
   EXPECT_EQ(hookedAt, 2);
   EXPECT_EQ(messages.ErrorCount(), 0);
   EXPECT_FALSE(messages.ErrorSeen());
+
+  messages.SetHintsEnabled(true);
+  messages.SetHintHook([](int64_t) { return false; });
+  messages.ReportHintAt(4, 2, "dropped", "");
+  EXPECT_EQ(got.Records.size(), 1u);
 }
 
 TEST(CompilerMessages, RecoverySkipsToARegisteredToken) {

@@ -93,14 +93,15 @@ void TPreprocessorDirectives::HandlePragma(const std::string& line, int64_t posi
   const std::vector<std::string> words = SplitWords(rest, " \t");
   const std::string keyword = words.empty() ? std::string() : words[0];
   if (keyword == "funcall") {
-    if (words.size() < 2) return BadDirective(position);
-    // The callee list may separate names with commas as well.
-    const size_t namePos = rest.find(words[1], keyword.size());
-    const std::vector<std::string> callees = SplitWords(rest.substr(namePos + words[1].size()), " \t,");
-    std::vector<std::string>& list = Callees[words[1]];
-    for (const std::string& callee : callees)
+    // Names may be separated by commas as well.
+    const std::vector<std::string> names = SplitWords(rest, " \t,");
+    if (names.size() < 2) return BadDirective(position);
+    std::vector<std::string>& list = Callees[names[1]];
+    for (size_t i = 2; i < names.size(); ++i) {
+      const std::string& callee = names[i];
       if (std::none_of(list.begin(), list.end(), [&](const std::string& c) { return SameText(c, callee); }))
         list.push_back(callee);
+    }
   } else if (keyword == "funcorg") {
     int64_t address = 0;
     if (words.size() != 3 || !ParseInteger(words[2], address)) return BadDirective(position);

@@ -69,7 +69,7 @@ TEST(LineDirectives, BeforeAnyDirectiveTheUnitIsEmpty) {
 
 TEST(Pragmas, FunctionAddressesCalleesAndContextSaving) {
   FrontEndHarness h(
-      "\n#pragma funcorg f 256\n#pragma funcorg g 0x200\n#pragma funcall main a, b\tc\n#pragma funcall main a d\n"
+      "\n#pragma funcorg f 256\n#pragma funcorg g 0x200\n#pragma funcall main a, b\tc\n#pragma funcall main, A d\n"
       "#pragma disablecontexsaving\nint x;");
   h.RunToEnd();
   EXPECT_TRUE(h.Records.empty());

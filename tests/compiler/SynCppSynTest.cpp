@@ -48,6 +48,7 @@ TEST(CScanner, NumbersThatStopEarly) {
     Tokens Expected;
   } cases[] = {
       {"0x;", {{"0", tkUnknown}, {"x", tkIdentifier}, {";", tkSymbol}}},
+      {"0xg", {{"0", tkNumber}, {"xg", tkIdentifier}}},
       {"0x1.5", {{"0x1", tkUnknown}, {".5", tkFloat}}},
       {"1..2", {{"1", tkNumber}, {".", tkSymbol}, {".2", tkFloat}}},
       {"1+2", {{"1", tkNumber}, {"+", tkSymbol}, {"2", tkNumber}}},

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "compiler/IntermObj.h"
+#include "compiler/TypeLayout.h"
 #include "link/TVLFile.h"
 #include "link/TVLRecordKinds.h"
 #include "link/TVLTypeCodes.h"
@@ -48,6 +49,11 @@ struct TTVLTypeQueries {
   std::function<int32_t(TIntermObj*)> CodeOf;
   std::function<int32_t(TIntermObj*)> SizeOf;
 };
+
+// The front end's type layout as the writer's queries; the layout must outlive the writer.
+inline TTVLTypeQueries TypeQueriesOf(TTypeLayout& layout) {
+  return {[&layout](TIntermObj* o) { return layout.CodeOf(o); }, [&layout](TIntermObj* o) { return layout.SizeOf(o); }};
+}
 
 // What only the compile driver and the code generator know about a function.
 struct TTVLFunctionFacts {

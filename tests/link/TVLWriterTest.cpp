@@ -10,90 +10,10 @@
 
 #include "compiler/IntermObj.h"
 #include "link/TVLFile.h"
+#include "link/TVLTestObjects.h"
 
 namespace dedavi {
 namespace {
-
-// Builds type chains the way the front end leaves them after layout: every node resolved.
-class Objects {
- public:
-  TIntermObj* Base(int32_t code) {
-    TIntermObj* o = Owner.Create();
-    o->TypeCode = code;
-    o->Size = ScalarSizeOfCode(code);
-    auto [base, sign] = CanonicalSpecifiers(code);
-    o->BaseType = code == tcVoid ? uint8_t{btVoid} : base;
-    o->Signedness = sign;
-    return o;
-  }
-  TIntermObj* Array(TIntermObj* element, int32_t count) {
-    TIntermObj* o = Owner.Create();
-    o->IsArray = true;
-    o->Dims = {count};
-    o->TypeLink = element;
-    o->TypeCode = tcArray;
-    o->Size = count * element->Size;
-    return o;
-  }
-  TIntermObj* Pointer(TIntermObj* target, int32_t size = 1) {
-    TIntermObj* o = Owner.Create();
-    o->NodeKind = nkPointer;
-    o->TypeLink = target;
-    o->TypeCode = tcPointer;
-    o->Size = size;
-    return o;
-  }
-  TIntermObj* Function(TIntermObj* result, std::vector<TIntermObj*> params) {
-    TIntermObj* o = Owner.Create();
-    o->IsFunction = true;
-    o->TypeLink = result;
-    o->Params = std::move(params);
-    o->TypeCode = tcFunction;
-    o->Size = 1;
-    return o;
-  }
-  // A struct tag with its members, and the base node that refers to it.
-  TIntermObj* Struct(const std::string& tagName, std::vector<TIntermObj*> members) {
-    TIntermObj* tag = Owner.Create();
-    tag->NodeKind = nkTag;
-    tag->Ident = tagName;
-    tag->AsmName = "_" + tagName;
-    tag->Members = std::move(members);
-    tag->TypeCode = tcStruct;
-    for (TIntermObj* m : tag->Members) tag->Size += m->Size;
-    return StructNode(tag);
-  }
-  TIntermObj* StructNode(TIntermObj* tag) {
-    TIntermObj* base = Owner.Create();
-    base->BaseType = btStruct;
-    base->TypeLink = tag;
-    base->TypeCode = tcStruct;
-    base->Size = tag->Size;
-    return base;
-  }
-  // A declared object of the given type.
-  TIntermObj* Named(const std::string& name, TIntermObj* type, uint8_t role = roGlobal) {
-    TIntermObj* o = Owner.Create();
-    o->Ident = name;
-    o->AsmName = "_" + name;
-    o->TypeLink = type;
-    o->TypeCode = type->TypeCode;
-    o->Size = type->Size;
-    o->Role = role;
-    o->Line = 7;
-    o->FileName = "main.c";
-    return o;
-  }
-
- private:
-  TIntermObjOwner Owner;
-};
-
-std::vector<int32_t> Kinds(const TNewTVLFile& f) {
-  std::vector<int32_t> kinds;
-  for (const TTVLStructure& r : f) kinds.push_back(r.Kind());
-  return kinds;
-}
 
 TEST(TVLWriter, UnitWithoutFunctionsKeepsHeadFirstAndClockLast) {
   TNewTVLFile unit;
@@ -133,7 +53,7 @@ TEST(TVLWriter, CallerWithoutCalleesGetsNil) {
 }
 
 TEST(TVLWriter, FunctionRecordCarriesSignatureAndFacts) {
-  Objects o;
+  TestObjects o;
   TIntermObj* a = o.Named("a", o.Base(tcUChar), roParameter);
   TIntermObj* b = o.Named("b", o.Base(tcUInt), roParameter);
   b->Qualifier = qlVolatile;
@@ -167,7 +87,7 @@ TEST(TVLWriter, FunctionRecordCarriesSignatureAndFacts) {
 }
 
 TEST(TVLWriter, ScopesFollowRoleAndHiddenNames) {
-  Objects o;
+  TestObjects o;
   struct Case {
     uint8_t role;
     uint8_t storageClass;
@@ -194,7 +114,7 @@ TEST(TVLWriter, ScopesFollowRoleAndHiddenNames) {
 }
 
 TEST(TVLWriter, ArrayAndPointerDescriptors) {
-  Objects o;
+  TestObjects o;
   TIntermObj* table = o.Named("table", o.Array(o.Array(o.Base(tcInt), 3), 2));
   TIntermObj* constChar = o.Base(tcUChar);
   constChar->Qualifier = qlConst;
@@ -221,7 +141,7 @@ TEST(TVLWriter, ArrayAndPointerDescriptors) {
 }
 
 TEST(TVLWriter, FunctionPointerNamesItsParametersByIdentity) {
-  Objects o;
+  TestObjects o;
   TIntermObj* arg = o.Named("x", o.Base(tcUInt), roParameter);
   TIntermObj* handler = o.Named("handler", o.Pointer(o.Function(o.Base(tcUChar), {arg}), 3));
 
@@ -244,7 +164,7 @@ TEST(TVLWriter, FunctionPointerNamesItsParametersByIdentity) {
 }
 
 TEST(TVLWriter, StructSharedByTwoVariablesHasOneMemberListInFront) {
-  Objects o;
+  TestObjects o;
   TIntermObj* point = o.Struct("point", {o.Named("x", o.Base(tcInt)), o.Named("y", o.Base(tcInt))});
   TIntermObj* a = o.Named("a", point);
   TIntermObj* b = o.Named("b", o.StructNode(point->TypeLink));
@@ -266,7 +186,7 @@ TEST(TVLWriter, StructSharedByTwoVariablesHasOneMemberListInFront) {
 }
 
 TEST(TVLWriter, NestedAndSelfReferringStructsEachGetOneList) {
-  Objects o;
+  TestObjects o;
   // struct node { struct node* next; struct point at; }
   TIntermObj* point = o.Struct("point", {o.Named("x", o.Base(tcUChar))});
   TIntermObj* nodeTag = o.Struct("node", {})->TypeLink;
@@ -295,7 +215,7 @@ TEST(TVLWriter, NestedAndSelfReferringStructsEachGetOneList) {
 }
 
 TEST(TVLWriter, BitFieldGroupListsItsFields) {
-  Objects o;
+  TestObjects o;
   TIntermObj* group = o.Base(tcUInt);
   group->BaseType = btBitGroup;
   group->TypeCode = tcBitGroup;
@@ -321,7 +241,7 @@ TEST(TVLWriter, BitFieldGroupListsItsFields) {
 }
 
 TEST(TVLWriter, ConstantInitialValues) {
-  Objects o;
+  TestObjects o;
   TNewTVLFile unit;
   TTvlWriter w(unit);
 
@@ -352,7 +272,7 @@ TEST(TVLWriter, ConstantInitialValues) {
 }
 
 TEST(TVLWriter, ConstantElementsThatAreAddressesOrUnknown) {
-  Objects o;
+  TestObjects o;
   TIntermObj* target = o.Named("buffer", o.Base(tcUChar));
   TIntermObj* address = o.Base(tcPointer);
   address->Storage = skLiteral;
@@ -379,8 +299,37 @@ TEST(TVLWriter, ConstantElementsThatAreAddressesOrUnknown) {
   EXPECT_EQ(unit[6].Ints[5], 2);
 }
 
+TEST(TVLWriter, TypesAreLaidOutThroughTheFrontEndsLayout) {
+  // int *p[3] as the declarator parser leaves it: nothing computed yet.
+  TIntermObjOwner owner;
+  TIntermObj* base = owner.Create();
+  base->BaseType = btInt;
+  base->Signedness = sgSigned;
+  TIntermObj* pointer = owner.Create();
+  pointer->NodeKind = nkPointer;
+  pointer->TypeLink = base;
+  TIntermObj* array = owner.Create();
+  array->IsArray = true;
+  array->Dims = {3};
+  array->TypeLink = pointer;
+  TIntermObj* p = owner.Create();
+  p->Ident = "p";
+  p->TypeLink = array;
+
+  TTypeLayout layout(TFamily::Pic18);
+  TNewTVLFile unit;
+  TTvlWriter(unit, TypeQueriesOf(layout)).WriteVariable(*p, -1, TVLScope::Global);
+  ASSERT_EQ(Kinds(unit), (std::vector<int32_t>{rkVariable, rkDerivedType, rkType, rkDerivedType, rkType}));
+  EXPECT_EQ(unit[0].Ints[1], TVLType::Array);
+  EXPECT_EQ(unit[1].Ints[1], 6);  // three PIC18 data pointers
+  EXPECT_EQ(unit[2].Ints[1], TVLType::Pointer);
+  EXPECT_EQ(unit[3].Ints[1], 2);
+  EXPECT_EQ(unit[3].Ints[3], TVLPointerTarget::Ram);
+  EXPECT_EQ(unit[4].Ints[1], TVLType::Int);
+}
+
 TEST(TVLWriter, CodeRecords) {
-  Objects o;
+  TestObjects o;
   TIntermObj* counter = o.Named("counter", o.Base(tcUInt));
   TIntermObj* table = o.Named("table", o.Array(o.Base(tcUChar), 3));
   table->Storage = skReadOnly;
@@ -408,7 +357,7 @@ TEST(TVLWriter, CodeRecords) {
 }
 
 TEST(TVLWriter, WrittenUnitSurvivesTheFile) {
-  Objects o;
+  TestObjects o;
   TIntermObj* point = o.Struct("point", {o.Named("x", o.Base(tcInt)), o.Named("y", o.Base(tcFloat))});
   TIntermObj* where = o.Named("where", point);
   TIntermObj* main = o.Named("main", o.Function(o.Base(tcVoid), {}));

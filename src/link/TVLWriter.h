@@ -78,24 +78,31 @@ class TTvlWriter {
 
   TNewTVLFile& Output() { return Out; }
 
+  // Where the next record goes: records are appended by default, or inserted at a position that
+  // moves on with each record. The compile driver writes its symbols at 0, ahead of the code the
+  // generator wrote. Records that always go to the front (head, calls, member lists) or the end
+  // (clock) keep their place.
+  void SetCursor(size_t position) { Cursor = std::min(position, Out.Count()); }
+  void AppendAtEnd() { Cursor = TNewTVLFile::npos; }
+
   // ---- Unit frame (compile driver) ----
 
   // rkFileDate, rkSourceName and rkDevice, inserted in front of everything written so far.
   void WriteUnitHead(int32_t dateStamp, const std::string& unitName, const std::string& device) {
-    Out.Insert(0, rkFileDate).Ints[1] = dateStamp;
-    Out.Insert(1, rkSourceName).Strs[0] = unitName + ".c";
-    Out.Insert(2, rkDevice).Strs[0] = device;
+    InsertAtFront(0, rkFileDate).Ints[1] = dateStamp;
+    InsertAtFront(1, rkSourceName).Strs[0] = unitName + ".c";
+    InsertAtFront(2, rkDevice).Strs[0] = device;
   }
 
   // rkClockDependency, the last record of every unit.
   void WriteClock(bool usesClock, double clockMHz) {
-    auto& r = Out.Add(rkClockDependency);
+    auto& r = Out.Add(rkClockDependency);  // always the very end
     r.Ints[6] = usesClock ? 1 : 0;
     r.Strs[1] = usesClock ? ClockText(clockMHz) : std::string(NoClock);
   }
 
   void WriteFunctionOrg(const std::string& name, int32_t address) {
-    auto& r = Out.Add(rkFunctionOrg);
+    auto& r = Put(rkFunctionOrg);
     r.Strs[0] = name;
     r.Ints[1] = address;
   }
@@ -103,7 +110,7 @@ class TTvlWriter {
   // Call records go to the front as they are made, so a unit holds them newest first; write them
   // before WriteUnitHead.
   void WriteCall(const TTVLCall& call) {
-    auto& r = Out.Insert(0, rkCall);
+    auto& r = InsertAtFront(0, rkCall);
     r.Strs[0] = call.Caller;
     r.Strs[1] = call.CallerFile;
     r.Ints[2] = call.CallerLine;
@@ -117,7 +124,7 @@ class TTvlWriter {
   TTVLStructure& WriteFunction(TIntermObj& function, const TTVLFunctionFacts& facts) {
     TIntermObj* result = ResultOf(function);
     const std::vector<TIntermObj*>& params = ParamsOf(function);
-    auto& r = Out.Add(rkFunction);
+    auto& r = Put(rkFunction);
     r.Ints[1] = RecordCodeOf(result);
     r.Ints[2] = function.Line;
     r.Ints[3] = facts.Number;
@@ -190,14 +197,14 @@ class TTvlWriter {
 
   // ---- Code records (code generators) ----
 
-  void WriteSourceFile(const std::string& name) { Out.Add(rkSourceFile).Strs[0] = name; }
+  void WriteSourceFile(const std::string& name) { Put(rkSourceFile).Strs[0] = name; }
 
-  void WriteFunctionBegin(const std::string& name) { Out.Add(rkFunctionBegin).Strs[0] = name; }
+  void WriteFunctionBegin(const std::string& name) { Put(rkFunctionBegin).Strs[0] = name; }
 
   // An instruction: its opcode number and operand texts (the second empty for one-operand forms).
   TTVLStructure& WriteInstruction(int32_t opcode, int32_t line, int32_t fileIndex, const std::string& first,
                                   const std::string& second = {}, bool fromAsmBlock = false) {
-    auto& r = Out.Add(fromAsmBlock ? rkAsmInstruction : rkInstruction);
+    auto& r = Put(fromAsmBlock ? rkAsmInstruction : rkInstruction);
     r.Ints[1] = opcode;
     r.Ints[2] = line;
     r.Ints[5] = fileIndex;
@@ -207,17 +214,17 @@ class TTvlWriter {
   }
 
   void WriteLabel(const std::string& name, int32_t line, int32_t fileIndex) {
-    auto& r = Out.Add(rkLabel);
+    auto& r = Put(rkLabel);
     r.Strs[0] = name;
     r.Ints[2] = line;
     r.Ints[5] = fileIndex;
   }
 
-  void WriteEmptyRecord() { Out.Add(rkEmpty); }
+  void WriteEmptyRecord() { Put(rkEmpty); }
 
   // rkGlobalRef for a RAM variable the function uses, rkConstRef for anything else.
   void WriteReference(const TIntermObj& object) {
-    auto& r = Out.Add(object.Storage == skRam ? rkGlobalRef : rkConstRef);
+    auto& r = Put(object.Storage == skRam ? rkGlobalRef : rkConstRef);
     r.Strs[0] = IsHidden(object) ? object.AsmName : object.Ident;
     r.Strs[1] = object.FileName;
     r.Strs[2] = object.AsmName;
@@ -225,11 +232,11 @@ class TTvlWriter {
   }
 
   void WriteFunctionEnd(const std::string& cName) {
-    Out.Add(rkFunctionEnd).Strs[0] = std::string(FunctionEndPrefix) + cName;
+    Put(rkFunctionEnd).Strs[0] = std::string(FunctionEndPrefix) + cName;
   }
 
   void WriteLine(const std::string& fileName, int32_t line, int32_t fileIndex) {
-    auto& r = Out.Add(rkLine);
+    auto& r = Put(rkLine);
     r.Strs[0] = fileName;
     r.Ints[2] = line;
     r.Ints[3] = fileIndex;
@@ -251,6 +258,16 @@ class TTvlWriter {
  private:
   // Chains deeper than this are corrupt (cyclic); the writer stops following them.
   static constexpr int MaxDepth = 64;
+
+  TTVLStructure& Put(int32_t kind) {
+    if (Cursor == TNewTVLFile::npos) return Out.Add(kind);
+    return Out.Insert(Cursor++, kind);
+  }
+  TTVLStructure& InsertAtFront(size_t position, int32_t kind) {
+    if (Cursor != TNewTVLFile::npos) ++Cursor;
+    return Out.Insert(position, kind);
+  }
+  size_t End() const { return Cursor == TNewTVLFile::npos ? Out.Count() : Cursor; }
 
   int32_t CodeOf(TIntermObj* node) const {
     if (!node) return tcVoid;
@@ -314,7 +331,7 @@ class TTvlWriter {
   }
 
   TTVLStructure& WriteSymbol(int32_t kind, TIntermObj& object, int32_t owner, int32_t scope, int32_t position) {
-    auto& r = Out.Add(kind);
+    auto& r = Put(kind);
     r.Ints[1] = RecordCodeOf(&object);
     r.Ints[2] = object.Line;
     r.Ints[3] = owner;
@@ -340,7 +357,7 @@ class TTvlWriter {
     const int32_t code = CodeOf(object);
     if (!TVLType::IsDerived(RecordTypeCode(code))) return;
     TIntermObj* node = TypeNode(object);
-    auto& r = Out.Add(rkDerivedType);
+    auto& r = Put(rkDerivedType);
     r.Ints[1] = SizeOf(object);
     if (code == tcArray) {
       r.Ints[2] = node->Dims.empty() ? 0 : node->Dims[0];
@@ -361,7 +378,7 @@ class TTvlWriter {
   // An rkType record for a type node; `named` gives S0 and S2 (a member, or the node itself).
   void WriteTypeRecord(TIntermObj* node, TIntermObj* named, int depth) {
     if (depth > MaxDepth) return;
-    auto& r = Out.Add(rkType);
+    auto& r = Put(rkType);
     if (named) {
       r.Strs[0] = named->Ident;
       r.Strs[2] = named->AsmName;
@@ -387,7 +404,7 @@ class TTvlWriter {
       r.Ints[2] = static_cast<int32_t>(fields.size());
       r.Ints[3] = static_cast<int32_t>(group->Value);
       for (TIntermObj* field : fields) {
-        auto& f = Out.Add(rkEnumConst);
+        auto& f = Put(rkEnumConst);
         f.Ints[1] = static_cast<int32_t>(field->Value);
         f.Ints[2] = CodeOf(field);
         f.Strs[0] = field->Ident;
@@ -419,17 +436,17 @@ class TTvlWriter {
   // produced; lists written meanwhile for the members' own types have already moved ahead of it.
   void WriteMemberList(TIntermObj* tag, int32_t id, int depth) {
     if (!tag || HasMemberList(id)) return;
-    const size_t start = Out.Count();
+    const size_t start = End();
     const size_t movedBefore = MovedToFront;
-    auto& head = Out.Add(rkMemberList);
+    auto& head = Put(rkMemberList);
     head.Ints[1] = static_cast<int32_t>(tag->Members.size());
     head.Ints[2] = id;
     for (TIntermObj* member : tag->Members) {
-      Out.Add(rkMember);
+      Put(rkMember);
       WriteTypeRecord(member, member, depth + 1);
     }
     const size_t first = start + (MovedToFront - movedBefore);
-    const size_t count = Out.Count() - first;
+    const size_t count = End() - first;
     Out.MoveToFront(first, count);
     MovedToFront += count;
   }
@@ -460,10 +477,10 @@ class TTvlWriter {
   // Packs initial-value bytes four to a record; I5 counts the valid ones.
   class BytePacker {
    public:
-    explicit BytePacker(TNewTVLFile& out) : Out(out) {}
+    explicit BytePacker(TTvlWriter& writer) : Writer(writer) {}
     void Put(uint8_t byte) {
       if (!Current || Used == 4) {
-        Current = &Out.Add(rkConstBytes);
+        Current = &Writer.Put(rkConstBytes);
         Used = 0;
       }
       Current->Ints[1 + Used] = byte;
@@ -473,7 +490,7 @@ class TTvlWriter {
     void Break() { Current = nullptr; }
 
    private:
-    TNewTVLFile& Out;
+    TTvlWriter& Writer;
     TTVLStructure* Current = nullptr;
     int Used = 0;
   };
@@ -481,11 +498,11 @@ class TTvlWriter {
   void WriteInitialValue(TIntermObj& constant) {
     const int32_t code = CodeOf(&constant);
     if (IsArithmeticCode(code)) {  // one record with the four value bytes, I5 = 0
-      auto& r = Out.Add(rkConstBytes);
+      auto& r = Put(rkConstBytes);
       for (int i = 0; i < 4; ++i) r.Ints[1 + i] = constant.ValueBytes[i];
       return;
     }
-    BytePacker packer(Out);
+    BytePacker packer(*this);
     const bool aggregate = code == tcStruct || code == tcUnion;
     if (!constant.InitBytes.empty() && (aggregate || constant.InitList.empty())) {
       for (uint8_t b : constant.InitBytes) packer.Put(b);
@@ -504,12 +521,12 @@ class TTvlWriter {
     if (depth > MaxDepth) return;
     if (!element || !element->IsConstant()) {
       packer.Break();
-      Out.Add(rkConstAddress);  // neither a value nor an address
+      Put(rkConstAddress);  // neither a value nor an address
       return;
     }
     if (element->Storage == skLiteral && element->TypeLink) {
       packer.Break();
-      auto& r = Out.Add(rkConstAddress);
+      auto& r = Put(rkConstAddress);
       r.Ints[1] = SizeOf(element);
       const std::string& target = element->TypeLink->AsmName;
       r.Strs[0] = element->AsmName.compare(0, target.size(), target) == 0 && !element->AsmName.empty()
@@ -541,6 +558,7 @@ class TTvlWriter {
   int32_t NextListId = 0;      // 0: not yet looked at the output
   int32_t NextFunctionId = 0;  // 0: not yet looked at the output
   size_t MovedToFront = 0;
+  size_t Cursor = TNewTVLFile::npos;
   std::vector<PendingFunctionType> PendingFunctionTypes;
 };
 

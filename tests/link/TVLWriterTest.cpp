@@ -328,6 +328,35 @@ TEST(TVLWriter, TypesAreLaidOutThroughTheFrontEndsLayout) {
   EXPECT_EQ(unit[4].Ints[1], TVLType::Int);
 }
 
+TEST(TVLWriter, SymbolsGoAheadOfTheGeneratedCode) {
+  TestObjects o;
+  TIntermObj* point = o.Struct("point", {o.Named("x", o.Base(tcUChar))});
+  TIntermObj* main = o.Named("main", o.Function(o.Base(tcVoid), {}));
+  TIntermObj* where = o.Named("where", point);
+
+  TNewTVLFile unit;
+  TTvlWriter w(unit);
+  // What the code generator writes first.
+  w.WriteSourceFile("main.c");
+  w.WriteFunctionBegin("main");
+  w.WriteLabel("_main", 3, 0);
+  w.WriteFunctionEnd("main");
+  // Then the compile driver.
+  w.SetCursor(0);
+  w.WriteFunctionOrg("main", 0x40);
+  w.WriteFunction(*main, {0, 0, false});
+  w.WriteVariable(*where, -1, TVLScope::Global);
+  w.AppendAtEnd();
+  w.WriteCall({"main", "main.c", 3, "nil", "", 0});
+  w.WriteUnitHead(1, "main", "P16F84A");
+  w.WriteClock(false, 4);
+
+  EXPECT_EQ(Kinds(unit), (std::vector<int32_t>{rkFileDate, rkSourceName, rkDevice, rkCall, rkMemberList, rkMember,
+                                               rkType, rkFunctionOrg, rkFunction, rkVariable, rkDerivedType,
+                                               rkSourceFile, rkFunctionBegin, rkLabel, rkFunctionEnd,
+                                               rkClockDependency}));
+}
+
 TEST(TVLWriter, CodeRecords) {
   TestObjects o;
   TIntermObj* counter = o.Named("counter", o.Base(tcUInt));

@@ -183,14 +183,19 @@ class TNewTVLFile {
   }
 
   // 0 on success, 1 on failure. The image is written beside the target and then renamed over it,
-  // so a failed save leaves the previous file intact. An existing file whose name differs only in
-  // case is replaced.
+  // so a failed save leaves the previous file intact. An existing file (or folder) whose name
+  // differs only in case is used.
   int SaveToFile(std::string_view path) const {
     for (const auto& r : Records)
       for (const std::string& s : r->Strs)
         if (s.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return 1;
     std::string target = ResolvePath(path);
-    if (target.empty()) target = ToLocalPath(path);
+    if (target.empty()) {  // a new file: its folder may still be spelt in another case
+      const std::string local = ToLocalPath(path);
+      const std::string dir = ExtractFileDir(local);
+      const std::string resolvedDir = dir.empty() ? std::string() : ResolvePath(dir);
+      target = resolvedDir.empty() ? local : IncludeTrailingSlash(resolvedDir) + ExtractFileName(local);
+    }
     const std::string temp = target + ".part";
     if (!WriteFileText(temp, Encode())) {
       std::error_code ignored;

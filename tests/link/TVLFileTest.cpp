@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "link/TVLDump.h"
 #include "link/TVLRecordKinds.h"
 #include "project/Paths.h"
 
@@ -116,6 +117,10 @@ TEST_F(TVLFileTest, NamesMatchWithoutRegardToCase) {
   TNewTVLFile in;
   ASSERT_EQ(in.LoadFromFile(PathOf("MAIN.tvl")), 0);
   EXPECT_EQ(in.Count(), 1u);
+
+  fs::create_directory(Dir / "Units");
+  ASSERT_EQ(f.SaveToFile(PathOf("UNITS/lib.tvl")), 0);
+  EXPECT_TRUE(fs::exists(Dir / "Units" / "lib.tvl"));
 }
 
 TEST_F(TVLFileTest, SaveIntoMissingFolderFails) {
@@ -206,6 +211,16 @@ TEST_F(TVLFileTest, ListOperationsKeepOwnershipAndOrder) {
   copy.Assign(f[0]);
   EXPECT_EQ(copy.Tag, 9);
   EXPECT_TRUE(copy.SameContents(f[0]));
+}
+
+TEST(TVLDump, ListsSetFieldsWithReadableText) {
+  TNewTVLFile f;
+  auto& v = f.Add(rkVariable);
+  v.Ints = {rkVariable, 25, 7, -1, 2, 0, 0};
+  v.Strs[0] = "caf\xE9";
+  v.Strs[4] = "a\"b";
+  f.Add(4711);
+  EXPECT_EQ(DumpRecords(f), "0 rkVariable I1=25 I2=7 I3=-1 I4=2 S0=\"caf\\xE9\" S4=\"a\\x22b\"\n1 kind 4711\n");
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ TIntermObj* TTvlReader::BuildVariable(size_t index) {
   BuildType(object, code, index, 0);
   if (registerSymbol) object->NodeKind = nkPointer;
   if (r->Strs[4] == VolatileMark) object->Qualifier = qlVolatile;
+  if (LinkerView && r->Kind() == rkVariable && r->Ints[4] >= TVLScope::HiddenLocal) object->StorageClass = scStatic;
   return object;
 }
 
@@ -151,6 +152,10 @@ void TTvlReader::BuildType(TIntermObj* object, int32_t code, size_t index, int d
       return;
     }
     case TVLType::BitGroup: {
+      if (LinkerView) {
+        GiveBasicType(object, r.Ints[3] > 8 ? tcUInt : tcUChar);
+        return;
+      }
       object->TypeCode = tcBitGroup;
       object->BaseType = btBitGroup;
       object->Value = r.Ints[3];
@@ -243,6 +248,16 @@ void TTvlReader::CollectSymbols(TIntermObj* function, int32_t owner, int depth) 
   if (depth > MaxDepth) return;
   for (size_t k = 0; k < Records.Count(); ++k) {
     const TTVLStructure& r = Records[k];
+    if (LinkerView && r.Kind() == rkLabel) break;
+    if (LinkerView && r.Kind() == rkConstant && r.Ints[3] == owner &&
+        (r.Ints[4] == TVLScope::Local || r.Ints[4] == TVLScope::HiddenLocal)) {
+      TIntermObj* c = BuildConstant(k);
+      c->Role = roLocal;
+      c->Owner = function;
+      if (r.Ints[4] == TVLScope::HiddenLocal) c->StorageClass = scStatic;
+      function->Locals.push_back(c);
+      continue;
+    }
     if (r.Kind() != rkVariable || r.Ints[3] != owner) continue;
     const int32_t scope = r.Ints[4];
     if (scope == TVLScope::Parameter || scope == TVLScope::HiddenParameter) {

@@ -32,6 +32,10 @@ class TTvlReader {
   // What a register symbol's negative type code becomes (code -100 always becomes a void-like
   // one-byte symbol): TVLType::UChar by default, TVLType::UInt for PIC18 projects.
   int32_t NegativeCodeReplacement = 21;
+  // The linker's reading: a bit-field group is a plain integer of its size, symbols with hidden
+  // C names (scopes 10 to 12) are static, a function's locals include its program-memory
+  // constants, and its symbols are looked for only ahead of the first code label.
+  bool LinkerView = false;
 
   // The unit's source-file table (its rkSourceFile records in order).
   const std::vector<std::string>& FileNames() const { return Files; }

@@ -23,15 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < file.Count(); ++i)
     if (!again[i].SameContents(file[i])) std::abort();
 
-  dedavi::TIntermObjOwner owner;
-  dedavi::TTvlReader reader(file, owner);
-  for (size_t i = 0; i < file.Count(); ++i) {
-    switch (file[i].Kind()) {
-      case dedavi::rkFunction: reader.BuildFunction(i); break;
-      case dedavi::rkVariable:
-      case dedavi::rkType: reader.BuildVariable(i); break;
-      case dedavi::rkConstant: reader.BuildConstant(i); break;
-      default: break;
+  for (bool linkerView : {false, true}) {
+    dedavi::TIntermObjOwner owner;
+    dedavi::TTvlReader reader(file, owner);
+    reader.LinkerView = linkerView;
+    for (size_t i = 0; i < file.Count(); ++i) {
+      switch (file[i].Kind()) {
+        case dedavi::rkFunction: reader.BuildFunction(i); break;
+        case dedavi::rkVariable:
+        case dedavi::rkType: reader.BuildVariable(i); break;
+        case dedavi::rkConstant: reader.BuildConstant(i); break;
+        default: break;
+      }
     }
   }
   return 0;

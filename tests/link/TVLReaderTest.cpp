@@ -264,6 +264,46 @@ TEST(TVLReader, RegisterSymbolsWithNegativeCodes) {
   EXPECT_EQ(reader.BuildVariable(0)->TypeCode, tcUInt);
 }
 
+TEST(TVLReader, LinkerViewOfAUnit) {
+  TNewTVLFile unit;
+  auto& f = unit.Add(rkFunction);
+  f.Ints = {rkFunction, TVLType::Void, 1, 0, 0, 0, -1};
+  f.Strs[0] = "main";
+  unit.Add(rkMemberList).Ints = {rkMemberList, 1, 1};
+  unit.Add(rkMember);
+  unit.Add(rkType).Ints = {rkType, TVLType::BitGroup, 0, 12};
+  auto& flags = unit.Add(rkVariable);
+  flags.Ints = {rkVariable, TVLType::Struct, 2, 0, TVLScope::HiddenLocal, 0, -1};
+  flags.Strs[0] = "main_flags";
+  unit.Add(rkDerivedType).Ints = {rkDerivedType, 2, 1};
+  auto& table = unit.Add(rkConstant);
+  table.Ints = {rkConstant, TVLType::UChar, 2, 0, TVLScope::Local, 0, 1};
+  table.Strs[0] = "k";
+  unit.Add(rkConstBytes).Ints[1] = 9;
+  unit.Add(rkLabel);
+  unit.Add(rkVariable).Ints = {rkVariable, TVLType::UChar, 9, 0, TVLScope::Local, 0, -1};  // after the code
+
+  for (bool linker : {false, true}) {
+    TIntermObjOwner owner;
+    TTvlReader reader(unit, owner);
+    reader.LinkerView = linker;
+    TIntermObj* main = reader.BuildFunction(0);
+    EXPECT_FALSE(reader.Corrupted()) << reader.FirstProblem();
+    if (!linker) {
+      ASSERT_EQ(main->Locals.size(), 2u);
+      EXPECT_EQ(main->Locals[0]->TypeLink->Members[0]->TypeCode, tcBitGroup);
+      continue;
+    }
+    ASSERT_EQ(main->Locals.size(), 2u);
+    EXPECT_EQ(main->Locals[0]->StorageClass, scStatic);
+    TIntermObj* group = main->Locals[0]->TypeLink->Members[0];
+    EXPECT_EQ(group->TypeCode, tcUInt);
+    EXPECT_EQ(group->Size, 2);
+    EXPECT_EQ(main->Locals[1]->Ident, "k");
+    EXPECT_EQ(main->Locals[1]->Value, 9);
+  }
+}
+
 TEST(TVLReader, RecordsThatBreakTheFormatAreReportedNotFollowed) {
   auto record = [](int32_t kind, std::array<int32_t, 7> ints = {}) {
     auto r = std::make_unique<TTVLStructure>(kind);

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "link/TVLFile.h"
-#include "link/TVLRecordKinds.h"
+#include "codegen/TVLFile.h"
+#include "codegen/TVLRecordKinds.h"
 
 namespace dedavi {
 

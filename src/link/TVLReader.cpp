@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "link/TVLRecordKinds.h"
+#include "codegen/TVLRecordKinds.h"
 #include "link/TVLTypeCodes.h"
 
 namespace dedavi {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "compiler/IntermObj.h"
-#include "link/TVLFile.h"
+#include "codegen/TVLFile.h"
 
 namespace dedavi {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "compiler/IntermObj.h"
-#include "link/TVLRecordKinds.h"
+#include "codegen/TVLRecordKinds.h"
 
 namespace dedavi {
 

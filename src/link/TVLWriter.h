@@ -34,8 +34,8 @@
 
 #include "compiler/IntermObj.h"
 #include "compiler/TypeLayout.h"
-#include "link/TVLFile.h"
-#include "link/TVLRecordKinds.h"
+#include "codegen/TVLFile.h"
+#include "codegen/TVLRecordKinds.h"
 #include "link/TVLTypeCodes.h"
 #include "project/Paths.h"
 #include "project/TextUtil.h"

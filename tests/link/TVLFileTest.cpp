@@ -1,4 +1,4 @@
-#include "link/TVLFile.h"
+#include "codegen/TVLFile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "link/TVLDump.h"
-#include "link/TVLRecordKinds.h"
+#include "codegen/TVLRecordKinds.h"
 #include "project/Paths.h"
 
 namespace dedavi {

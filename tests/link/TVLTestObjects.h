@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "compiler/IntermObj.h"
-#include "link/TVLFile.h"
+#include "codegen/TVLFile.h"
 
 namespace dedavi {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compiler/IntermObj.h"
-#include "link/TVLFile.h"
+#include "codegen/TVLFile.h"
 #include "link/TVLTestObjects.h"
 
 namespace dedavi {

@@ -7,9 +7,9 @@
 //               Strs[0..6]                   each a 32-bit length n, then n bytes
 //   -1                                       terminator
 //
-// The front end and the code generators fill the container; the linker, the output writers and
-// the debuggers read it. It is header-only because the compiler and code-generator libraries
-// come before the linker's in the link order and must not depend on it.
+// The code generators fill the container and the front end adds its symbol records; the linker,
+// the output writers and the debuggers read it. It lives with the code generators, the lowest
+// library that writes it, and is header-only.
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "link/TVLStructure.h"
+#include "codegen/TVLStructure.h"
 #include "project/Paths.h"
 
 namespace dedavi {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 
@@ -99,6 +100,89 @@ TEST(TVLReader, VariablesReadBackWithTheirTypes) {
   TIntermObj* target = reader.BuildVariable(text)->TypeLink;
   EXPECT_EQ(target->Storage, skReadOnly);  // a pointer into program memory
   EXPECT_EQ(target->Qualifier, qlConst);
+}
+
+// Random type trees: scalars, arrays, RAM and ROM pointers, structs and unions that share tags
+// and point back at themselves. Whatever the writer writes, the reader builds the same types.
+class RandomTypes {
+ public:
+  RandomTypes(TestObjects& objects, unsigned seed) : O(objects), Rng(seed) {}
+
+  TIntermObj* Type(int depth) {
+    switch (depth >= 3 ? 0 : Pick(5)) {
+      case 0: {
+        static constexpr int32_t scalars[] = {tcUChar, tcShort, tcUInt, tcInt, tcLong, tcULong, tcFloat};
+        return O.Base(scalars[Pick(7)]);
+      }
+      case 1: return O.Array(Type(depth + 1), 1 + Pick(4));
+      case 2: {
+        // A pointer may also aim at an aggregate still being laid out: the list refers to itself.
+        std::vector<TIntermObj*> targets = Tags;
+        targets.insert(targets.end(), Open.begin(), Open.end());
+        if (!targets.empty() && Pick(3) == 0) return O.Pointer(Refer(targets[static_cast<size_t>(Pick(static_cast<int>(targets.size())))]));
+        TIntermObj* target = Type(depth + 1);
+        if (Pick(2)) target->Qualifier = qlConst;
+        return O.Pointer(target, target->Qualifier ? 2 : 1);
+      }
+      default: {
+        if (!Tags.empty() && Pick(2) == 0) return Refer(Tags[static_cast<size_t>(Pick(static_cast<int>(Tags.size())))]);
+        TIntermObj* tag = O.Struct("s" + std::to_string(Tags.size() + Open.size()), {})->TypeLink;
+        if (Pick(3) == 0) tag->TypeCode = tcUnion;
+        Open.push_back(tag);
+        for (int i = 0, n = 1 + Pick(3); i < n; ++i) tag->Members.push_back(O.Named("m" + std::to_string(i), Type(depth + 1)));
+        Open.pop_back();
+        tag->Size = 0;
+        for (TIntermObj* m : tag->Members) tag->Size = tag->TypeCode == tcUnion ? std::max(tag->Size, m->Size) : tag->Size + m->Size;
+        Tags.push_back(tag);
+        return Refer(tag);
+      }
+    }
+  }
+
+ private:
+  TIntermObj* Refer(TIntermObj* tag) {
+    TIntermObj* node = O.StructNode(tag);
+    node->TypeCode = tag->TypeCode;
+    node->BaseType = tag->TypeCode == tcUnion ? btUnion : btStruct;
+    return node;
+  }
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(Rng); }
+
+  TestObjects& O;
+  std::mt19937 Rng;
+  std::vector<TIntermObj*> Tags;  // complete aggregates
+  std::vector<TIntermObj*> Open;  // aggregates whose members are being made
+};
+
+TEST(TVLReader, RandomTypesSurviveWritingAndReading) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    TestObjects o;
+    RandomTypes types(o, seed);
+    std::vector<TIntermObj*> variables;
+    for (int i = 0; i < 6; ++i) variables.push_back(o.Named("v" + std::to_string(i), types.Type(0)));
+
+    TNewTVLFile unit;
+    TTvlWriter w(unit);
+    std::vector<const TTVLStructure*> records;
+    for (TIntermObj* v : variables) records.push_back(&w.WriteVariable(*v, -1, TVLScope::Global));
+
+    TIntermObjOwner owner;
+    TTvlReader reader(unit, owner);
+    for (size_t i = 0; i < variables.size(); ++i) {
+      size_t index = 0;
+      while (&unit[index] != records[i]) ++index;
+      std::set<const TIntermObj*> seen;
+      ExpectSameType(variables[i], reader.BuildVariable(index), "seed " + std::to_string(seed) + " v" + std::to_string(i),
+                     seen);
+    }
+    EXPECT_FALSE(reader.Corrupted()) << "seed " << seed << ": " << reader.FirstProblem();
+    std::set<int32_t> lists;
+    for (const TTVLStructure& r : unit) {
+      if (r.Kind() != rkMemberList) continue;
+      EXPECT_TRUE(lists.insert(r.Ints[2]).second) << "seed " << seed << ": list written twice";
+    }
+    if (HasFailure()) break;
+  }
 }
 
 TEST(TVLReader, BitFieldGroupReadsBackItsFields) {

@@ -195,6 +195,50 @@ class TTvlWriter {
     return std::string(buf, res.ptr);
   }
 
+  // ---- Linked file (.dbg, linker) ----
+
+  // rkDevice as the first record of a linked file; I1 1 for an in-circuit-debugger build.
+  void WriteLinkedDevice(const std::string& device, bool icdBuild) {
+    auto& r = InsertAtFront(0, rkDevice);
+    r.Strs[0] = device;
+    r.Ints[1] = icdBuild ? 1 : 0;
+  }
+
+  // rkDebugVariable for a variable the debuggers can watch; an array, struct or union is
+  // followed by an rkVariable record (scope 0) with its type descriptor, which the linker may
+  // complete (S5). `ownerName` is the owning function's C name, empty for globals.
+  TTVLStructure& WriteDebugVariable(TIntermObj& variable, int32_t address, const std::string& sourceFile,
+                                    const std::string& ownerName) {
+    auto& r = Put(rkDebugVariable);
+    const int32_t code = CodeOf(&variable);
+    r.Ints[1] = code;
+    r.Ints[2] = SizeOf(&variable);
+    r.Ints[6] = address;
+    r.Strs[0] = variable.Ident;
+    r.Strs[1] = sourceFile;
+    r.Strs[2] = variable.AsmName;
+    r.Strs[3] = ownerName;
+    if (code == tcArray || code == tcStruct || code == tcUnion) {
+      WriteSymbol(rkVariable, variable, -1, TVLScope::Local, -1);
+      FlushFunctionTypes();
+    }
+    return r;
+  }
+
+  // rkMemorySizes: the device's RAM size and its ROM size plus one.
+  void WriteMemorySizes(int32_t ramSize, int32_t romSizePlusOne) {
+    auto& r = Put(rkMemorySizes);
+    r.Ints[1] = ramSize;
+    r.Ints[2] = romSizePlusOne;
+  }
+
+  // rkSourceFile of a linked file, which also carries its index.
+  void WriteLinkedSourceFile(const std::string& name, int32_t index) {
+    auto& r = Put(rkSourceFile);
+    r.Strs[0] = name;
+    r.Ints[1] = index;
+  }
+
   // ---- Code records (code generators) ----
 
   void WriteSourceFile(const std::string& name) { Put(rkSourceFile).Strs[0] = name; }

@@ -185,6 +185,40 @@ TEST(TVLReader, RandomTypesSurviveWritingAndReading) {
   }
 }
 
+TEST(TVLReader, DebugInformationWatchesReadBack) {
+  TestObjects o;
+  TIntermObj* point = o.Struct("point", {o.Named("x", o.Base(tcInt)), o.Named("y", o.Base(tcUChar))});
+  TIntermObj* where = o.Named("where", point);
+  TIntermObj* count = o.Named("count", o.Base(tcUInt), roLocal);
+
+  TNewTVLFile dbg;
+  TTvlWriter w(dbg);
+  w.WriteInstruction(27, 0, 0, "_main").Ints[6] = 0;
+  w.WriteDebugVariable(*where, 0x20, "main.c", "");
+  w.WriteDebugVariable(*count, 0x30, "main.c", "main");
+  w.WriteMemorySizes(368, 8192);
+  w.WriteLinkedSourceFile("main.c", 0);
+  w.WriteLinkedDevice("P16F877A", true);
+
+  EXPECT_EQ(Kinds(dbg), (std::vector<int32_t>{rkDevice, rkMemberList, rkMember, rkType, rkMember, rkType,
+                                              rkInstruction, rkDebugVariable, rkVariable, rkDerivedType,
+                                              rkDebugVariable, rkMemorySizes, rkSourceFile}));
+  EXPECT_EQ(dbg[0].Ints[1], 1);
+  const TTVLStructure& watch = dbg[7];
+  EXPECT_EQ(watch.Ints[1], tcStruct);
+  EXPECT_EQ(watch.Ints[2], 3);
+  EXPECT_EQ(watch.Ints[6], 0x20);
+  EXPECT_EQ(dbg[10].Strs[3], "main");
+  EXPECT_EQ(dbg.Last().Ints[1], 0);
+
+  TIntermObjOwner owner;
+  TTvlReader reader(dbg, owner);
+  TIntermObj* read = reader.BuildVariable(8);
+  std::set<const TIntermObj*> seen;
+  ExpectSameType(where, read, "where", seen);
+  EXPECT_FALSE(reader.Corrupted()) << reader.FirstProblem();
+}
+
 TEST(TVLReader, BitFieldGroupReadsBackItsFields) {
   TestObjects o;
   TIntermObj* group = o.Base(tcUInt);

@@ -1,0 +1,28 @@
+#pragma once
+// What a debugger needs of one program word of the debug information, and of one row of the
+// breakpoint list. The loader of the debug information fills the records, normalised so that the
+// record index is the program counter.
+
+#include <array>
+#include <string>
+
+namespace dedavi {
+
+struct TCodeRecord {
+  int Kind = 0;       // 210/211 instruction; 0 filler or second code word
+  int Opcode = 0;     // index into the family's mnemonic table; 0 = data word
+  int FileIndex = 1;  // into the debugger's FileNames
+  int Line = 0;
+  int Address = 0;
+  std::array<std::string, 3> Operands;  // as written by the code generator
+  std::string CodeWord;                 // the machine word as hexadecimal text
+};
+
+// One row of the breakpoints window.
+struct TBreakpointRow {
+  std::string Caption;  // file name
+  std::string Line;     // editor line as decimal text; empty for advanced breakpoints
+  int Data = 0;         // source line, or the negated program address of a listing breakpoint
+};
+
+}  // namespace dedavi

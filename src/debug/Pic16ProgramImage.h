@@ -1,0 +1,32 @@
+#pragma once
+// The program of the PIC16 simulator as it executes it: one decoded entry per program word,
+// made once when the program is loaded, so that no text is read while running.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "debug/CodeRecord.h"
+
+namespace dedavi {
+
+// What the simulator does at one program address.
+enum TPic16Action : std::uint8_t {
+  // 0..35: the opcode index of the record (0 = data word).
+  kPic16ActionDelayLoop = 36,  // DECFSZ f,F followed by a GOTO back to it
+  kPic16ActionBadWord = 255,   // unreadable code word or an opcode index outside the set
+};
+
+struct TPic16Word {
+  std::uint16_t Code = 0;  // the code word; operand fields are taken from it
+  std::uint8_t Action = kPic16ActionBadWord;
+};
+
+// The code word text read as hexadecimal; nothing when it is not a hexadecimal number.
+std::optional<std::uint32_t> ParseCodeWord(std::string_view text);
+
+// Decodes the records (index = program address).
+std::vector<TPic16Word> BuildPic16Image(const std::vector<TCodeRecord>& records);
+
+}  // namespace dedavi

@@ -1,0 +1,431 @@
+#include "debug/Pic16Simulator.h"
+
+#include "codegen/Pic16InstructionSet.h"
+
+namespace dedavi {
+
+TPic16Simulator::TPic16Simulator(const TPic16MemoryLayout& layout) : Map_(layout) {}
+
+void TPic16Simulator::SetStatusAddress(std::uint32_t address) {
+  StatusAddress_ = address;
+  const std::uint32_t cell = address < TPic16AddressMap::kSize ? Map_.Resolve(address) : 3;
+  StatusCell_ = cell == 0 || cell == 2 ? 3 : cell;
+}
+
+void TPic16Simulator::UpdateFlags(std::uint32_t a, std::uint32_t b, int kind) {
+  UpdateStatusFlags(Status, a, b, kind, ByteWide != 0);
+  StoreStatus();
+}
+
+// --- data memory ---------------------------------------------------------------------------
+
+int TPic16Simulator::ReadData(std::uint32_t address) const {
+  if (address >= TPic16AddressMap::kSize) return 0;
+  std::uint32_t r = Map_.Resolve(address);
+  if (r == 0) {
+    // INDF: FSR = 0 reads 0, and so does an indirect address that leads to INDF again.
+    const std::uint32_t indirect = IndirectAddress();
+    if (indirect == 0) return 0;
+    r = Map_.Resolve(indirect);
+    if (r == 0) return 0;
+  }
+  if (r == 2) return (PC + PclReadAhead_) & 0xFF;
+  return Ram[r];
+}
+
+void TPic16Simulator::WriteData(std::uint32_t address, std::uint32_t value) {
+  if (address >= TPic16AddressMap::kSize) return;
+  std::uint32_t r = Map_.Resolve(address);
+  if (r == 0) {
+    // An indirect write reaches the same register a direct write of that address would.
+    const std::uint32_t indirect = IndirectAddress();
+    if (indirect == 0) return;
+    r = Map_.Resolve(indirect);
+    if (r == 0) return;
+    address = indirect;
+  }
+  StoreCell(r, static_cast<std::uint16_t>(value));
+  if (r == 2) {
+    SetPC((value & 0xFF) + Ram[10] * 256u);
+    PcWritable = false;  // the jump wins over the instruction's own PC update
+  } else if (r == 3 || address == 3) {
+    TakeFlagsFrom(value);
+  }
+}
+
+// --- execution -----------------------------------------------------------------------------
+
+int TPic16Simulator::ExecuteInstruction() {
+  PcWritable = true;
+  const std::uint32_t pc = PC;
+  if (pc >= Image_.size()) return 1;
+  CurrentRecord = &Records[pc];
+  if (pc + 1 < Records.size()) NextRecord = &Records[pc + 1];
+  PclReadAhead_ = 1;
+  const TOutcome outcome = Execute(Image_[pc]);
+  PclReadAhead_ = 0;
+  if (outcome == kFault) return 1;
+  // A write to PCL refills the pipeline: one cycle more, as on the chip.
+  if (!PcWritable) {
+    ++Cycles;
+    ++LastCycles;
+  }
+  if (OnTrace) OnTrace(TraceText(Records[pc]));
+  if (PC >= Records.size()) return 1;
+  UpdatePosition();
+  return outcome == kDone ? 0 : 1;
+}
+
+void TPic16Simulator::UpdatePosition() {
+  const TCodeRecord& rec = Records[PC];
+  CurrentRecord = &rec;
+  if (PC + 1 < Records.size()) NextRecord = &Records[PC + 1];
+  CurrentLine = rec.Line;
+  if (rec.FileIndex != ShownFileIndex_) {
+    ShownFileIndex_ = rec.FileIndex;
+    CurrentFile = rec.FileIndex >= 0 && static_cast<std::size_t>(rec.FileIndex) < FileNames.size()
+                      ? FileNames[rec.FileIndex]
+                      : std::string();
+  }
+}
+
+TPic16Simulator::TOutcome TPic16Simulator::Return() {
+  if (CallStack.empty()) return kFault;
+  PC = CallStack.back();  // the latch is open: no return writes PCL
+  CallStack.pop_back();
+  --CallDepth;
+  AddCycles(2);
+  return kDone;
+}
+
+TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
+  const std::uint16_t code = word.Code;
+  switch (word.Action) {
+    case kPic16Data:
+      return kDataWord;
+
+    case kPic16ADDWF: {  // ADDWF 00 0111 dfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned f = ReadData(a), w = W();
+      Advance(1);
+      WriteDest(code, a, f + w);
+      UpdateStatusFlags(Status, w, f, kFlagAdd, true);
+      Status.DC = DigitCarryOfAdd(w, f);
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16ANDWF: {  // ANDWF 00 0101 dfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned r = ReadData(a) & W();
+      Advance(1);
+      WriteDest(code, a, r);
+      Status.Z = r == 0;
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16CLRF: {  // CLRF 00 0001 1fff ffff
+      const std::uint32_t a = FileAddress(code);
+      Advance(1);
+      WriteData(a, 0);
+      Status.Z = 1;
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16CLRW:  // CLRW 00 0001 0xxx xxxx
+      Advance(1);
+      WriteW(0);
+      Status.Z = 1;
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    case kPic16COMF: {  // COMF 00 1001 dfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned f = ReadData(a);
+      Advance(1);
+      WriteDest(code, a, f ^ 0xFF);
+      Status.Z = f == 0xFF;
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16DECF: {  // DECF 00 0011 dfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned f = ReadData(a);
+      Advance(1);
+      WriteDest(code, a, f - 1);
+      Status.Z = f == 1;
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16DECFSZ: {  // DECFSZ 00 1011 dfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned r = (ReadData(a) - 1) & 0xFF;
+      Advance(r == 0 ? 2 : 1);
+      WriteDest(code, a, r);
+      AddCycles(r == 0 ? 2 : 1);
+      return kDone;
+    }
+    case kPic16ActionDelayLoop: {  // DECFSZ f,F ; GOTO $-1 run to the end at once
+      // The GOTO lands on this DECFSZ only while PCLATH selects this page.
+      if (PageBase() != (PC & ~0x7FFu)) return Execute({code, kPic16DECFSZ});
+      const std::uint32_t a = FileAddress(code);
+      const unsigned v = ReadData(a);
+      Advance(2);
+      WriteDest(code, a, 0);
+      Cycles += v == 0 ? 3 * 255 + 2 : 3 * (v - 1) + 2;
+      LastCycles = 1;
+      return kDone;
+    }
+    case kPic16INCF: {  // INCF 00 1010 dfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned f = ReadData(a);
+      Advance(1);
+      WriteDest(code, a, f + 1);
+      Status.Z = f == 0xFF;
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16INCFSZ: {  // INCFSZ 00 1111 dfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned f = ReadData(a);
+      Advance(f == 0xFF ? 2 : 1);
+      WriteDest(code, a, f + 1);
+      AddCycles(f == 0xFF ? 2 : 1);
+      return kDone;
+    }
+    case kPic16IORWF: {  // IORWF 00 0100 dfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned r = ReadData(a) | W();
+      Advance(1);
+      WriteDest(code, a, r);
+      Status.Z = r == 0;
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16MOVF: {  // MOVF 00 1000 dfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned f = ReadData(a);
+      Advance(1);
+      WriteDest(code, a, f);
+      Status.Z = f == 0;
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16MOVWF: {  // MOVWF 00 0000 1fff ffff
+      const std::uint32_t a = FileAddress(code);
+      Advance(1);
+      WriteData(a, W());
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16NOP:     // NOP 00 0000 0xx0 0000
+    case kPic16CLRWDT:  // CLRWDT 00 0000 0110 0100 (no watchdog)
+      Advance(1);
+      AddCycles(1);
+      return kDone;
+    case kPic16RLF: {  // RLF 00 1101 dfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned f = ReadData(a);
+      Advance(1);
+      WriteDest(code, a, (f << 1) | Status.C);
+      Status.C = (f >> 7) & 1;
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16RRF: {  // RRF 00 1100 dfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned f = ReadData(a);
+      Advance(1);
+      WriteDest(code, a, (f >> 1) | (Status.C << 7));
+      Status.C = f & 1;
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16SUBWF: {  // SUBWF 00 0010 dfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned f = ReadData(a), w = W();
+      const unsigned r = (f - w) & 0xFF;
+      Advance(1);
+      WriteDest(code, a, r);
+      Status.Z = r == 0;
+      Status.C = f >= w;
+      Status.DC = DigitCarryOfSubtract(f, w);
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16SWAPF: {  // SWAPF 00 1110 dfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned f = ReadData(a);
+      Advance(1);
+      WriteDest(code, a, ((f << 4) | (f >> 4)) & 0xFF);
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16XORWF: {  // XORWF 00 0110 dfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned r = ReadData(a) ^ W();
+      Advance(1);
+      WriteDest(code, a, r);
+      Status.Z = r == 0;
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16BCF: {  // BCF 01 00bb bfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned f = ReadData(a);
+      Advance(1);
+      WriteData(a, f & ~(1u << Pic16Bit(code)) & 0xFF);
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16BSF: {  // BSF 01 01bb bfff ffff
+      const std::uint32_t a = FileAddress(code);
+      const unsigned f = ReadData(a);
+      Advance(1);
+      WriteData(a, f | (1u << Pic16Bit(code)));
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16BTFSC:    // BTFSC 01 10bb bfff ffff
+    case kPic16BTFSS: {  // BTFSS 01 11bb bfff ffff
+      const unsigned bit = (ReadData(FileAddress(code)) >> Pic16Bit(code)) & 1;
+      const bool skip = word.Action == kPic16BTFSC ? bit == 0 : bit == 1;
+      Advance(skip ? 2 : 1);
+      AddCycles(skip ? 2 : 1);
+      return kDone;
+    }
+    case kPic16ADDLW: {  // ADDLW 11 111x kkkk kkkk
+      const unsigned w = W(), k = Pic16Literal(code), r = w + k;
+      Advance(1);
+      WriteW(r);
+      Status.C = r > 0xFF;
+      Status.Z = (r & 0xFF) == 0;
+      Status.DC = DigitCarryOfAdd(w, k);
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16ANDLW: {  // ANDLW 11 1001 kkkk kkkk
+      const unsigned r = W() & Pic16Literal(code);
+      Advance(1);
+      WriteW(r);
+      Status.Z = r == 0;
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16CALL:  // CALL 10 0kkk kkkk kkkk
+      Advance(1);
+      CallStack.push_back(PC);
+      ++CallDepth;
+      SetPC(PageBase() + Pic16Address(code));
+      AddCycles(2);
+      return kDone;
+    case kPic16GOTO:  // GOTO 10 1kkk kkkk kkkk
+      SetPC(PageBase() + Pic16Address(code));
+      AddCycles(2);
+      return kDone;
+    case kPic16IORLW: {  // IORLW 11 1000 kkkk kkkk
+      const unsigned r = W() | Pic16Literal(code);
+      Advance(1);
+      WriteW(r);
+      Status.Z = r == 0;
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16MOVLW:  // MOVLW 11 00xx kkkk kkkk
+      WriteW(Pic16Literal(code));
+      Advance(1);
+      AddCycles(1);
+      return kDone;
+    case kPic16RETFIE:  // RETFIE 00 0000 0000 1001 (GIE is not modelled)
+    case kPic16RETURN:  // RETURN 00 0000 0000 1000
+      return Return();
+    case kPic16RETLW:  // RETLW 11 01xx kkkk kkkk
+      WriteW(Pic16Literal(code));
+      return Return();
+    case kPic16SLEEP:  // SLEEP 00 0000 0110 0011: stays here, there is nothing to wake it
+      AddCycles(0);
+      return kDone;
+    case kPic16SUBLW: {  // SUBLW 11 110x kkkk kkkk
+      const unsigned w = W(), k = Pic16Literal(code);
+      const unsigned r = (k - w) & 0xFF;
+      Advance(1);
+      WriteW(r);
+      Status.C = k >= w;
+      Status.Z = r == 0;
+      Status.DC = DigitCarryOfSubtract(k, w);
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    case kPic16XORLW: {  // XORLW 11 1010 kkkk kkkk
+      const unsigned r = W() ^ Pic16Literal(code);
+      Advance(1);
+      WriteW(r);
+      Status.Z = r == 0;
+      StoreStatus();
+      AddCycles(1);
+      return kDone;
+    }
+    default:
+      return kFault;  // unreadable code word
+  }
+}
+
+// --- debugger operations --------------------------------------------------------------------
+
+void TPic16Simulator::JumpToInterrupt(int /*vector*/) {
+  PcWritable = true;
+  SetPC(PC + 1);
+  CallStack.push_back(PC);
+  ++CallDepth;
+  SetPC(kInterruptVector);
+  AddCycles(2);
+}
+
+void TPic16Simulator::ProgramLoaded() {
+  Image_ = BuildPic16Image(Records);
+  ShownFileIndex_ = -2;
+  SetStatusAddress(StatusAddress_);
+}
+
+int TPic16Simulator::Start() {
+  std::fill(Ram.begin(), Ram.begin() + 0x4000, 0);
+  ClearChanged();
+  StepFresh = true;
+  CallStack.clear();
+  CallDepth = 0;
+  Status = TStatusRegister();
+  PC = 0;
+  ExecuteInstruction();
+  if (PC < Records.size()) UpdatePosition();
+  ByteWide = 1;
+  Cycles = 0;
+  return 0;
+}
+
+std::string TPic16Simulator::TraceText(const TCodeRecord& record) {
+  const TPic16Instruction* insn = Pic16Instruction(record.Opcode);
+  std::string text = "\t\t";
+  text += insn ? insn->Mnemonic : std::string_view("DATA");
+  text += '\t';
+  text += record.Operands[0];
+  for (int i = 1; i < 3; ++i)
+    if (!record.Operands[i].empty()) text += ", " + record.Operands[i];
+  return text;
+}
+
+}  // namespace dedavi

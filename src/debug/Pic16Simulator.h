@@ -1,0 +1,94 @@
+#pragma once
+// Software simulator of the 14-bit PIC16 core: banked data memory with the mirrored registers,
+// INDF/FSR, PCL/PCLATH, W, the C, DC and Z flags, an unbounded call stack and the instruction
+// cycle counter. No peripherals, timers, watchdog or sleep; the only interrupt is the user's
+// "Jump To Interrupt".
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "debug/Pic16MemoryLayout.h"
+#include "debug/Pic16ProgramImage.h"
+#include "debug/SimulatorStepping.h"
+
+namespace dedavi {
+
+class TPic16Simulator final : public TSimulatorStepping {
+ public:
+  static constexpr std::uint32_t WAddress = 0x7FFF;
+  static constexpr std::uint32_t kInterruptVector = 4;
+
+  explicit TPic16Simulator(const TPic16MemoryLayout& layout);
+
+  // Where the bank bits are read from: 3, or the address of the program's "STATUS" variable.
+  std::uint32_t StatusAddress() const { return StatusAddress_; }
+  void SetStatusAddress(std::uint32_t address);
+  std::vector<std::uint32_t> CallStack;  // return addresses, last in first out
+  int CallDepth = 0;
+
+  void UpdateFlags(std::uint32_t a, std::uint32_t b, int kind) override;
+  void SetPC(std::uint32_t value) override {
+    if (PcWritable) PC = value;
+  }
+  void SetRam(std::uint32_t address, std::uint32_t value) override { WriteData(address, value); }
+  int GetRam(std::uint32_t address) override { return ReadData(address); }
+  int ExecuteInstruction() override;
+  void JumpToInterrupt(int vector) override;
+  void ProgramLoaded() override;
+  int Start() override;
+
+  std::uint8_t W() const { return static_cast<std::uint8_t>(Ram[WAddress]); }
+  // "\t\t" + mnemonic + "\t" + operands, as the trace shows an executed record.
+  static std::string TraceText(const TCodeRecord& record);
+
+ protected:
+  std::size_t CallStackDepth() const override { return CallStack.size(); }
+
+ private:
+  // Result of one handler: done, a data word (failure, but the step completes), or a fault that
+  // leaves the state as it is (return with an empty stack, unreadable word).
+  enum TOutcome { kDone = 0, kDataWord = 1, kFault = 2 };
+
+  TOutcome Execute(TPic16Word word);
+  TOutcome Return();
+  void UpdatePosition();
+
+  // Data memory as the core sees it.
+  std::uint32_t IndirectAddress() const { return ((Ram[3] >> 7) & 1) * 256u + Ram[4]; }
+  int ReadData(std::uint32_t address) const;
+  void WriteData(std::uint32_t address, std::uint32_t value);
+  void TakeFlagsFrom(std::uint32_t status) {
+    Status.C = status & 1;
+    Status.DC = (status >> 1) & 1;
+    Status.Z = (status >> 2) & 1;
+  }
+  // Rebuilds STATUS from the flags after an instruction that affects them.
+  void StoreStatus() {
+    StoreCell(3, static_cast<std::uint16_t>(Status.C | (Status.DC << 1) | (Status.Z << 2) | (Ram[3] & 0xF8)));
+  }
+  std::uint32_t FileAddress(std::uint16_t code) const {
+    return (code & 0x7F) + ((Ram[StatusCell_] >> 5) & 3) * 128u;
+  }
+  void WriteW(unsigned value) { StoreCell(WAddress, static_cast<std::uint16_t>(value & 0xFF)); }
+  // d = 1: the file register; d = 0: W.
+  void WriteDest(std::uint16_t code, std::uint32_t file, unsigned value) {
+    if (code & 0x80)
+      WriteData(file, value & 0xFF);
+    else
+      WriteW(value);
+  }
+  void Advance(std::uint32_t words) { SetPC(PC + words); }
+  std::uint32_t PageBase() const { return ((Ram[10] >> 3) & 3) * 2048u; }
+
+  TPic16AddressMap Map_;
+  // 1 while an instruction runs: the chip has already counted past it, so PCL reads as the
+  // address of the next instruction (what computed jumps into RETLW tables rely on).
+  std::uint32_t PclReadAhead_ = 0;
+  std::vector<TPic16Word> Image_;
+  std::uint32_t StatusAddress_ = 3;
+  std::uint32_t StatusCell_ = 3;  // the cell StatusAddress_ leads to
+  int ShownFileIndex_ = -2;
+};
+
+}  // namespace dedavi

@@ -1,0 +1,47 @@
+#pragma once
+// The step operations of the software simulators (step into, step over, step out, run, run to
+// cursor). Each runs a bounded chunk of instructions and returns 1 when it must be called again,
+// so that the main window can process events between chunks; 0 when it has finished.
+
+#include <cstddef>
+#include <string>
+
+#include "debug/DebuggerCore.h"
+
+namespace dedavi {
+
+class TSimulatorStepping : public TDebuggerCore {
+ public:
+  static constexpr int kStepIntoChunk = 800;
+  static constexpr int kStepOverChunk = 1800;
+  static constexpr int kStepOutChunk = 1800;
+  static constexpr int kRunChunk = 400;
+  static constexpr int kRunToCursorChunk = 1800;
+
+  bool StepFresh = true;
+  std::size_t StartDepth = 0;
+  int StartFileIndex = -1;
+  int StartLine = 0;
+
+  int StepInto() override;
+  int StepOver() override;
+  int StepOut() override;
+  int RunPause() override;
+  int RunToCursor(const std::string& fileName, int line) override;
+
+ protected:
+  // Number of return addresses on the call stack.
+  virtual std::size_t CallStackDepth() const = 0;
+
+ private:
+  bool AtStartPosition() const {
+    return CurrentRecord && CurrentRecord->FileIndex == StartFileIndex && CurrentRecord->Line == StartLine;
+  }
+  void TakeStartPosition();
+  void BeginResume();
+  // The address test is skipped only for the first instruction of an operation, so that the
+  // breakpoint the user stands on does not stop it at once; a chunk boundary skips nothing.
+  bool AddressTestDue_ = false;
+};
+
+}  // namespace dedavi

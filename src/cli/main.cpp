@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/CliPrompt.h"
+#include "cli/DevicesCommand.h"
 #include "link/ProjectToolchain.h"
 #include "project/BuildPipeline.h"
 #include "project/ProgramFolder.h"
@@ -29,6 +30,7 @@ const char kUsage[] =
     "commands:\n"
     "  new PATH.raz --device NAME --clock MHZ   create a project (and its main source file)\n"
     "  build PATH.raz [--icd]                   build a project and print its messages\n"
+    "  devices import DEVICE... | --all         write device definitions from gputils' facts\n"
     "  --help                                   show this text\n"
     "\n"
     "build prints one line per message, fields separated by tabs:\n"
@@ -160,5 +162,6 @@ int main(int argc, char** argv) {
   }
   if (command == "new") return RunNew(rest);
   if (command == "build") return RunBuild(rest);
+  if (command == "devices") return RunDevicesCommand(rest);
   return UsageError("unknown command '" + command + "'");
 }

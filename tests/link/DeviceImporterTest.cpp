@@ -1,0 +1,299 @@
+#include "link/DeviceImporter.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "link/McuInfo.h"
+
+namespace dedavi {
+namespace {
+
+// A made-up 14-bit core device in gputils' three forms: four banks, common RAM 0x70..0x7F, two
+// code pages, an EEPROM, a DEBUG option and a register pair.
+const char kGpasm[] =
+    "Names          : pic16x99, p16x99, 16x99\n"
+    "Class          : PIC14\n"
+    "Bank Size      : 128 bytes\n"
+    "Bank Number    : 4\n"
+    "Common RAM     : 0x70 - 0x7F\n"
+    "Max. RAM Addr. : 0x1FF\n"
+    "Page Size      : 2048 words\n"
+    "Page Number    : 2\n"
+    "Program Size   : 4096 words\n"
+    "Config         : 0x2007\n"
+    "  Config Word  : address = 0x2007, mask = 0x3FFF, default = 0xFFFF\n"
+    "      Directive: FOSC\n"
+    "         Option:   LP      = 0x0000\n"
+    "         Option:   HS      = 0x0002\n"
+    "         Option:   EXTRC   = 0x0003 (default)\n"
+    "      Directive: WDTE\n"
+    "         Option:   OFF     = 0x0000\n"
+    "         Option:   ON      = 0x0004 (default)\n"
+    "      Directive: CP\n"
+    "         Option:   ON      = 0x0000\n"
+    "         Option:   OFF     = 0x2000 (default)\n"
+    "      Directive: DEBUG\n"
+    "         Option:   ON      = 0x0000\n"
+    "         Option:   OFF     = 0x0800 (default)\n"
+    "EEPROM Range   : 0x2100 - 0x217F\n"
+    "Header File    : p16x99.inc\n"
+    "Linker Script  : 16x99_g.lkr\n"
+    "\n"
+    "Names          : pic16x1, p16x1, 16x1\n"
+    "Class          : PIC14E\n";
+
+const char kHeader[] =
+    "W                EQU  H'0000'\n"
+    "F                EQU  H'0001'\n"
+    ";----- Register Files -----------------------------------------------------\n"
+    ";-----Bank0------------------\n"
+    "INDF             EQU  H'0000'\n"
+    "TMR0             EQU  H'0001'\n"
+    "PCL              EQU  H'0002'\n"
+    "STATUS           EQU  H'0003'\n"
+    "FSR              EQU  H'0004'\n"
+    "PORTB            EQU  H'0006'\n"
+    "PCLATH           EQU  H'000A'\n"
+    "INTCON           EQU  H'000B'\n"
+    "TMR1             EQU  H'000E'\n"
+    "TMR1L            EQU  H'000E'\n"
+    "TMR1H            EQU  H'000F'\n"
+    ";-----Bank1------------------\n"
+    "OPTION_REG       EQU  H'0081'\n"
+    "TRISB            EQU  H'0086'\n"
+    "TXSTA            EQU  H'0098'\n"
+    ";----- STATUS Bits -----------------------------------------------------\n"
+    "C                EQU  H'0000'\n"
+    "DC               EQU  H'0001'\n"
+    "Z                EQU  H'0002'\n"
+    "RP0              EQU  H'0005'\n"
+    "RP1              EQU  H'0006'\n"
+    "IRP              EQU  H'0007'\n"
+    ";----- TXSTA Bits -----------------------------------------------------\n"
+    "BRGH             EQU  H'0002'\n"
+    "TX9              EQU  H'0006'\n"
+    "TX9              EQU  H'0006'\n"
+    "TMR0             EQU  H'0003'    ; a bit named like a register\n"
+    "       __MAXRAM  H'01FF'\n"
+    "       __BADRAM  H'0005', H'0007'-H'0009'\n"
+    "       __BADRAM  H'0105'\n"
+    "_CONFIG          EQU  H'2007'\n"
+    ";----- CONFIG Options --------------------------------------------------\n"
+    "_FOSC_LP             EQU  H'3FFC'    ; LP oscillator\n"
+    "_LP_OSC              EQU  H'3FFC'    ; LP oscillator\n"
+    "_FOSC_HS             EQU  H'3FFE'    ; HS oscillator\n"
+    "_HS_OSC              EQU  H'3FFE'    ; HS oscillator\n"
+    "_FOSC_EXTRC          EQU  H'3FFF'    ; RC oscillator\n"
+    "_RC_OSC              EQU  H'3FFF'    ; RC oscillator\n"
+    "\n"
+    "_WDTE_OFF            EQU  H'3FFB'\n"
+    "_WDT_OFF             EQU  H'3FFB'\n"
+    "_WDTE_ON             EQU  H'3FFF'\n"
+    "_WDT_ON              EQU  H'3FFF'\n"
+    "\n"
+    "_CP_ON               EQU  H'1FFF'\n"
+    "_CP                  EQU  H'1FFF'\n"
+    "DATA_CP_ON           EQU  H'1FFF'\n"
+    "_CP_OFF              EQU  H'3FFF'\n"
+    "\n"
+    "_DEBUG_ON            EQU  H'37FF'\n"
+    "_DEBUG_OFF           EQU  H'3FFF'\n"
+    ";----- IDLOC Equates --------------------------------------------------\n"
+    "_IDLOC0          EQU  H'2000'\n";
+
+const char kLinker[] =
+    "// a generic linker script\n"
+    "CODEPAGE   NAME=page0      START=0x0               END=0x7FF\n"
+    "CODEPAGE   NAME=page1      START=0x800             END=0xFFF\n"
+    "CODEPAGE   NAME=.config    START=0x2007            END=0x2007         PROTECTED\n"
+    "CODEPAGE   NAME=eedata     START=0x2100            END=0x217F         PROTECTED\n"
+    "DATABANK   NAME=sfr0       START=0x0               END=0x1F           PROTECTED\n"
+    "DATABANK   NAME=sfr1       START=0x80              END=0x9F           PROTECTED\n"
+    "DATABANK   NAME=sfr2       START=0x100             END=0x10F          PROTECTED\n"
+    "DATABANK   NAME=sfr3       START=0x180             END=0x18F          PROTECTED\n"
+    "DATABANK   NAME=gpr0       START=0x20              END=0x6F\n"
+    "DATABANK   NAME=gpr1       START=0xA0              END=0xEF\n"
+    "DATABANK   NAME=gpr2       START=0x110             END=0x16F\n"
+    "DATABANK   NAME=gpr3       START=0x190             END=0x1EF\n"
+    "SHAREBANK  NAME=gprnobnk   START=0x70            END=0x7F\n"
+    "SHAREBANK  NAME=gprnobnk   START=0xF0            END=0xFF           PROTECTED\n"
+    "SHAREBANK  NAME=gprnobnk   START=0x170           END=0x17F          PROTECTED\n"
+    "SHAREBANK  NAME=gprnobnk   START=0x1F0           END=0x1FF          PROTECTED\n";
+
+TEST(GputilsFacts, ReadsGpasmProperties) {
+  std::vector<TGpasmProcessor> list = ParseGpasmProperties(kGpasm);
+  ASSERT_EQ(list.size(), 2u);
+  const TGpasmProcessor& p = list[0];
+  EXPECT_EQ(p.ShortName(), "16X99");
+  EXPECT_EQ(p.Class, "PIC14");
+  EXPECT_EQ(p.BankSize, 128);
+  EXPECT_EQ(p.BankCount, 4);
+  EXPECT_EQ(p.CommonFirst, 0x70);
+  EXPECT_EQ(p.ProgramSize, 4096);
+  EXPECT_EQ(p.EepromLast, 0x217F);
+  ASSERT_EQ(p.ConfigWords.size(), 1u);
+  EXPECT_EQ(p.ConfigWords[0].Address, 0x2007);
+  ASSERT_EQ(p.ConfigWords[0].Directives.size(), 4u);
+  EXPECT_EQ(p.ConfigWords[0].Directives[0].Options[2].Name, "EXTRC");
+  EXPECT_EQ(p.ConfigWords[0].Directives[2].Options[1].Value, 0x2000u);
+  EXPECT_EQ(list[1].Class, "PIC14E");
+}
+
+TEST(GputilsFacts, ReadsHeaderSectionsAndLinkerBlocks) {
+  TDeviceHeader h = ParseDeviceHeader(kHeader);
+  ASSERT_EQ(h.Preamble.size(), 2u);
+  EXPECT_EQ(h.Registers.size(), 14u);
+  EXPECT_EQ(h.Registers.back().Name, "TXSTA");
+  EXPECT_EQ(h.Registers.back().Value, 0x98);
+  EXPECT_EQ(h.Bits.size(), 10u);
+  EXPECT_EQ(h.MaxRam, 0x1FF);
+  ASSERT_EQ(h.BadRam.size(), 3u);
+  EXPECT_EQ(h.BadRam[1], std::make_pair(0x07, 0x09));
+  ASSERT_EQ(h.ConfigWords.size(), 1u);
+  ASSERT_EQ(h.ConfigOptions.size(), 1u);
+  EXPECT_EQ(h.ConfigOptions[0].first, "CONFIG");
+  const std::vector<THeaderSymbol>& options = h.ConfigOptions[0].second;
+  EXPECT_EQ(options.front().Group, 0);
+  EXPECT_EQ(options.back().Name, "_DEBUG_OFF");
+  EXPECT_EQ(options.back().Group, 3);
+
+  std::vector<TLinkerBlock> blocks = ParseLinkerScript(kLinker);
+  ASSERT_EQ(blocks.size(), 16u);
+  EXPECT_EQ(blocks[1].Name, "page1");
+  EXPECT_EQ(blocks[1].Start, 0x800);
+  EXPECT_FALSE(blocks[1].Protected);
+  EXPECT_TRUE(blocks[15].Protected);
+  EXPECT_EQ(blocks[15].Kind, "SHAREBANK");
+}
+
+class BuiltDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    TGpasmProcessor p = ParseGpasmProperties(kGpasm)[0];
+    ASSERT_TRUE(BuildDeviceFiles(p, kHeader, kLinker, device, error)) << error;
+    map.LoadFromText(device.MemoryMap);
+  }
+  TImportedDevice device;
+  TMcuInfo map;
+};
+
+TEST_F(BuiltDevice, MemoryMapFacts) {
+  EXPECT_EQ(device.Name, "P16X99");
+  ASSERT_EQ(map.RamRanges.size(), 4u);
+  EXPECT_EQ(map.RamRanges[0].First, 0x20);
+  EXPECT_EQ(map.RamRanges[0].Last, 0x6F);
+  EXPECT_EQ(map.RamRanges[3].First, 0x190);
+  ASSERT_EQ(map.Banks.size(), 4u);
+  EXPECT_EQ(map.Banks[2].First, 0x100);
+  EXPECT_EQ(map.StackRange.First, 0x70);
+  EXPECT_EQ(map.StackRange.Last, 0x7F);
+  for (int bank = 1; bank < 4; ++bank) {
+    EXPECT_TRUE(map.IsMapped(bank, 0x70)) << bank;
+    EXPECT_TRUE(map.IsMapped(bank, 0x7F)) << bank;
+    EXPECT_TRUE(map.IsMapped(bank, 0x03)) << bank;  // STATUS everywhere
+    EXPECT_TRUE(map.IsMapped(bank, 0x0A)) << bank;  // PCLATH everywhere
+  }
+  EXPECT_FALSE(map.IsMapped(1, 0x01));  // OPTION_REG is not TMR0
+  EXPECT_TRUE(map.IsMapped(2, 0x01));   // TMR0 again in bank 2
+  EXPECT_TRUE(map.IsMapped(3, 0x81));   // OPTION_REG again in bank 3
+  EXPECT_TRUE(map.IsMapped(3, 0x86));   // TRISB again in bank 3
+  EXPECT_FALSE(map.IsMapped(2, 0x05));  // unimplemented
+  EXPECT_EQ(map.BadRamIndex(0x105), 2);
+  EXPECT_EQ(map.InterruptVectors, std::vector<int32_t>{4});
+  ASSERT_EQ(map.Pages.size(), 2u);
+  EXPECT_EQ(map.Pages[0].First, 4);
+  EXPECT_EQ(map.Pages[1].Last, 0xFFF);
+  EXPECT_EQ(map.EepromSize, 128);
+  EXPECT_EQ(map.Libraries, Pic16Libraries());
+  EXPECT_EQ(map.IcdStart, 0xF00);  // the device has a DEBUG option
+  EXPECT_EQ(map.RamSize(), 80 + 80 + 96 + 96 + 16);
+}
+
+TEST_F(BuiltDevice, DefinitionDeclarations) {
+  const std::string& c = device.Definition;
+  struct Want {
+    const char* line;
+  } wanted[] = {
+      {"register volatile unsigned char STATUS absolute 0x003;"},
+      {"register volatile unsigned int TMR1 absolute 0x00E;"},  // the pair's 16-bit view
+      {"register volatile unsigned char TMR1L absolute 0x00E;"},
+      {"register volatile unsigned char TXSTA absolute 0x098;"},
+      {"register volatile unsigned char STACK_0 absolute 0x070;"},
+      {"register volatile unsigned char STACK_15 absolute 0x07F;"},
+      {"const unsigned char W = 0;"},
+      {"const unsigned char RP1 = 6;"},
+      {"const unsigned char BRGH = 2;"},
+      {"const unsigned int MaxRam = 0x1FF;"},
+      {"const unsigned int _CONFIG = 0x2007;"},
+  };
+  for (const Want& w : wanted) EXPECT_NE(c.find(w.line), std::string::npos) << w.line;
+  // A bit named like a register, a repeated bit and non-configuration "_" names stay out.
+  EXPECT_EQ(c.find("TMR0 = 3"), std::string::npos);
+  EXPECT_EQ(c.find("TX9 = 6;\nconst unsigned char TX9"), std::string::npos);
+  EXPECT_EQ(c.find("_IDLOC0"), std::string::npos);
+  EXPECT_EQ(c.find("DATA_CP_ON"), std::string::npos);
+  EXPECT_FALSE(device.Notes.empty());
+}
+
+TEST_F(BuiltDevice, ConfigurationOptionsInOrderWithCustomaryNames) {
+  std::regex underscore(R"(const unsigned int (_\w+) = (0x[0-9A-F]+);)");
+  std::vector<std::pair<std::string, std::string>> found;
+  for (std::sregex_iterator it(device.Definition.begin(), device.Definition.end(), underscore), end;
+       it != end; ++it)
+    found.emplace_back((*it)[1], (*it)[2]);
+  std::vector<std::pair<std::string, std::string>> want = {
+      {"_CONFIG", "0x2007"},    {"_LP_OSC", "0x3FFC"},   {"_HS_OSC", "0x3FFE"},
+      {"_RC_OSC", "0x3FFF"},    {"_WDT_OFF", "0x3FFB"},  {"_WDT_ON", "0x3FFF"},
+      {"_CP_ON", "0x1FFF"},     {"_CP_OFF", "0x3FFF"},   {"_DEBUG_ON", "0x37FF"},
+      {"_DEBUG_OFF", "0x3FFF"},
+  };
+  EXPECT_EQ(found, want);
+}
+
+TEST(DeviceImporter, RefusesOtherCoresAndUnknownNames) {
+  TDeviceImporter importer;
+  importer.SetCatalogue(kGpasm);
+  EXPECT_NE(importer.Find("P16X99"), nullptr);
+  EXPECT_NE(importer.Find("pic16x99"), nullptr);
+  EXPECT_NE(importer.Find("16x99"), nullptr);
+  EXPECT_EQ(importer.Find("P16X98"), nullptr);
+  TImportedDevice out;
+  std::string error;
+  EXPECT_FALSE(importer.Import("P16X98", out, error));
+  EXPECT_NE(error.find("unknown device"), std::string::npos);
+  EXPECT_FALSE(BuildDeviceFiles(ParseGpasmProperties(kGpasm)[1], kHeader, kLinker, out, error));
+  EXPECT_NE(error.find("not a 14-bit core"), std::string::npos);
+  EXPECT_TRUE(importer.ClassicMidRange().empty());  // "16X99" is neither 16F, 16C nor 12F
+}
+
+TEST(DeviceImporter, WithoutCommonRamTheWSaveOffsetStaysFreeInEveryBank) {
+  std::string gpasm = kGpasm;
+  gpasm.replace(gpasm.find("Bank Number    : 4"), 18, "Bank Number    : 2");
+  const char linker[] =
+      "CODEPAGE   NAME=page       START=0x0               END=0x7FF\n"
+      "DATABANK   NAME=sfr0       START=0x0               END=0x1F           PROTECTED\n"
+      "DATABANK   NAME=sfr1       START=0x80              END=0x9F           PROTECTED\n"
+      "DATABANK   NAME=gpr0       START=0x20              END=0x7F\n"
+      "DATABANK   NAME=gpr1       START=0xA0              END=0xBF\n";
+  TImportedDevice device;
+  std::string error;
+  ASSERT_TRUE(BuildDeviceFiles(ParseGpasmProperties(gpasm)[0], kHeader, linker, device, error))
+      << error;
+  TMcuInfo map;
+  map.LoadFromText(device.MemoryMap);
+  // The scratch registers sit where bank 1 has RAM at the same offsets, and bank 1 keeps the
+  // bytes where the interrupt's W save lands.
+  EXPECT_EQ(map.StackRange.First, 0x30);
+  EXPECT_EQ(map.BankOf(map.StackRange.First), 0);
+  for (const TRamRange& r : map.RamRanges) {
+    EXPECT_FALSE(r.Contains(0xBE));
+    EXPECT_FALSE(r.Contains(0xBF));
+    EXPECT_FALSE(r.Contains(0x3F));
+  }
+  EXPECT_FALSE(map.IsMapped(1, 0x3F));
+}
+
+}  // namespace
+}  // namespace dedavi

@@ -1,0 +1,117 @@
+// Facts every committed device map and definition must hold, whatever gputils said: the rest of
+// the system (code generator, linker, simulators) relies on them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "link/DeviceLayout.h"
+#include "link/McuInfo.h"
+#include "project/Paths.h"
+
+namespace dedavi {
+namespace {
+
+// The committed data/Defs of the source tree (tests/<sub>/data is three levels below it).
+const std::string kDefs =
+    std::filesystem::path(DEDAVI_TEST_DATA).parent_path().parent_path().parent_path().string() +
+    "/data/Defs/";
+
+std::vector<std::string> CommittedDevices() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(kDefs))
+    if (entry.path().extension() == ".tlk") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(CommittedDevices, TheListedDevicesAreThere) {
+  for (const char* name : {"P16F84A", "P16F628A", "P16F648A", "P16F873A", "P16F876A", "P16F877A",
+                           "P16F886", "P16F887", "P16F88", "P16F690", "P12F675"}) {
+    EXPECT_TRUE(FileExists(kDefs + name + ".c")) << name;
+    EXPECT_TRUE(FileExists(kDefs + name + ".tlk")) << name;
+  }
+}
+
+TEST(CommittedDevices, MapsKeepTheLinkersRules) {
+  std::vector<std::string> devices = CommittedDevices();
+  ASSERT_FALSE(devices.empty());
+  for (const std::string& name : devices) {
+    SCOPED_TRACE(name);
+    TMcuInfo map;
+    ASSERT_TRUE(map.LoadFromFile(kDefs + name + ".tlk"));
+    // Scratch registers: 16 bytes of bank 0, outside RAM and bad RAM.
+    EXPECT_EQ(map.StackRange.Count(), 16);
+    EXPECT_EQ(map.BankOf(map.StackRange.First), 0);
+    EXPECT_EQ(map.BankOf(map.StackRange.Last), 0);
+    for (int32_t a = map.StackRange.First; a <= map.StackRange.Last; ++a) {
+      EXPECT_EQ(map.BadRamIndex(a), -1);
+      for (const TRamRange& r : map.RamRanges) EXPECT_FALSE(r.Contains(a)) << Hex(a, 3);
+    }
+    // RAM: ascending, each range inside one bank, bank 0 first.
+    ASSERT_FALSE(map.RamRanges.empty());
+    EXPECT_EQ(map.BankOf(map.RamRanges[0].First), 0);
+    for (size_t i = 0; i < map.RamRanges.size(); ++i) {
+      const TRamRange& r = map.RamRanges[i];
+      EXPECT_EQ(map.BankOf(r.First), map.BankOf(r.Last));
+      if (i > 0) {
+        EXPECT_GT(r.First, map.RamRanges[i - 1].Last);
+      }
+    }
+    // Core registers reachable from every bank without a switch.
+    for (int bank = 1; bank <= map.HighestBank(); ++bank)
+      for (int32_t core : {0x00, 0x02, 0x03, 0x04, 0x0A, 0x0B})
+        EXPECT_TRUE(map.IsMapped(bank, core)) << "bank " << bank << " " << Hex(core, 3);
+    // Code: page 0 begins at the interrupt vector, pages ascend.
+    ASSERT_EQ(map.InterruptVectors, std::vector<int32_t>{4});
+    ASSERT_FALSE(map.Pages.empty());
+    EXPECT_EQ(map.Pages[0].First, 4);
+    for (size_t i = 1; i < map.Pages.size(); ++i)
+      EXPECT_EQ(map.Pages[i].First, map.Pages[i - 1].Last + 1);
+    EXPECT_FALSE(map.Libraries.empty());
+    map.SetIcdBuild(true);
+    if (map.IsIcdBuild()) {
+      EXPECT_LT(map.LastRomAddress(), map.Pages.back().First + 2048);
+    }
+  }
+}
+
+TEST(CommittedDevices, DefinitionsMatchTheirMaps) {
+  std::regex stack(R"(register volatile unsigned char STACK_(\d+) absolute (0x[0-9A-F]+);)");
+  std::regex underscore(R"(const unsigned int (_\w+) = (0x[0-9A-F]+);)");
+  std::regex anyUnderscore(R"(\b(?:absolute|char|int) (_\w+))");
+  for (const std::string& name : CommittedDevices()) {
+    SCOPED_TRACE(name);
+    TMcuInfo map;
+    ASSERT_TRUE(map.LoadFromFile(kDefs + name + ".tlk"));
+    std::string c;
+    ASSERT_TRUE(ReadFileText(kDefs + name + ".c", c));
+    int count = 0;
+    for (std::sregex_iterator it(c.begin(), c.end(), stack), end; it != end; ++it, ++count)
+      EXPECT_EQ(std::stoi((*it)[2], nullptr, 16), map.StackRange.First + std::stoi((*it)[1]));
+    EXPECT_EQ(count, 16);
+    for (const char* core : {"const unsigned char W = 0;", "const unsigned char F = 1;",
+                             "const unsigned char Z = 2;", "const unsigned char RP0 = 5;",
+                             "const unsigned char RP1 = 6;", "const unsigned char IRP = 7;",
+                             "register volatile unsigned char STATUS absolute 0x003;",
+                             "register volatile unsigned char PCLATH absolute 0x00A;",
+                             "const unsigned int MaxRam = "})
+      EXPECT_NE(c.find(core), std::string::npos) << core;
+    // "_" names: a configuration word first, then its options, nothing else.
+    std::vector<std::string> names;
+    for (std::sregex_iterator it(c.begin(), c.end(), underscore), end; it != end; ++it)
+      names.push_back((*it)[1]);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names[0].rfind("_CONFIG", 0), 0u);
+    size_t all = 0;
+    for (std::sregex_iterator it(c.begin(), c.end(), anyUnderscore), end; it != end; ++it) ++all;
+    EXPECT_EQ(all, names.size());
+    // No library symbols, initialised RAM or calls: only declarations.
+    EXPECT_EQ(c.find('('), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace dedavi

@@ -34,7 +34,8 @@ int RunDevicesCommand(const std::vector<std::string>& args) {
     std::fputs(kDevicesUsage, stdout);
     return 0;
   }
-  if (sub != "import" && sub != "list") return DevicesUsageError("unknown subcommand '" + sub + "'");
+  if (sub != "import" && sub != "list")
+    return DevicesUsageError("unknown subcommand '" + sub + "'");
 
   TGputilsLocation where;
   std::string out = ProgramFolder() + "Defs/";

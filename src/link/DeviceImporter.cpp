@@ -104,7 +104,8 @@ std::vector<TConfigChoice> ChooseOptions(const TGpasmConfigWord& word,
                           " kept over " + Hex(c.Value, 4));
         c.Value = canonical->Value;
         for (const THeaderSymbol& s : *header)
-          if (s.Group == canonical->Group && s.Value == c.Value && IsCustomaryAlias(s, *header, d)) {
+          if (s.Group == canonical->Group && s.Value == c.Value &&
+              IsCustomaryAlias(s, *header, d)) {
             c.Name = s.Name;
             break;
           }
@@ -219,7 +220,8 @@ std::string WriteMemoryMap(const std::string& name, const TDeviceLayout& layout)
   if (!layout.Mirrors.empty()) t += "\n// Addresses also reachable from another bank\n";
   for (const TMappedMemory& m : layout.Mirrors)
     t += "#pragma mapmemory(" + range(m) + ", BANK" + std::to_string(m.Bank) + ")\n";
-  t += "\n// Interrupt vector, hardware call stack and ROM pages (the reset code lies below page 0)\n";
+  t += "\n// Interrupt vector, hardware call stack and ROM pages (the reset code lies below\n";
+  t += "// page 0)\n";
   t += "#pragma setinterrupt(X0, " + Hex(layout.InterruptVector, 4) + ")\n";
   t += "#pragma setprocstack(8)\n";
   for (size_t p = 0; p < layout.Pages.size(); ++p)

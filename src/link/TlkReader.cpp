@@ -1,8 +1,8 @@
 #include "link/TlkReader.h"
 
-#include <cctype>
 #include <cstdint>
 
+#include "compiler/CParser.h"
 #include "link/McuInfo.h"
 #include "project/IniFile.h"
 #include "project/TextUtil.h"
@@ -20,10 +20,6 @@ std::string KeptPragmaText(std::string_view text) {
     kept += '\n';
   }
   return kept;
-}
-
-bool IsWordChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '.';
 }
 
 // Token reader over the directive stream.
@@ -97,26 +93,13 @@ bool ClosedNumber(TDirectiveStream& in, int32_t& value) {
 }  // namespace
 
 std::vector<std::string> TokenizeMapText(std::string_view text) {
-  std::string kept = KeptPragmaText(text);
+  TCParser parser;
+  parser.SetText(KeptPragmaText(text));
+  parser.Start();
   std::vector<std::string> tokens;
-  size_t i = 0;
-  while (i < kept.size()) {
-    char c = kept[i];
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      ++i;
-    } else if (c == '/' && i + 1 < kept.size() && kept[i + 1] == '/') {
-      while (i < kept.size() && kept[i] != '\n') ++i;
-    } else if (c == '/' && i + 1 < kept.size() && kept[i + 1] == '*') {
-      size_t end = kept.find("*/", i + 2);
-      i = end == std::string::npos ? kept.size() : end + 2;
-    } else if (IsWordChar(c)) {
-      size_t start = i;
-      while (i < kept.size() && IsWordChar(kept[i])) ++i;
-      tokens.push_back(kept.substr(start, i - start));
-    } else {
-      tokens.emplace_back(1, c);
-      ++i;
-    }
+  while (parser.Current.TokenKind != tkEnd) {
+    if (!parser.Current.Text.empty()) tokens.push_back(parser.Current.Text);
+    parser.Advance();
   }
   return tokens;
 }

@@ -15,7 +15,8 @@ class TMcuInfo;
 // Adds the directives of `text` to `map` (the caller resets it first).
 void ReadMemoryMap(std::string_view text, TMcuInfo& map);
 
-// The token texts of the kept pragma lines, blanks and comments dropped.
+// The token texts of the kept pragma lines as the C tokenizer reads them, blanks and comments
+// dropped.
 std::vector<std::string> TokenizeMapText(std::string_view text);
 
 }  // namespace dedavi

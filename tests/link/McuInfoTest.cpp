@@ -76,6 +76,8 @@ TEST(McuInfoReader, LineAndWordRules) {
       {"int x; #pragma setramspace(0x20, 0x6F)", 0},      // not at the start of the line
       {"// #pragma setramspace(0x20, 0x6F)", 0},          // a comment line
       {"#pragma nonsense setramspace 0x20 , 0x6F", 1},    // unknown words skipped, no parens
+      {"#pragma setramspace(0x20, 0x6F) // setramspace(0xA0, 0xEF)", 1},  // C comments
+      {"#pragma /* setramspace(0xA0, 0xEF) */ setramspace(0x20, 0x6F)", 1},
       {"#pragma setramspace(0x20, 0x6F)\r\n#pragma setramspace(0xA0,0xEF)\r\n", 2},
   };
   for (const Case& c : cases) {

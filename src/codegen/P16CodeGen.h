@@ -4,9 +4,10 @@
 // register across MIR instructions. Operands are symbolic: the linker adds bank and page
 // selection.
 //
-// Translated so far: assignment by width, and, or, xor, complement, the test for zero, check,
-// logical not and the conditional jumps on a value or a single bit. The other operations
-// (arithmetic, shifts, comparisons, conversions, calls, pointers, interrupts) emit nothing yet.
+// Translated so far: assignment by width, integer add and sub, and, or, xor, complement, the
+// test for zero, check, logical not and the conditional jumps on a value or a single bit. The
+// other operations (floating and pointer arithmetic, mul, div, mod, shifts, comparisons,
+// conversions, calls, pointers, interrupts) emit nothing yet.
 
 #include <string>
 
@@ -45,6 +46,18 @@ class TP16CodeGen : public TNewVirtualMachine {
   // Width index of a value for not and check: pointers and floats by size, others by code.
   static int32_t WidthIndexOf(const TIntermObj& o);
   static int32_t BytesOfClass(int32_t typeClass);
+  // Bytes an operand can give: a constant has all four of its value.
+  static int32_t SourceBytes(const TIntermObj& o);
+
+  // Integer add and sub by width (P16Arithmetic.cpp).
+  void AddByte(const TinstMIR& ins);
+  void AddWord(const TinstMIR& ins);
+  void AddLong(const TinstMIR& ins);
+  void SubByte(const TinstMIR& ins);
+  void SubWord(const TinstMIR& ins);
+  void SubLong(const TinstMIR& ins);
+  // The generic copy of a surviving operand into d, widened to d's size.
+  void CopyWidened(const TIntermObj& d, const TIntermObj& s);
 
   // --- frame operations
   void InterruptPrologue(TIntermObj*) override {}
@@ -57,8 +70,8 @@ class TP16CodeGen : public TNewVirtualMachine {
 
   void GenCheck(TinstMIR& ins) override;
   void GenIfGoto(TinstMIR& ins) override;
-  void GenAdd(TinstMIR&) override {}
-  void GenSub(TinstMIR&) override {}
+  void GenAdd(TinstMIR& ins) override;
+  void GenSub(TinstMIR& ins) override;
   void GenMul(TinstMIR&) override {}
   void GenDiv(TinstMIR&) override {}
   void GenMod(TinstMIR&) override {}
@@ -82,8 +95,8 @@ class TP16CodeGen : public TNewVirtualMachine {
   void GenRead(TinstMIR&) override {}
   void GenSetBit(TinstMIR&) override {}
 
-  void AddByClass(TinstMIR&, int32_t) override {}
-  void SubByClass(TinstMIR&, int32_t) override {}
+  void AddByClass(TinstMIR& ins, int32_t typeClass) override;
+  void SubByClass(TinstMIR& ins, int32_t typeClass) override;
   void MulByClass(TinstMIR&, int32_t) override {}
   void DivByClass(TinstMIR&, int32_t) override {}
   void ModByClass(TinstMIR&, int32_t) override {}

@@ -220,6 +220,128 @@ TEST_F(P16CodeGenTest, JumpsOnASingleBit) {
   EXPECT_EQ(Generate(), (Code{"BTFSC _x,4", "GOTO L_1", "BTFSS _x+1,1", "GOTO L_2"}));
 }
 
+TEST_F(P16CodeGenTest, OneByteAdd) {
+  TIntermObj* x = Var("_x");
+  TIntermObj* y = Var("_y");
+  Op(moAdd, x, y, Const(1), tcUChar);
+  Op(moAdd, x, x, Const(1), tcUChar);
+  Op(moAdd, x, Var("_a"), Var("_b"), tcUChar);
+  Op(moAdd, x, x, y, tcUChar);
+  Op(moAdd, x, Const(3), y, tcUChar);
+  Op(moAdd, x, Const(0), y, tcUChar);  // a copy
+  EXPECT_EQ(Generate(), (Code{"INCF _y,0", "MOVWF _x", "INCF _x,1", "MOVF _b,0", "ADDWF _a,0", "MOVWF _x",
+                              "MOVF _y,0", "ADDWF _x,1", "MOVF _y,0", "ADDLW 3", "MOVWF _x", "MOVF _y,0", "MOVWF _x"}));
+}
+
+TEST_F(P16CodeGenTest, OneByteAddWidenedIntoAnInt) {
+  TIntermObj* d = Var("_d", tcInt, 2);
+  Op(moAdd, d, Var("_a", tcShort), Var("_b", tcShort), tcShort);
+  Op(moAdd, d, Var("_u"), Const(-3), tcShort);
+  EXPECT_EQ(Generate(), (Code{"MOVF _b,0", "ADDWF _a,0", "MOVWF _d", "MOVLW 0", "BTFSC _a,7", "MOVLW 255",
+                              "MOVWF _d+1", "BTFSC STATUS,C", "INCF _d+1,1", "MOVLW 0", "BTFSC _b,7", "MOVLW 255",
+                              "ADDWF _d+1,1",
+                              "MOVLW 253", "ADDWF _u,0", "MOVWF _d", "CLRF _d+1", "BTFSC STATUS,C", "INCF _d+1,1",
+                              "DECF _d+1,1"}));
+}
+
+TEST_F(P16CodeGenTest, TwoByteAdd) {
+  TIntermObj* d = Var("_d", tcInt, 2);
+  TIntermObj* e = Var("_e", tcInt, 2);
+  Op(moAdd, d, Const(1), d, tcInt);
+  Op(moAdd, d, d, e, tcInt);
+  Op(moAdd, d, Var("_a", tcInt, 2), Var("_b", tcInt, 2), tcInt);
+  Op(moAdd, d, d, Const(300, tcInt, 2), tcInt);
+  Op(moAdd, d, d, Var("_u"), tcInt);
+  EXPECT_EQ(Generate(), (Code{"INCF _d,1", "BTFSC STATUS,Z", "INCF _d+1,1",
+                              "MOVF _e,0", "ADDWF _d,1", "MOVF _e+1,0", "BTFSC STATUS,C", "ADDLW 1", "ADDWF _d+1,1",
+                              "MOVF _b,0", "ADDWF _a,0", "MOVWF _d", "MOVF _a+1,0", "BTFSC STATUS,C", "ADDLW 1",
+                              "ADDWF _b+1,0", "MOVWF _d+1",
+                              "MOVLW 44", "ADDWF _d,1", "MOVLW 1", "BTFSC STATUS,C", "ADDLW 1", "ADDWF _d+1,1",
+                              "MOVF _u,0", "ADDWF _d,1", "BTFSC STATUS,C", "INCF _d+1,1"}));
+}
+
+// A one-byte negative constant still carries its high byte: x + (-1) must not only add the carry.
+TEST_F(P16CodeGenTest, TwoByteAddOfANarrowNegativeConstant) {
+  TIntermObj* d = Var("_d", tcInt, 2);
+  Op(moAdd, d, d, Const(-1), tcInt);
+  EXPECT_EQ(Generate(), (Code{"MOVLW 255", "ADDWF _d,1", "MOVLW 255", "BTFSC STATUS,C", "ADDLW 1", "ADDWF _d+1,1"}));
+}
+
+TEST_F(P16CodeGenTest, FourByteAddThreadsTheCarryThroughIncfsz) {
+  TIntermObj* l = Var("_l", tcLong, 4);
+  TIntermObj* m = Var("_m", tcLong, 4);
+  Op(moAdd, l, m, l, tcLong);  // in place on the second operand
+  Op(moAdd, l, l, Const(1), tcLong);
+  Code expected{"MOVF _m,0", "ADDWF _l,1"};
+  for (int k = 1; k < 4; ++k) {
+    const std::string n = "+" + std::to_string(k);
+    expected.insert(expected.end(), {"MOVF _m" + n + ",0", "BTFSC STATUS,C", "INCFSZ _m" + n + ",0", "ADDWF _l" + n + ",1"});
+  }
+  expected.insert(expected.end(), {"INCF _l,1", "BTFSC STATUS,Z", "INCF _l+1,1", "BTFSC STATUS,Z", "INCF _l+2,1",
+                                   "BTFSC STATUS,Z", "INCF _l+3,1"});
+  EXPECT_EQ(Generate(), expected);
+}
+
+TEST_F(P16CodeGenTest, OneByteSub) {
+  TIntermObj* x = Var("_x");
+  TIntermObj* a = Var("_a");
+  Op(moSub, x, x, Const(1), tcUChar);
+  Op(moSub, x, a, Const(1), tcUChar);
+  Op(moSub, x, a, Var("_b"), tcUChar);
+  Op(moSub, x, Const(10), Var("_b"), tcUChar);
+  Op(moSub, x, a, a, tcUChar);
+  Op(moSub, x, x, Var("_b"), tcUChar);
+  EXPECT_EQ(Generate(), (Code{"DECF _x,1", "DECF _a,0", "MOVWF _x", "MOVF _b,0", "SUBWF _a,0", "MOVWF _x",
+                              "MOVF _b,0", "SUBLW 10", "MOVWF _x", "MOVLW 0", "MOVWF _x", "MOVF _b,0", "SUBWF _x,1"}));
+}
+
+TEST_F(P16CodeGenTest, OneByteSubWidenedKeepsTheBorrowAndSigns) {
+  TIntermObj* d = Var("_d", tcInt, 2);
+  Op(moSub, d, Var("_a", tcShort), Var("_b", tcShort), tcShort);
+  EXPECT_EQ(Generate(), (Code{"MOVF _b,0", "SUBWF _a,0", "MOVWF _d", "CLRF _d+1", "BTFSS STATUS,C", "DECF _d+1,1",
+                              "MOVLW 255", "BTFSS _a,7", "MOVLW 0", "ADDWF _d+1,1",
+                              "MOVLW 1", "BTFSS _b,7", "MOVLW 0", "ADDWF _d+1,1"}));
+}
+
+TEST_F(P16CodeGenTest, TwoByteSub) {
+  TIntermObj* d = Var("_d", tcInt, 2);
+  TIntermObj* b = Var("_b", tcInt, 2);
+  Op(moSub, d, Var("_a", tcInt, 2), b, tcInt);
+  Op(moSub, d, d, b, tcInt);
+  Op(moSub, d, Var("_c", tcShort), b, tcInt);  // one-byte signed minuend
+  EXPECT_EQ(Generate(), (Code{"MOVF _b,0", "SUBWF _a,0", "MOVWF _d", "MOVF _b+1,0", "BTFSS STATUS,C", "ADDLW 1",
+                              "SUBWF _a+1,0", "MOVWF _d+1",
+                              "MOVF _b,0", "SUBWF _d,1", "MOVF _b+1,0", "BTFSS STATUS,C", "ADDLW 1", "SUBWF _d+1,1",
+                              "MOVF _b,0", "SUBWF _c,0", "MOVWF _d", "MOVF _b+1,0", "BTFSS STATUS,C", "ADDLW 1",
+                              "CLRF _d+1", "SUBWF _d+1,1", "MOVLW 0", "BTFSC _c,7", "MOVLW 255", "ADDWF _d+1,1"}));
+}
+
+TEST_F(P16CodeGenTest, FourByteSub) {
+  TIntermObj* l = Var("_l", tcLong, 4);
+  TIntermObj* m = Var("_m", tcLong, 4);
+  Op(moSub, l, l, m, tcLong);
+  Op(moSub, l, m, Const(1), tcLong);
+  Code expected{"MOVF _m,0", "SUBWF _l,1"};
+  for (int k = 1; k < 4; ++k) {
+    const std::string n = "+" + std::to_string(k);
+    expected.insert(expected.end(), {"MOVF _m" + n + ",0", "BTFSS STATUS,C", "INCFSZ _m" + n + ",0", "SUBWF _l" + n + ",1"});
+  }
+  for (int k = 0; k < 4; ++k) {
+    const std::string n = k ? "+" + std::to_string(k) : "";
+    expected.insert(expected.end(), {"MOVF _m" + n + ",0", "MOVWF _l" + n});
+  }
+  expected.insert(expected.end(), {"MOVLW 1", "SUBWF _l,1", "BTFSS STATUS,C", "SUBWF _l+1,1", "BTFSS STATUS,C",
+                                   "SUBWF _l+2,1", "BTFSS STATUS,C", "SUBWF _l+3,1"});
+  EXPECT_EQ(Generate(), expected);
+}
+
+TEST_F(P16CodeGenTest, NoTestAfterASubtractionOfTheSameByte) {
+  TIntermObj* x = Var("_x");
+  Op(moSub, x, x, Var("_y"), tcUChar);
+  mir.IfGoto(x, "L_1");
+  EXPECT_EQ(Generate(), (Code{"MOVF _y,0", "SUBWF _x,1", "BTFSS STATUS,Z", "GOTO L_1"}));
+}
+
 TEST_F(P16CodeGenTest, ByteTextsOfAddressConstants) {
   TIntermObj* ram = Var("_buf", tcArray, 8);
   TIntermObj* rom = Var("_table", tcArray, 8);

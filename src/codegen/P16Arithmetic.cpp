@@ -1,0 +1,314 @@
+// Integer addition and subtraction of the PIC16 generator. The carry of ADDWF is set on a carry
+// out, the carry of SUBWF is clear on a borrow; both are threaded byte by byte from the lowest.
+
+#include <utility>
+
+#include "codegen/P16CodeGen.h"
+#include "codegen/P16Operands.h"
+#include "codegen/Pic16InstructionSet.h"
+
+namespace dedavi {
+
+namespace {
+const std::string kW = "0";
+const std::string kF = "1";
+}  // namespace
+
+int32_t TP16CodeGen::SourceBytes(const TIntermObj& o) { return o.IsConstant() ? 4 : OperandBytes(o); }
+
+void TP16CodeGen::CopyWidened(const TIntermObj& d, const TIntermObj& s) {
+  const int32_t bytes = OperandBytes(d);
+  Copy(d, s, bytes <= 2 ? bytes : 4);
+}
+
+void TP16CodeGen::GenAdd(TinstMIR& ins) {
+  int32_t typeClass = OperationClass(ins);
+  if (typeClass == tcPointer) typeClass = 8;
+  DispatchByClass(TClassTable::Add, ins, typeClass);
+}
+
+void TP16CodeGen::GenSub(TinstMIR& ins) { DispatchByClass(TClassTable::Sub, ins, OperationClass(ins)); }
+
+void TP16CodeGen::AddByClass(TinstMIR& ins, int32_t typeClass) {
+  if (!ins.Dest || !ins.Src1 || !ins.Src2) return;
+  switch (typeClass) {
+    case tcUChar:
+    case tcShort: AddByte(ins); break;
+    case tcUInt:
+    case tcInt: AddWord(ins); break;
+    case tcULong:
+    case tcLong: AddLong(ins); break;
+    default: break;  // floating and pointer additions are not translated yet
+  }
+}
+
+void TP16CodeGen::SubByClass(TinstMIR& ins, int32_t typeClass) {
+  if (!ins.Dest || !ins.Src1 || !ins.Src2) return;
+  switch (typeClass) {
+    case tcUChar:
+    case tcShort: SubByte(ins); break;
+    case tcUInt:
+    case tcInt: SubWord(ins); break;
+    case tcULong:
+    case tcLong: SubLong(ins); break;
+    default: break;
+  }
+}
+
+// --- add
+
+void TP16CodeGen::AddByte(const TinstMIR& ins) {
+  const TIntermObj& d = *ins.Dest;
+  const TIntermObj* a = ins.Src1;
+  const TIntermObj* b = ins.Src2;
+  if (IsZeroConstant(*a)) return CopyWidened(d, *b);
+  if (IsZeroConstant(*b)) return CopyWidened(d, *a);
+  if (IsOneConstant(*b)) std::swap(a, b);
+  const bool wide = ins.OpTyped && OperandBytes(d) > 1;
+  if (IsOneConstant(*a) && OperandBytes(d) == 1) {
+    if (SameStorage(d, *b)) {
+      Emit2(kPic16INCF, ByteText(d, 0), kF);
+    } else {
+      Emit2(kPic16INCF, ByteText(*b, 0), kW);
+      Emit1(kPic16MOVWF, ByteText(d, 0));
+    }
+    return;
+  }
+  if (SameStorage(d, *a)) {
+    LoadW(*b, 0);
+    Emit2(kPic16ADDWF, ByteText(*a, 0), kF);
+  } else if (SameStorage(d, *b)) {
+    LoadW(*a, 0);
+    Emit2(kPic16ADDWF, ByteText(*b, 0), kF);
+  } else {
+    LoadW(*b, 0);
+    EmitFileOrLiteral(kPic16ADDWF, ByteText(*a, 0), IsLiteralOperand(*a), kW);
+    Emit1(kPic16MOVWF, ByteText(d, 0));
+  }
+  if (!wide) return;
+  const std::string high = d.OffsetName(1);
+  // The high byte: a's extension, the carry of the low byte, then b's extension.
+  if (IsPlainConstant(*a)) {
+    Emit1(kPic16CLRF, high);
+    if (a->Value < 0) Emit2(kPic16COMF, high, kF);
+  } else if (IsSignedOperand(*a)) {
+    ExtensionIntoW(*a);
+    Emit1(kPic16MOVWF, high);
+  } else {
+    Emit1(kPic16CLRF, high);
+  }
+  Emit2(kPic16BTFSC, "STATUS", "C");
+  Emit2(kPic16INCF, high, kF);
+  if (IsNegativeConstant(*b)) {
+    Emit2(kPic16DECF, high, kF);
+  } else if (!b->IsConstant() && IsSignedOperand(*b)) {
+    ExtensionIntoW(*b);
+    Emit2(kPic16ADDWF, high, kF);
+  }
+}
+
+void TP16CodeGen::AddWord(const TinstMIR& ins) {
+  const TIntermObj& d = *ins.Dest;
+  const TIntermObj* a = ins.Src1;
+  const TIntermObj* b = ins.Src2;
+  if (IsZeroConstant(*a)) return CopyWidened(d, *b);
+  if (IsZeroConstant(*b)) return CopyWidened(d, *a);
+  if (SameStorage(d, *b)) std::swap(a, b);
+  if (IsOneConstant(*b) && SameStorage(d, *a)) {
+    Emit2(kPic16INCF, d.OffsetName(0), kF);
+    if (OperandBytes(d) > 1) {
+      Emit2(kPic16BTFSC, "STATUS", "Z");
+      Emit2(kPic16INCF, d.OffsetName(1), kF);
+    }
+    return;
+  }
+  if (SameStorage(d, *a)) {
+    if (OperandBytes(*a) < 2) Copy(d, *a, 2);
+    LoadW(*b, 0);
+    Emit2(kPic16ADDWF, d.OffsetName(0), kF);
+    if (SourceBytes(*b) >= 2 && !(IsPlainConstant(*b) && b->ValueBytes[1] == 0)) {
+      LoadW(*b, 1);
+      Emit2(kPic16BTFSC, "STATUS", "C");
+      Emit1(kPic16ADDLW, "1");
+      Emit2(kPic16ADDWF, d.OffsetName(1), kF);
+    } else if (!b->IsConstant() && IsSignedOperand(*b)) {
+      ExtensionIntoW(*b);
+      Emit2(kPic16BTFSC, "STATUS", "C");
+      Emit1(kPic16ADDLW, "1");
+      Emit2(kPic16ADDWF, d.OffsetName(1), kF);
+    } else {
+      Emit2(kPic16BTFSC, "STATUS", "C");
+      Emit2(kPic16INCF, d.OffsetName(1), kF);
+    }
+    return;
+  }
+  LoadW(*b, 0);
+  EmitFileOrLiteral(kPic16ADDWF, ByteText(*a, 0), IsLiteralOperand(*a), kW);
+  Emit1(kPic16MOVWF, d.OffsetName(0));
+  ByteOrExtensionIntoW(*a, 1);
+  Emit2(kPic16BTFSC, "STATUS", "C");
+  Emit1(kPic16ADDLW, "1");
+  if (SourceBytes(*b) >= 2) {
+    EmitFileOrLiteral(kPic16ADDWF, ByteText(*b, 1), IsLiteralOperand(*b), kW);
+    Emit1(kPic16MOVWF, d.OffsetName(1));
+  } else {
+    Emit1(kPic16MOVWF, d.OffsetName(1));
+    ExtensionIntoW(*b);
+    Emit2(kPic16ADDWF, d.OffsetName(1), kF);
+  }
+}
+
+void TP16CodeGen::AddLong(const TinstMIR& ins) {
+  const TIntermObj& d = *ins.Dest;
+  const TIntermObj* a = ins.Src1;
+  const TIntermObj* b = ins.Src2;
+  if (IsZeroConstant(*a)) return CopyWidened(d, *b);
+  if (IsZeroConstant(*b)) return CopyWidened(d, *a);
+  if (IsOneConstant(*a)) std::swap(a, b);
+  if (IsOneConstant(*b)) {
+    if (!SameStorage(d, *a) || OperandBytes(*a) < 4) Copy(d, *a, 4);
+    Emit2(kPic16INCF, d.OffsetName(0), kF);
+    for (int32_t k = 1; k < 4; ++k) {
+      Emit2(kPic16BTFSC, "STATUS", "Z");
+      Emit2(kPic16INCF, d.OffsetName(k), kF);
+    }
+    return;
+  }
+  if (SameStorage(d, *b)) std::swap(a, b);
+  // INCFSZ needs a register, so b must be a four-byte variable.
+  if (b->IsConstant() || OperandBytes(*b) < 4) {
+    Copy(d, *b, 4);
+    b = a;
+  } else if (!SameStorage(d, *a)) {
+    Copy(d, *a, 4);
+  }
+  Emit2(kPic16MOVF, b->OffsetName(0), kW);
+  Emit2(kPic16ADDWF, d.OffsetName(0), kF);
+  for (int32_t k = 1; k < 4; ++k) {
+    Emit2(kPic16MOVF, b->OffsetName(k), kW);
+    Emit2(kPic16BTFSC, "STATUS", "C");
+    Emit2(kPic16INCFSZ, b->OffsetName(k), kW);
+    Emit2(kPic16ADDWF, d.OffsetName(k), kF);
+  }
+}
+
+// --- sub
+
+void TP16CodeGen::SubByte(const TinstMIR& ins) {
+  const TIntermObj& d = *ins.Dest;
+  const TIntermObj& a = *ins.Src1;
+  const TIntermObj& b = *ins.Src2;
+  if (IsZeroConstant(b)) return CopyWidened(d, a);
+  if (SameStorage(a, b)) {
+    Emit1(kPic16MOVLW, "0");
+    StoreWInAll(d, OperandBytes(d));
+    return;
+  }
+  const bool wide = ins.OpTyped && OperandBytes(d) > 1;
+  if (IsOneConstant(b) && OperandBytes(d) == 1) {
+    if (SameStorage(d, a)) {
+      Emit2(kPic16DECF, ByteText(d, 0), kF);
+    } else {
+      Emit2(kPic16DECF, ByteText(a, 0), kW);
+      Emit1(kPic16MOVWF, ByteText(d, 0));
+    }
+    return;
+  }
+  LoadW(b, 0);
+  if (SameStorage(d, a)) {
+    Emit2(kPic16SUBWF, d.OffsetName(0), kF);
+  } else {
+    EmitFileOrLiteral(kPic16SUBWF, ByteText(a, 0), IsLiteralOperand(a), kW);
+    Emit1(kPic16MOVWF, ByteText(d, 0));
+  }
+  if (!wide) return;
+  const std::string high = d.OffsetName(1);
+  Emit1(kPic16CLRF, high);
+  Emit2(kPic16BTFSS, "STATUS", "C");
+  Emit2(kPic16DECF, high, kF);
+  if (IsNegativeConstant(a)) {
+    Emit2(kPic16DECF, high, kF);
+  } else if (!a.IsConstant() && IsSignedOperand(a)) {
+    Emit1(kPic16MOVLW, "255");
+    Emit2(kPic16BTFSS, a.OffsetName(0), "7");
+    Emit1(kPic16MOVLW, "0");
+    Emit2(kPic16ADDWF, high, kF);
+  }
+  if (IsNegativeConstant(b)) {
+    Emit2(kPic16INCF, high, kF);
+  } else if (!b.IsConstant() && IsSignedOperand(b)) {
+    Emit1(kPic16MOVLW, "1");
+    Emit2(kPic16BTFSS, b.OffsetName(0), "7");
+    Emit1(kPic16MOVLW, "0");
+    Emit2(kPic16ADDWF, high, kF);
+  }
+}
+
+void TP16CodeGen::SubWord(const TinstMIR& ins) {
+  const TIntermObj& d = *ins.Dest;
+  const TIntermObj& a = *ins.Src1;
+  const TIntermObj& b = *ins.Src2;
+  if (IsZeroConstant(b)) return CopyWidened(d, a);
+  if (SameStorage(a, b)) {
+    Emit1(kPic16MOVLW, "0");
+    StoreWInAll(d, OperandBytes(d));
+    return;
+  }
+  const bool inPlace = SameStorage(d, a);
+  LoadW(b, 0);
+  if (inPlace) {
+    Emit2(kPic16SUBWF, d.OffsetName(0), kF);
+  } else {
+    EmitFileOrLiteral(kPic16SUBWF, ByteText(a, 0), IsLiteralOperand(a), kW);
+    Emit1(kPic16MOVWF, d.OffsetName(0));
+  }
+  // b's high byte plus the borrow, taken from the high byte of a.
+  ByteOrExtensionIntoW(b, 1);
+  Emit2(kPic16BTFSS, "STATUS", "C");
+  Emit1(kPic16ADDLW, "1");
+  if (inPlace) {
+    Emit2(kPic16SUBWF, d.OffsetName(1), kF);
+  } else if (SourceBytes(a) >= 2) {
+    EmitFileOrLiteral(kPic16SUBWF, ByteText(a, 1), IsLiteralOperand(a), kW);
+    Emit1(kPic16MOVWF, d.OffsetName(1));
+  } else {
+    Emit1(kPic16CLRF, d.OffsetName(1));
+    Emit2(kPic16SUBWF, d.OffsetName(1), kF);
+    if (IsSignedOperand(a)) {
+      ExtensionIntoW(a);
+      Emit2(kPic16ADDWF, d.OffsetName(1), kF);
+    }
+  }
+}
+
+void TP16CodeGen::SubLong(const TinstMIR& ins) {
+  const TIntermObj& d = *ins.Dest;
+  const TIntermObj& a = *ins.Src1;
+  const TIntermObj& b = *ins.Src2;
+  if (IsZeroConstant(b)) return CopyWidened(d, a);
+  if (SameStorage(a, b)) {
+    Emit1(kPic16MOVLW, "0");
+    StoreWInAll(d, OperandBytes(d));
+    return;
+  }
+  if (!SameStorage(d, a)) Copy(d, a, 4);
+  if (IsOneConstant(b)) {
+    Emit1(kPic16MOVLW, "1");
+    Emit2(kPic16SUBWF, d.OffsetName(0), kF);
+    for (int32_t k = 1; k < 4; ++k) {
+      Emit2(kPic16BTFSS, "STATUS", "C");
+      Emit2(kPic16SUBWF, d.OffsetName(k), kF);
+    }
+    return;
+  }
+  Emit2(kPic16MOVF, b.OffsetName(0), kW);
+  Emit2(kPic16SUBWF, d.OffsetName(0), kF);
+  for (int32_t k = 1; k < 4; ++k) {
+    Emit2(kPic16MOVF, b.OffsetName(k), kW);
+    Emit2(kPic16BTFSS, "STATUS", "C");
+    Emit2(kPic16INCFSZ, b.OffsetName(k), kW);
+    Emit2(kPic16SUBWF, d.OffsetName(k), kF);
+  }
+}
+
+}  // namespace dedavi

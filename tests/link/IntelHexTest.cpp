@@ -76,6 +76,33 @@ TEST(IntelHexReader, MissingFileIsAnError) {
   EXPECT_EQ(image.ByteAt(0), 0x55);
 }
 
+// Damaged copies of a valid file either still parse or fail with a reason; none may crash or
+// read outside the text (the sanitizers watch).
+TEST(IntelHexReader, DamagedFilesFailCleanly) {
+  const std::string valid =
+      ":020000040000FA\n:10000000053086000228FF3FFF3FFF3FFF3FFF3FD5\n:02400E00723FFF\n:00000001FF\n";
+  const char replacements[] = {':', '0', 'F', 'g', '\n', '\r', ' ', '\0', '\xFF'};
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = valid;
+    for (int k = 0; k < 1 + round % 3; ++k) {
+      const size_t at = (next() >> 8) % text.size();
+      switch ((next() >> 8) % 3) {
+        case 0: text[at] = replacements[(next() >> 8) % sizeof replacements]; break;
+        case 1: text.erase(at, 1 + (next() >> 8) % 4); break;
+        default: text.insert(at, 1, replacements[(next() >> 8) % sizeof replacements]); break;
+      }
+      if (text.empty()) text = ":";
+    }
+    TIntelHexImage image;
+    std::string error;
+    if (!ParseIntelHex(text, image, error)) {
+      EXPECT_FALSE(error.empty()) << text;
+    }
+  }
+}
+
 TEST(IntelHexDigits, ConvertsOrRefuses) {
   EXPECT_EQ(HexDigitsToBytes("3F28"), std::optional<std::string>("\x3F\x28"));
   EXPECT_EQ(HexDigitsToBytes("ff"), std::optional<std::string>("\xFF"));

@@ -182,6 +182,21 @@ TEST_F(Tvl2Hex16Test, ThreeWordProgramIsOneLineFilledWithErasedWords) {
   EXPECT_EQ(codes, (std::vector<std::string>{"3005", "0086", "2802"}));
 }
 
+TEST_F(Tvl2Hex16Test, WholeLinesNeedNoFiller) {
+  for (int words : {8, 9}) {
+    TDbgBuilder dbg;
+    dbg.Function("main", 0);
+    for (int i = 0; i < words; ++i) dbg.Instr(kPic16NOP);
+    Ttvl2hex16 writer(L);
+    Generate(dbg, writer);
+    ASSERT_EQ(writer.HexLines.size(), words == 8 ? 2u : 3u);
+    EXPECT_EQ(writer.HexLines[0], ":10000000" + std::string(32, '0') + "F0");
+    if (words == 9) {
+      EXPECT_EQ(writer.HexLines[1], ":100010000000FF3FFF3FFF3FFF3FFF3FFF3FFF3F2E");
+    }
+  }
+}
+
 TEST_F(Tvl2Hex16Test, GapsAreErasedAndDataRecordsKeepTheirWords) {
   TDbgBuilder dbg;
   dbg.Function("main", 0).Instr(kPic16GOTO, "loop").Data("3412").EndFunction();

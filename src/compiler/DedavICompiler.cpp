@@ -24,6 +24,16 @@ void TDedavICompiler::Reset() {
   Directives.Reset();
   Literals.Reset();
   Owner.Reset();
+  Tables.Clear();
+  Function = nullptr;
+  FunctionName.clear();
+  Prefix.clear();
+  Fake = nullptr;
+  StringCounter = 0;
+  ReturnWithValue = false;
+  Addresses.clear();
+  ElementConstants.clear();
+  ItemPositions.clear();
   Aborted = false;
 }
 
@@ -42,12 +52,11 @@ bool TDedavICompiler::PollProgress(int64_t position) {
   return false;
 }
 
-// Declarations and statements are not parsed yet: the text is tokenized so that its
-// preprocessor lines take effect and report their problems.
 bool TDedavICompiler::Compile() {
   Aborted = false;
+  Tables.SetCaseSensitive(false);  // identifiers of this C dialect ignore case
   Parser.Start();
-  while (Parser.Current.TokenKind != tkEnd && !Aborted) Parser.Advance();
+  ParseTranslationUnit();
   return Messages.ErrorCount() == 0;
 }
 

@@ -5,14 +5,25 @@
 // The pieces live in files of their own: the tokenizer (CParser), messages and line
 // bookkeeping (CompilerMessages), preprocessor lines (Directives), literal constants
 // (Literals), type layout (TypeLayout) and the owner list of every object (IntermObj).
+// The parser is split by concern: declarations and function definitions
+// (CompilerDeclarations.cpp), struct, union, enum and bit-field specifiers
+// (CompilerAggregates.cpp), initializers (CompilerInitializers.cpp), constant expressions
+// (CompilerConstExpr.cpp); the name tables are in SymbolTables.
 
+#include <map>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
 #include <string>
+#include <vector>
 
 #include "compiler/CParser.h"
 #include "compiler/CompilerMessages.h"
+#include "compiler/DeclGroup.h"
 #include "compiler/Directives.h"
 #include "compiler/IntermObj.h"
 #include "compiler/Literals.h"
+#include "compiler/SymbolTables.h"
 #include "compiler/TypeLayout.h"
 #include "project/ErrorStructure.h"
 
@@ -52,9 +63,129 @@ class TDedavICompiler {
   TIntermObjOwner& Objects() { return Owner; }
   bool IcdBuildSelected() const { return IcdBuild; }
   int OptimizationLevelSelected() const { return OptimizationLevel; }
+  TSymbolTables& Symbols() { return Tables; }
+  TFamily Family() const { return Layout.GetFamily(); }
+
+  // The function being compiled (null outside functions), its name and the code
+  // generator's name prefix (its Ident, or its AsmName when static).
+  TIntermObj* CurrentFunction() const { return Function; }
+  const std::string& CurrentFunctionName() const { return FunctionName; }
+  const std::string& NamePrefix() const { return Prefix; }
+
+  // Name lookup of an identifier met in an expression (see TSymbolTables::Lookup); a
+  // variable found outside the current function joins its References. A name not found
+  // and not followed by "(" is reported (message 24) and gives the "?fake" placeholder.
+  TIntermObj* LookupIdentifier(const std::string& name, int64_t position);
+  // The shared placeholder of undeclared names: a fresh unsigned char at every use.
+  TIntermObj* FakeObject();
+
+  // The address of target (plus offset bytes) as a literal: a pointer node whose TypeLink
+  // is the target, AsmName the target's byte name; shared per target and offset.
+  TIntermObj* AddressConstant(TIntermObj* target, int32_t offset = 0);
+  // A string literal used as a pointer value becomes a char array "lstr..." (in RAM) or
+  // "lstr_..." (program memory, when the pointer points to const).
+  TIntermObj* MakeStringObject(const TIntermObj* literal, bool pointsToConst);
+
+  // Constant expression (a conditional expression folded at compile time): literals,
+  // enumerators, const scalars, sizeof, casts, unary and binary operators, and the
+  // addresses of objects. Null after a report. Stands in for the full expression parser
+  // where declarations need a value.
+  TIntermObj* ParseConstantExpression();
 
  private:
   bool PollProgress(int64_t position);
+
+  // --- declarations (CompilerDeclarations.cpp) ---
+  enum class TSpecifierUse { Declaration, Member, Parameter, TypeName };
+  struct TDeclarator {
+    TIntermObj* Object = nullptr;  // the declared object, head of its type chain
+    int64_t Position = 0;          // of the identifier (or where it was expected)
+    bool HasName = false;
+    std::string Name;
+    bool SeenArray = false;        // a later "[]" is no longer the first dimension
+  };
+  bool AtEnd() const { return Parser.Current.TokenKind == tkEnd; }
+  bool Is(const char* text) const { return Parser.Current.Text == text; }
+  bool IsKeyword(const char* text) const { return Parser.Current.TokenKind == tkKeyword && Parser.Current.Text == text; }
+  TIntermObj* NewObject();
+  bool StartsDeclaration() const;
+  void ParseTranslationUnit();
+  void ParseExternalDeclaration();
+  bool ParseDeclarationSpecifiers(TIntermObjList& group, TSpecifierUse use);
+  void AddTypeKeyword(TIntermObjList& group, uint8_t keyword);
+  void AddStorageClass(TIntermObjList& group, uint8_t storageClass);
+  TDeclarator ParseDeclarator(TIntermObjList& group, bool abstract);
+  void ParseDeclaratorParts(std::vector<TIntermObj*>& nodes, TDeclarator& d, bool abstract);
+  TIntermObj* ParseArraySuffix(bool first);
+  TIntermObj* ParseFunctionSuffix(const std::string& functionName);
+  void ParseParameterList(TIntermObj* functionNode, const std::string& functionName);
+  TIntermObj* BaseNode(const TIntermObjList& group);
+  void ParseFixedAddress(TIntermObj* object, bool isOrg);
+  void DeclareTypedef(TIntermObj* object, int64_t position);
+  void RegisterDeclared(TIntermObj* object, int64_t position, bool definition);
+  void RegisterFunction(TIntermObj* object, int64_t position, bool definition);
+  void MakeResultObject(TIntermObj* function);
+  void ParseFunctionDefinition(TDeclarator& d);
+  void ParseCompoundStatement(bool functionBody = false);
+  void SkipBalanced(const char* open, const char* close);
+  bool IsFunctionObject(TIntermObj* object);
+  TIntermObj* FirstNode(TIntermObj* object) const { return object ? object->TypeLink : nullptr; }
+  void EnterScopes();
+  void LeaveScopes();
+
+  // --- struct, union, enum and bit-fields (CompilerAggregates.cpp) ---
+  TIntermObj* ParseStructOrUnionSpecifier(uint8_t kind);
+  void ParseMemberList(TIntermObj* tag);
+  void AddBitField(TIntermObj* tag, TIntermObj* field, int64_t width);
+  TIntermObj* ParseEnumSpecifier();
+  TIntermObj* NewTag(uint8_t kind, const std::string& name);
+  void RegisterEnumerator(TIntermObj* enumerator, int64_t position);
+
+  // --- initializers (CompilerInitializers.cpp) ---
+  struct TInitElement;
+  std::unique_ptr<TInitofObject> ParseInitializer();
+  void InitializeDeclared(TIntermObj* object, int64_t position);
+  void InitializeStatic(TIntermObj* object, TInitofObject& init, int64_t position);
+  void FillObject(TIntermObj* type, TInitofObject& item, std::vector<TIntermObj*>& out, bool nested);
+  void FillFromList(TIntermObj* type, std::vector<std::unique_ptr<TInitofObject>>& items, size_t& pos,
+                    std::vector<TIntermObj*>& out, bool nested);
+  void FillStruct(TIntermObj* type, std::vector<std::unique_ptr<TInitofObject>>& items, size_t& pos,
+                  std::vector<TIntermObj*>& out);
+  bool FillCharArray(TIntermObj* type, TInitofObject& item, std::vector<TIntermObj*>& out);
+  TIntermObj* ScalarElement(TIntermObj* type, TIntermObj* value, int64_t position);
+  void ZeroFill(TIntermObj* type, std::vector<TIntermObj*>& out);
+  TIntermObj* ValueConstant(int32_t code, int64_t value, double floatValue, bool isFloat);
+  void SkipExpression();
+  void CompileLocalInitializer(TIntermObj* object);
+  int64_t ItemPosition(const TInitofObject& item) const;
+  TIntermObj* AddressElement(TIntermObj* address, int32_t size);
+  void SetInitBytes(TIntermObj* object);
+  bool IsStringValue(const TInitofObject& item);
+
+  // --- constant expressions (CompilerConstExpr.cpp) ---
+  TIntermObj* ConstConditional();
+  TIntermObj* ConstBinary(int level);
+  TIntermObj* ConstCast();
+  TIntermObj* ConstUnary();
+  TIntermObj* ConstPostfix();
+  TIntermObj* ConstPrimary();
+  TIntermObj* ParseTypeName();
+  bool StartsTypeName() const;
+  TIntermObj* Fold(const std::string& op, TIntermObj* a, TIntermObj* b, int64_t position);
+  TIntermObj* FloatConstant(double value);
+  TIntermObj* NonConstant(TIntermObj* like);
+  TIntermObj* Decay(TIntermObj* value);
+
+  TSymbolTables Tables;
+  TIntermObj* Function = nullptr;
+  std::string FunctionName;
+  std::string Prefix;
+  TIntermObj* Fake = nullptr;
+  int StringCounter = 0;
+  bool ReturnWithValue = false;
+  std::vector<std::tuple<TIntermObj*, int32_t, TIntermObj*>> Addresses;  // target, offset, constant
+  std::map<std::pair<int32_t, int64_t>, TIntermObj*> ElementConstants;   // (code, value) -> element
+  std::unordered_map<const TInitofObject*, int64_t> ItemPositions;
 
   int OptimizationLevel = 3;
   bool IcdBuild = false;

@@ -31,10 +31,10 @@ class TTypeLayout {
   bool PointeeIsConst(const TIntermObj* pointee) const;
   // The struct/union/enum tag behind a node (the node itself when it is a tag).
   static TIntermObj* TagOf(TIntermObj* node);
-
- private:
   // The node that decides the type: declared objects and plain links pass through.
   static TIntermObj* TypeNode(TIntermObj* object);
+
+ private:
   int32_t EnumCode(TIntermObj* node);
   int32_t AggregateSize(TIntermObj* node, bool isUnion);
   void Problem(int number, const std::string& text) {

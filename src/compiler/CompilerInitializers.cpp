@@ -6,6 +6,7 @@
 // group's size, an address is a literal pointer node whose TypeLink is the target), and,
 // when it holds no address, InitBytes with the same bytes.
 
+#include <algorithm>
 #include <cmath>
 
 #include "compiler/DedavICompiler.h"
@@ -19,6 +20,39 @@ bool IsAddressConstant(const TIntermObj* v) {
 }
 bool IsAggregateCode(int32_t code) { return code == tcArray || code == tcStruct || code == tcUnion; }
 bool IsFloatCode(int32_t code) { return code == tcFloat || code == tcFloat24; }
+
+// The type codes of everything that starts offset bytes into an object of type: the whole,
+// an array element, a struct member, and so on inward.
+void CodesAtOffset(TTypeLayout& layout, TIntermObj* type, int32_t offset, std::vector<int32_t>& codes) {
+  for (int guard = 0; type && guard < 64; ++guard) {
+    const int32_t code = layout.CodeOf(type);
+    if (offset == 0) codes.push_back(code);
+    TIntermObj* node = TTypeLayout::TypeNode(type);
+    if (code == tcArray) {
+      const int32_t size = layout.SizeOf(node->TypeLink);
+      if (size <= 0) return;
+      offset %= size;
+      type = node->TypeLink;
+    } else if (code == tcStruct || code == tcUnion) {
+      TIntermObj* tag = TTypeLayout::TagOf(node);
+      TIntermObj* inner = nullptr;
+      int32_t start = 0;
+      for (TIntermObj* m : tag ? tag->Members : std::vector<TIntermObj*>{}) {
+        const int32_t size = layout.SizeOf(m);
+        if (offset >= start && offset < start + size && m->BaseType != btBitGroup) {
+          inner = m;
+          break;
+        }
+        if (code == tcStruct) start += size;
+      }
+      if (!inner) return;
+      offset -= start;
+      type = inner;
+    } else {
+      return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -190,10 +224,11 @@ TIntermObj* TDedavICompiler::ScalarElement(TIntermObj* type, TIntermObj* value, 
   if (target == tcPointer) {
     if (address) {
       TIntermObj* pointer = TTypeLayout::TypeNode(type);
-      TIntermObj* to = TTypeLayout::TypeNode(value->TypeLink);
       const int32_t pointee = Layout.CodeOf(pointer->TypeLink);
-      const int32_t actual = to && to->IsArray ? Layout.CodeOf(to->TypeLink) : Layout.CodeOf(value->TypeLink);
-      if (pointee != tcVoid && pointee != actual) Messages.ReportHint(4, "suspicious pointer conversion");
+      std::vector<int32_t> codes;
+      CodesAtOffset(Layout, value->TypeLink, SplitOffsetName(value->AsmName).Offset, codes);
+      const bool matches = std::find(codes.begin(), codes.end(), pointee) != codes.end();
+      if (pointee != tcVoid && !matches) Messages.ReportHint(4, "suspicious pointer conversion");
       return AddressElement(value, size);
     }
     if (IsIntegralCode(source) || source == tcPointer) {

@@ -298,9 +298,17 @@ bool BuildDeviceLayout(const TGpasmProcessor& device, const TDeviceHeader& heade
   for (const THeaderSymbol& r : header.Registers) named.insert(static_cast<int32_t>(r.Value));
   for (const auto& [first, last] : header.BadRam) {
     layout.BadRam.emplace_back(first, last);
-    for (int32_t a = first; a <= last; ++a) bad.insert(a);
+    for (int32_t a = std::max(first, 0); a <= std::min(last, mem.Size() - 1); ++a) bad.insert(a);
   }
-  ClassifyLinkerBlocks(blocks, bad, mem, notes);
+  // Data blocks clipped to the banks, so a malformed script cannot send the loops astray.
+  std::vector<TLinkerBlock> dataBlocks;
+  for (TLinkerBlock b : blocks) {
+    if (b.Kind == "CODEPAGE") continue;
+    b.Start = std::max(b.Start, 0);
+    b.End = std::min(b.End, mem.Size() - 1);
+    if (b.Start <= b.End) dataBlocks.push_back(b);
+  }
+  ClassifyLinkerBlocks(dataBlocks, bad, mem, notes);
 
   std::set<int32_t> reserve;
   if (!ChooseStack(mem, layout.Stack, reserve, notes, error)) return false;

@@ -1,5 +1,7 @@
 #include "link/McuInfo.h"
 
+#include <climits>
+
 #include "link/TlkReader.h"
 #include "project/Paths.h"
 
@@ -195,7 +197,8 @@ int32_t TMcuInfo::FindFreeBlock(int32_t size, int32_t mode) const {
   const int32_t end = LastRamAddress();
   while (true) {
     int32_t resumeAt = -1;
-    for (int32_t a = start; a < start + size; ++a) {
+    // Every block ends at the first address that is not free RAM, so `a` cannot overflow.
+    for (int32_t a = start; a < int64_t{start} + size; ++a) {
       int32_t bad = BadRamIndex(a);
       if (bad >= 0) {
         resumeAt = BadRam[bad].Last + 1;
@@ -235,11 +238,12 @@ int32_t TMcuInfo::Allocate(int32_t& address, int32_t size, int32_t mode) {
     if (GprRamEnd > 0 && a + size - 1 > GprRamEnd) return arNoRoom;
     address = a;
   } else {
-    for (int32_t a = address; a < address + size; ++a)
+    if (int64_t{address} + size - 1 > INT32_MAX) return arBeyondRam;
+    for (int32_t a = address; a < int64_t{address} + size; ++a)
       if (BadRamIndex(a) >= 0 || IcdBadRamIndex(a) >= 0) return arBadRam;
-    if (address + size - 1 > LastRamAddress()) return arBeyondRam;
+    if (int64_t{address} + size - 1 > LastRamAddress()) return arBeyondRam;
   }
-  for (int32_t a = address; a < address + size; ++a) MarkUsed(a);
+  for (int32_t a = address; a < int64_t{address} + size; ++a) MarkUsed(a);
   return arOk;
 }
 

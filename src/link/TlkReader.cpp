@@ -67,11 +67,17 @@ int32_t NumberAfter(const std::string& token, size_t prefix) {
                                                                         : 0;
 }
 
+// No device has more data addresses than this; a longer range is a malformed map and is
+// skipped rather than split into millions of chunks.
+constexpr int64_t kLongestRange = 65536;
+
 void AddSplit(std::vector<TRamRange>& out, int32_t first, int32_t last) {
+  if (int64_t{last} - first >= kLongestRange) return;
   for (const TRange& r : SplitRamRange(first, last)) out.emplace_back(r.First, r.Last);
 }
 
 void AddSplit(std::vector<TRange>& out, int32_t first, int32_t last) {
+  if (int64_t{last} - first >= kLongestRange) return;
   for (const TRange& r : SplitRamRange(first, last)) out.push_back(r);
 }
 

@@ -268,6 +268,29 @@ TEST(DeviceImporter, RefusesOtherCoresAndUnknownNames) {
   EXPECT_TRUE(importer.ClassicMidRange().empty());  // "16X99" is neither 16F, 16C nor 12F
 }
 
+TEST(DeviceImporter, MalformedFactsFailWithAMessage) {
+  TGpasmProcessor p = ParseGpasmProperties(kGpasm)[0];
+  struct Case {
+    std::string header, linker, message;
+  } cases[] = {
+      {kHeader, "", "no 16 bytes of bank-0 RAM"},
+      {"", kLinker, "core register INDF"},
+      {kHeader, std::string(kLinker) + "DATABANK NAME=gpr9 START=0x0 END=0x7FFFFFFF\n", "core"},
+      {kHeader, "DATABANK NAME=gpr0 START=0x20 END=0x7F\n", "no code page"},
+  };
+  for (const Case& c : cases) {
+    TImportedDevice out;
+    std::string error;
+    bool ok = BuildDeviceFiles(p, c.header, c.linker, out, error);
+    if (c.message == "core") {
+      EXPECT_TRUE(ok) << error;  // an absurd block is clipped to the banks
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(DeviceImporter, WithoutCommonRamTheWSaveOffsetStaysFreeInEveryBank) {
   std::string gpasm = kGpasm;
   gpasm.replace(gpasm.find("Bank Number    : 4"), 18, "Bank Number    : 2");

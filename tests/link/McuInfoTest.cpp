@@ -117,6 +117,15 @@ TEST(McuInfoReader, MalformedNumbersAndClosingParentheses) {
   EXPECT_EQ(map.IcdStart, -1);
 }
 
+TEST(McuInfoReader, AbsurdRangesAndSizesNeitherHangNorOverflow) {
+  TMcuInfo map = Load(std::string(kTwoBanks) + "#pragma setbadramscope(0, 0x7FFFFFFF)\n");
+  EXPECT_EQ(map.BadRam.size(), 1u);  // skipped as malformed, not split into millions of chunks
+  int32_t a = 0x7FFFFFF0;
+  EXPECT_EQ(map.Allocate(a, 0x7FFFFFFF, amAnywhere), arBeyondRam);
+  a = -1;
+  EXPECT_EQ(map.Allocate(a, 0x7FFFFFFF, amOneBank), arNoRoom);
+}
+
 TEST(McuInfoReader, MissingFileLeavesAnEmptyMap) {
   TMcuInfo map = Load(kTwoBanks);
   map.SetIcdBuild(true);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "CompileText.h"
 
 namespace dedavi {
@@ -333,6 +337,35 @@ TEST(Declarations, MessagesCarryTheUnitOfTheLineDirective) {
   EXPECT_EQ(m->Unit, "main.c");
   EXPECT_EQ(unit.Global("x")->FileName, "main.c");
   EXPECT_EQ(unit.Global("x")->Line, 20);
+}
+
+}  // namespace
+}  // namespace dedavi
+
+namespace dedavi {
+namespace {
+
+// The device definitions declare registers and bit names with the declarations above; every
+// one of them compiles without a message, each register under its bare name.
+TEST(Declarations, DeviceDefinitionsCompile) {
+  namespace fs = std::filesystem;
+  const fs::path defs = fs::path(DEDAVI_PROGRAM_DIR) / "Defs";
+  if (!fs::exists(defs)) GTEST_SKIP() << "no device definitions staged";
+  int compiled = 0;
+  for (const auto& entry : fs::directory_iterator(defs)) {
+    if (entry.path().extension() != ".c") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const TFamily family = entry.path().filename().string().rfind("P18", 0) == 0 ? TFamily::Pic18 : TFamily::Pic16;
+    testing::CompileText unit(text, family, entry.path().stem().string());
+    EXPECT_TRUE(unit.Messages.empty()) << entry.path() << ": " << unit.All();
+    TIntermObj* status = unit.Global("STATUS");
+    ASSERT_NE(status, nullptr) << entry.path();
+    EXPECT_EQ(status->AsmName, "STATUS") << entry.path();
+    EXPECT_GE(status->Address, 0) << entry.path();
+    ++compiled;
+  }
+  EXPECT_GT(compiled, 0);
 }
 
 }  // namespace

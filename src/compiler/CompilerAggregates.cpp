@@ -69,6 +69,11 @@ TIntermObj* TDedavICompiler::ParseStructOrUnionSpecifier(uint8_t kind) {
 // member-list = "{" (specifier-qualifier-list member-declarator ("," member-declarator)* ";")* "}"
 // member-declarator = declarator (":" const)? | ":" const
 void TDedavICompiler::ParseMemberList(TIntermObj* tag) {
+  if (!EnterNesting()) return;
+  struct TLeave {
+    TDedavICompiler& C;
+    ~TLeave() { C.LeaveNesting(); }
+  } leave{*this};
   Parser.Advance();
   while (!Is("}") && !AtEnd()) {
     TIntermObjList group;

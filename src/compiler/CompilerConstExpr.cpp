@@ -263,7 +263,9 @@ TIntermObj* TDedavICompiler::ConstCast() {
     return nullptr;
   }
   Parser.Advance();
+  if (!EnterNesting()) return nullptr;
   TIntermObj* value = Decay(ConstCast());
+  LeaveNesting();
   if (!value) return nullptr;
   const int32_t target = Layout.CodeOf(type);
   if (target > tcPointer || target == tcArray || target == tcFunction) {
@@ -290,6 +292,13 @@ TIntermObj* TDedavICompiler::ConstCast() {
 
 // unary = ("-" | "+" | "~" | "!") cast | "&" designator | "sizeof" (unary | "(" type-name ")") | postfix
 TIntermObj* TDedavICompiler::ConstUnary() {
+  if (!EnterNesting()) return nullptr;
+  TIntermObj* value = ConstUnaryOperand();
+  LeaveNesting();
+  return value;
+}
+
+TIntermObj* TDedavICompiler::ConstUnaryOperand() {
   const int64_t position = Parser.Current.Position;
   if (Is("sizeof")) {
     Parser.Advance();

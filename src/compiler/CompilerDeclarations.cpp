@@ -23,6 +23,15 @@ bool IsQualifierWord(const std::string& t) { return t == "const" || t == "volati
 
 TIntermObj* TDedavICompiler::NewObject() { return Owner.Create(); }
 
+bool TDedavICompiler::EnterNesting() {
+  if (Nesting >= kMaxNesting) {
+    Messages.ReportError(4, Parser.Current.Position, "nesting too deep");
+    return false;
+  }
+  ++Nesting;
+  return true;
+}
+
 bool TDedavICompiler::StartsDeclaration() const {
   const TToken& t = Parser.Current;
   if (t.TokenKind == tkKeyword) return IsStorageClassWord(t.Text) || IsTypeWord(t.Text) || IsQualifierWord(t.Text);
@@ -271,8 +280,10 @@ void TDedavICompiler::ParseDeclaratorParts(std::vector<TIntermObj*>& nodes, TDec
     pointers.push_back(node);
   }
   if (Is("(") && (!abstract || Parser.Next.Text == "*" || Parser.Next.Text == "(")) {
+    if (!EnterNesting()) return;
     Parser.Advance();
     ParseDeclaratorParts(nodes, d, abstract);
+    LeaveNesting();
     if (!Is(")"))
       Messages.ReportError(0, Parser.Current.Position, ")", Parser.Current.Text);
     else
@@ -604,6 +615,11 @@ void TDedavICompiler::ParseFunctionDefinition(TDeclarator& d) {
 // The function body's depth is opened by the function definition. Statements are stepped
 // over (nested blocks still declare their locals) until the statement parser is in place.
 void TDedavICompiler::ParseCompoundStatement(bool body) {
+  if (!EnterNesting()) return;
+  struct TLeave {
+    TDedavICompiler& C;
+    ~TLeave() { C.LeaveNesting(); }
+  } leave{*this};
   Parser.Advance();
   if (!body) EnterScopes();
   while (StartsDeclaration() && !Aborted) {

@@ -66,12 +66,14 @@ std::unique_ptr<TInitofObject> TDedavICompiler::ParseInitializer() {
   auto node = std::make_unique<TInitofObject>();
   ItemPositions[node.get()] = Parser.Current.Position;
   if (Is("{")) {
+    if (!EnterNesting()) return node;
     Parser.Advance();
     while (!Is("}") && !AtEnd()) {
       node->Items.push_back(ParseInitializer());
       if (!Is(",")) break;
       Parser.Advance();
     }
+    LeaveNesting();
     if (!Is("}")) {
       Messages.ReportError(0, Parser.Current.Position, ", or }", Parser.Current.Text);
       return node;

@@ -34,6 +34,7 @@ void TDedavICompiler::Reset() {
   Addresses.clear();
   ElementConstants.clear();
   ItemPositions.clear();
+  Nesting = 0;
   Aborted = false;
 }
 
@@ -54,6 +55,7 @@ bool TDedavICompiler::PollProgress(int64_t position) {
 
 bool TDedavICompiler::Compile() {
   Aborted = false;
+  Nesting = 0;
   Tables.SetCaseSensitive(false);  // identifiers of this C dialect ignore case
   Parser.Start();
   ParseTranslationUnit();

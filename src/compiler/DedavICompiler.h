@@ -167,6 +167,7 @@ class TDedavICompiler {
   TIntermObj* ConstBinary(int level);
   TIntermObj* ConstCast();
   TIntermObj* ConstUnary();
+  TIntermObj* ConstUnaryOperand();
   TIntermObj* ConstPostfix();
   TIntermObj* ConstPrimary();
   TIntermObj* ParseTypeName();
@@ -182,6 +183,12 @@ class TDedavICompiler {
   std::string Prefix;
   TIntermObj* Fake = nullptr;
   int StringCounter = 0;
+  // Nesting of parentheses, braces, declarators and blocks is bounded, so that no input can
+  // exhaust the stack.
+  static constexpr int kMaxNesting = 200;
+  int Nesting = 0;
+  bool EnterNesting();  // false (after a report) when too deep
+  void LeaveNesting() { --Nesting; }
   bool ReturnWithValue = false;
   std::vector<std::tuple<TIntermObj*, int32_t, TIntermObj*>> Addresses;  // target, offset, constant
   std::map<std::pair<int32_t, int64_t>, TIntermObj*> ElementConstants;   // (code, value) -> element

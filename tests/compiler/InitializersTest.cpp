@@ -204,3 +204,29 @@ void main(void)
 
 }  // namespace
 }  // namespace dedavi
+
+namespace dedavi {
+namespace {
+
+// Cut anywhere, a program still compiles to messages: no crash, no endless loop.
+TEST(Initializers, TruncatedTextsEndWithMessages) {
+  const std::string program =
+      "typedef struct { unsigned a:3; char *p; } T; enum E { A = 1, B };\n"
+      "const T t[] = { { 1, \"x\" }, { 2 } }; int f(int x, ...) org 4;\n"
+      "char s[] = \"ab\"; int (*fp)(int, ...) = f; long v = (long)(A + B) * sizeof(T);\n"
+      "void main(void) { static int k = 3; { int y; } }\n";
+  for (size_t n = 0; n <= program.size(); ++n) {
+    testing::CompileText unit(program.substr(0, n));
+    if (n == program.size()) {
+      EXPECT_TRUE(unit.Messages.empty()) << unit.All();
+    }
+  }
+  const std::string deep = "int a = " + std::string(5000, '(') + "1" + std::string(5000, ')') + ";\n" +
+                           "int b[1] = " + std::string(5000, '{') + "1" + std::string(5000, '}') + ";\n" +
+                           "int " + std::string(5000, '(') + "c" + std::string(5000, ')') + ";\n";
+  testing::CompileText unit(deep);
+  EXPECT_GT(unit.Compiler.ErrorCount(), 0);
+}
+
+}  // namespace
+}  // namespace dedavi

@@ -5,9 +5,9 @@
 // selection.
 //
 // Translated so far: assignment by width, integer add and sub, and, or, xor, complement, the
-// test for zero, check, logical not and the conditional jumps on a value or a single bit. The
-// other operations (floating and pointer arithmetic, mul, div, mod, shifts, comparisons,
-// conversions, calls, pointers, interrupts) emit nothing yet.
+// test for zero, check, logical not, the conditional jumps on a value or a single bit, and the
+// conversions to and from the floating type. The other operations (floating and pointer
+// arithmetic, mul, div, mod, shifts, comparisons, calls, pointers, interrupts) emit nothing yet.
 
 #include <string>
 
@@ -58,6 +58,10 @@ class TP16CodeGen : public TNewVirtualMachine {
   void SubLong(const TinstMIR& ins);
   // The generic copy of a surviving operand into d, widened to d's size.
   void CopyWidened(const TIntermObj& d, const TIntermObj& s);
+  // The first operand of a library routine: s copied into STACK_0.. at `bytes`.
+  void LoadFirstOperand(const TIntermObj& s, int32_t bytes);
+  // CALL of a run-time library routine, written in lower case.
+  void CallRoutine(const std::string& name);
 
   // --- frame operations
   void InterruptPrologue(TIntermObj*) override {}
@@ -90,7 +94,7 @@ class TP16CodeGen : public TNewVirtualMachine {
   void GenBitNot(TinstMIR& ins) override;
   void GenAddr(TinstMIR&) override {}
   void GenDeref(TinstMIR&) override {}
-  void GenCast(TinstMIR&) override {}
+  void GenCast(TinstMIR& ins) override;
   void GenAssign(TinstMIR& ins) override;
   void GenRead(TinstMIR&) override {}
   void GenSetBit(TinstMIR&) override {}
@@ -108,8 +112,8 @@ class TP16CodeGen : public TNewVirtualMachine {
   void ShlByWidth(TinstMIR&, int32_t) override {}
   void ShrByClass(TinstMIR&, int32_t) override {}
   void TestZero(TinstMIR& ins, int32_t bytes) override;
-  void ToDouble(TinstMIR&, TConversionKind) override {}
-  void FromDouble(TinstMIR&, TConversionKind) override {}
+  void ToDouble(TinstMIR& ins, TConversionKind source) override;
+  void FromDouble(TinstMIR& ins, TConversionKind destination) override;
 
  private:
   // MIR index of the last and/or written as a single BSF or BCF: it leaves Z as it was.

@@ -342,6 +342,51 @@ TEST_F(P16CodeGenTest, NoTestAfterASubtractionOfTheSameByte) {
   EXPECT_EQ(Generate(), (Code{"MOVF _y,0", "SUBWF _x,1", "BTFSS STATUS,Z", "GOTO L_1"}));
 }
 
+TEST_F(P16CodeGenTest, ConversionsGoThroughTheLibraryAtTheRoutinesWidth) {
+  TIntermObj* f = Var("_f", tcFloat, 4);
+  struct Case {
+    int32_t code;
+    int32_t size;
+    Code load;
+    std::string to;
+    std::string from;
+  };
+  const Case cases[] = {
+      {tcUChar, 1, {"MOVF _v,0", "MOVWF STACK_0"}, "_byte2double", "_double2byte"},
+      {tcUInt, 2, {"MOVF _v,0", "MOVWF STACK_0", "MOVF _v+1,0", "MOVWF STACK_0+1"}, "_word2double", "_double2word"},
+      {tcShort, 1, {"MOVF _v,0", "MOVWF STACK_0", "MOVLW 0", "BTFSC STACK_0,7", "MOVLW 255", "MOVWF STACK_0+1"},
+       "_int2double", "_double2int"},
+      {tcLong, 4, {"MOVF _v,0", "MOVWF STACK_0", "MOVF _v+1,0", "MOVWF STACK_0+1", "MOVF _v+2,0", "MOVWF STACK_0+2",
+                   "MOVF _v+3,0", "MOVWF STACK_0+3"}, "_longint2double", "_double2longint"},
+  };
+  const Code loadFloat{"MOVF _f,0", "MOVWF STACK_0", "MOVF _f+1,0", "MOVWF STACK_0+1", "MOVF _f+2,0",
+                       "MOVWF STACK_0+2", "MOVF _f+3,0", "MOVWF STACK_0+3"};
+  for (const Case& c : cases) {
+    TMIRmachine list;
+    TIntermObj* v = Var("_v", c.code, c.size);
+    list.Cast(f, v);
+    list.Cast(v, f);
+    gen.Reset();
+    std::vector<std::string> told;
+    gen.OnReference = [&](TIntermObj*, const std::string& name) { told.push_back(name); };
+    gen.Generate(list);
+    Code code;
+    for (const TTVLStructure& r : gen.Unit) {
+      if (r.Kind() != rkInstruction) continue;
+      std::string text(Pic16Instruction(r.Ints[1])->Mnemonic);
+      text += " " + r.Strs[0];
+      if (!r.Strs[1].empty()) text += "," + r.Strs[1];
+      code.push_back(text);
+    }
+    Code expected = c.load;
+    expected.push_back("CALL " + c.to);
+    expected.insert(expected.end(), loadFloat.begin(), loadFloat.end());
+    expected.push_back("CALL " + c.from);
+    EXPECT_EQ(code, expected) << c.code;
+    EXPECT_EQ(told, (std::vector<std::string>{c.to, c.from}));
+  }
+}
+
 TEST_F(P16CodeGenTest, ByteTextsOfAddressConstants) {
   TIntermObj* ram = Var("_buf", tcArray, 8);
   TIntermObj* rom = Var("_table", tcArray, 8);

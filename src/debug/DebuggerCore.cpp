@@ -22,7 +22,7 @@ int TDebuggerCore::GetRam(std::uint32_t address) { return address < kRamCells ? 
 
 void TDebuggerCore::ClearChanged() { std::fill(Changed.begin(), Changed.end(), 0); }
 
-bool TDebuggerCore::SourceBreakpointHit() {
+bool TDebuggerCore::SourceBreakpointHitSlow() {
   bool hit = false;
   for (const TBreakpointRow& row : Breakpoints)
     if (row.Data == CurrentLine && SameText(row.Caption, CurrentFile)) {
@@ -37,7 +37,7 @@ bool TDebuggerCore::SourceBreakpointHit() {
   return hit;
 }
 
-bool TDebuggerCore::AddressBreakpointHit() {
+bool TDebuggerCore::AddressBreakpointHitSlow() {
   for (const TBreakpointRow& row : Breakpoints)
     if (row.Data == -static_cast<std::int64_t>(PC)) {
       if (!AsmView) AsmView = true;

@@ -78,11 +78,16 @@ class TDebuggerCore {
 
   // A breakpoint row on the current source line; the line a run resumed from does not count
   // until execution has left it. Switches a disassembly view back to the source.
-  bool SourceBreakpointHit();
+  bool SourceBreakpointHit() {
+    if (Breakpoints.empty() && ResumeLine == -1) return false;  // checked every instruction
+    return SourceBreakpointHitSlow();
+  }
   // A listing breakpoint at PC; switches the view to the disassembly.
-  bool AddressBreakpointHit();
+  bool AddressBreakpointHit() { return !Breakpoints.empty() && AddressBreakpointHitSlow(); }
 
  protected:
+  bool SourceBreakpointHitSlow();
+  bool AddressBreakpointHitSlow();
   // Stores a cell and marks it changed when the value differs.
   void StoreCell(std::uint32_t address, std::uint16_t value) {
     std::uint16_t& cell = Ram[address];

@@ -1,6 +1,20 @@
 #include "debug/Pic16MemoryLayout.h"
 
+#include "link/McuInfo.h"
+
 namespace dedavi {
+
+TPic16MemoryLayout Pic16MemoryLayoutOf(const TMcuInfo& mcu) {
+  TPic16MemoryLayout layout;
+  for (const TMappedMemory& m : mcu.MappedMemory) {
+    if (m.First < 0 || m.Last < m.First || m.Last >= static_cast<int32_t>(TPic16AddressMap::kSize) ||
+        m.Bank >= TPic16AddressMap::kSize / 128)
+      continue;
+    layout.Mirrors.push_back({static_cast<std::uint16_t>(m.First), static_cast<std::uint16_t>(m.Last),
+                              static_cast<std::uint8_t>(m.Bank)});
+  }
+  return layout;
+}
 
 bool TPic16AddressMap::IsMirroredCoreRegister(std::uint32_t a) {
   if (a < 0x80 || a >= 0x200) return false;

@@ -7,6 +7,8 @@
 
 namespace dedavi {
 
+class TMcuInfo;
+
 struct TPic16MirrorRange {
   std::uint16_t Low = 0;   // physical range
   std::uint16_t High = 0;
@@ -16,6 +18,9 @@ struct TPic16MirrorRange {
 struct TPic16MemoryLayout {
   std::vector<TPic16MirrorRange> Mirrors;
 };
+
+// The mirrored areas of a device memory map; ranges outside the data space are left out.
+TPic16MemoryLayout Pic16MemoryLayoutOf(const TMcuInfo& mcu);
 
 // Where each data address of a PIC16 leads: a mirrored address to the register it stands for,
 // anything else to itself. Built once per device, so a data access is one table load.

@@ -24,6 +24,8 @@ std::vector<TPic16Word> BuildPic16Image(const std::vector<TCodeRecord>& records)
   std::vector<TPic16Word> image(records.size());
   for (std::size_t pc = 0; pc < records.size(); ++pc) {
     const TCodeRecord& rec = records[pc];
+    image[pc].FileIndex = rec.FileIndex;
+    image[pc].Line = rec.Line;
     std::optional<std::uint32_t> code = ParseCodeWord(rec.CodeWord);
     if (!code || rec.Opcode < 0 || rec.Opcode > kPic16OpcodeCount) continue;
     TPic16Word& word = image[pc];

@@ -18,9 +18,11 @@ enum TPic16Action : std::uint8_t {
   kPic16ActionBadWord = 255,   // unreadable code word or an opcode index outside the set
 };
 
-struct TPic16Word {
+struct alignas(16) TPic16Word {  // a power of two: indexing is a shift
   std::uint16_t Code = 0;  // the code word; operand fields are taken from it
   std::uint8_t Action = kPic16ActionBadWord;
+  int FileIndex = 0;  // the record's source position, kept here so a step touches no record
+  int Line = 0;
 };
 
 // The code word text read as hexadecimal; nothing when it is not a hexadecimal number.

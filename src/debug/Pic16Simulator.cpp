@@ -19,7 +19,7 @@ void TPic16Simulator::UpdateFlags(std::uint32_t a, std::uint32_t b, int kind) {
 
 // --- data memory ---------------------------------------------------------------------------
 
-int TPic16Simulator::ReadData(std::uint32_t address) const {
+inline int TPic16Simulator::ReadData(std::uint32_t address) const {
   if (address >= TPic16AddressMap::kSize) return 0;
   std::uint32_t r = Map_.Resolve(address);
   if (r == 0) {
@@ -33,7 +33,7 @@ int TPic16Simulator::ReadData(std::uint32_t address) const {
   return Ram[r];
 }
 
-void TPic16Simulator::WriteData(std::uint32_t address, std::uint32_t value) {
+inline void TPic16Simulator::WriteData(std::uint32_t address, std::uint32_t value) {
   if (address >= TPic16AddressMap::kSize) return;
   std::uint32_t r = Map_.Resolve(address);
   if (r == 0) {
@@ -53,43 +53,13 @@ void TPic16Simulator::WriteData(std::uint32_t address, std::uint32_t value) {
   }
 }
 
+void TPic16Simulator::SetRam(std::uint32_t address, std::uint32_t value) { WriteData(address, value); }
+
+int TPic16Simulator::GetRam(std::uint32_t address) { return ReadData(address); }
+
 // --- execution -----------------------------------------------------------------------------
 
-int TPic16Simulator::ExecuteInstruction() {
-  PcWritable = true;
-  const std::uint32_t pc = PC;
-  if (pc >= Image_.size()) return 1;
-  CurrentRecord = &Records[pc];
-  if (pc + 1 < Records.size()) NextRecord = &Records[pc + 1];
-  PclReadAhead_ = 1;
-  const TOutcome outcome = Execute(Image_[pc]);
-  PclReadAhead_ = 0;
-  if (outcome == kFault) return 1;
-  // A write to PCL refills the pipeline: one cycle more, as on the chip.
-  if (!PcWritable) {
-    ++Cycles;
-    ++LastCycles;
-  }
-  if (OnTrace) OnTrace(TraceText(Records[pc]));
-  if (PC >= Records.size()) return 1;
-  UpdatePosition();
-  return outcome == kDone ? 0 : 1;
-}
-
-void TPic16Simulator::UpdatePosition() {
-  const TCodeRecord& rec = Records[PC];
-  CurrentRecord = &rec;
-  if (PC + 1 < Records.size()) NextRecord = &Records[PC + 1];
-  CurrentLine = rec.Line;
-  if (rec.FileIndex != ShownFileIndex_) {
-    ShownFileIndex_ = rec.FileIndex;
-    CurrentFile = rec.FileIndex >= 0 && static_cast<std::size_t>(rec.FileIndex) < FileNames.size()
-                      ? FileNames[rec.FileIndex]
-                      : std::string();
-  }
-}
-
-TPic16Simulator::TOutcome TPic16Simulator::Return() {
+inline TPic16Simulator::TOutcome TPic16Simulator::Return() {
   if (CallStack.empty()) return kFault;
   PC = CallStack.back();  // the latch is open: no return writes PCL
   CallStack.pop_back();
@@ -98,7 +68,7 @@ TPic16Simulator::TOutcome TPic16Simulator::Return() {
   return kDone;
 }
 
-TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
+inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
   const std::uint16_t code = word.Code;
   switch (word.Action) {
     case kPic16Data:
@@ -109,7 +79,7 @@ TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       const unsigned f = ReadData(a), w = W();
       Advance(1);
       WriteDest(code, a, f + w);
-      UpdateStatusFlags(Status, w, f, kFlagAdd, true);
+      UpdateAddFlags8(Status, w, f);
       Status.DC = DigitCarryOfAdd(w, f);
       StoreStatus();
       AddCycles(1);
@@ -161,23 +131,25 @@ TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       AddCycles(1);
       return kDone;
     }
+    case kPic16ActionDelayLoop: {  // DECFSZ f,F ; GOTO $-1 run to the end at once
+      // The GOTO lands on this DECFSZ only while PCLATH selects this page.
+      if (PageBase() == (PC & ~0x7FFu)) {
+        const std::uint32_t a = FileAddress(code);
+        const unsigned v = ReadData(a);
+        Advance(2);
+        WriteDest(code, a, 0);
+        Cycles += v == 0 ? 3 * 255 + 2 : 3 * (v - 1) + 2;
+        LastCycles = 1;
+        return kDone;
+      }
+      [[fallthrough]];
+    }
     case kPic16DECFSZ: {  // DECFSZ 00 1011 dfff ffff
       const std::uint32_t a = FileAddress(code);
       const unsigned r = (ReadData(a) - 1) & 0xFF;
       Advance(r == 0 ? 2 : 1);
       WriteDest(code, a, r);
       AddCycles(r == 0 ? 2 : 1);
-      return kDone;
-    }
-    case kPic16ActionDelayLoop: {  // DECFSZ f,F ; GOTO $-1 run to the end at once
-      // The GOTO lands on this DECFSZ only while PCLATH selects this page.
-      if (PageBase() != (PC & ~0x7FFu)) return Execute({code, kPic16DECFSZ});
-      const std::uint32_t a = FileAddress(code);
-      const unsigned v = ReadData(a);
-      Advance(2);
-      WriteDest(code, a, 0);
-      Cycles += v == 0 ? 3 * 255 + 2 : 3 * (v - 1) + 2;
-      LastCycles = 1;
       return kDone;
     }
     case kPic16INCF: {  // INCF 00 1010 dfff ffff
@@ -385,6 +357,43 @@ TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
   }
 }
 
+inline void TPic16Simulator::UpdatePosition() {
+  SetRecordsAt(PC);
+  const TPic16Word& word = Image_[PC];
+  CurrentLine = word.Line;
+  if (word.FileIndex != ShownFileIndex_) {
+    ShownFileIndex_ = word.FileIndex;
+    CurrentFile = word.FileIndex >= 0 && static_cast<std::size_t>(word.FileIndex) < FileNames.size()
+                      ? FileNames[word.FileIndex]
+                      : std::string();
+  }
+}
+
+int TPic16Simulator::ExecuteInstruction() {
+  const std::uint32_t pc = PC;
+  if (pc >= ImageSize_) return 1;
+  PcWritable = true;
+  PclReadAhead_ = 1;
+  const TOutcome outcome = Execute(Image_[pc]);
+  PclReadAhead_ = 0;
+  if (outcome == kFault) {
+    SetRecordsAt(pc);
+    return 1;
+  }
+  // A write to PCL refills the pipeline: one cycle more, as on the chip.
+  if (!PcWritable) {
+    ++Cycles;
+    ++LastCycles;
+  }
+  if (OnTrace) OnTrace(TraceText(Records[pc]));
+  if (PC >= ImageSize_) {
+    SetRecordsAt(pc);
+    return 1;
+  }
+  UpdatePosition();
+  return outcome == kDone ? 0 : 1;
+}
+
 // --- debugger operations --------------------------------------------------------------------
 
 void TPic16Simulator::JumpToInterrupt(int /*vector*/) {
@@ -398,6 +407,7 @@ void TPic16Simulator::JumpToInterrupt(int /*vector*/) {
 
 void TPic16Simulator::ProgramLoaded() {
   Image_ = BuildPic16Image(Records);
+  ImageSize_ = static_cast<std::uint32_t>(Image_.size());
   ShownFileIndex_ = -2;
   SetStatusAddress(StatusAddress_);
 }

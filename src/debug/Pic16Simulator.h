@@ -31,8 +31,8 @@ class TPic16Simulator final : public TSimulatorStepping {
   void SetPC(std::uint32_t value) override {
     if (PcWritable) PC = value;
   }
-  void SetRam(std::uint32_t address, std::uint32_t value) override { WriteData(address, value); }
-  int GetRam(std::uint32_t address) override { return ReadData(address); }
+  void SetRam(std::uint32_t address, std::uint32_t value) override;
+  int GetRam(std::uint32_t address) override;
   int ExecuteInstruction() override;
   void JumpToInterrupt(int vector) override;
   void ProgramLoaded() override;
@@ -50,14 +50,19 @@ class TPic16Simulator final : public TSimulatorStepping {
   // leaves the state as it is (return with an empty stack, unreadable word).
   enum TOutcome { kDone = 0, kDataWord = 1, kFault = 2 };
 
-  TOutcome Execute(TPic16Word word);
-  TOutcome Return();
-  void UpdatePosition();
+  [[gnu::always_inline]] TOutcome Execute(TPic16Word word);
+  [[gnu::always_inline]] TOutcome Return();
+  [[gnu::always_inline]] void UpdatePosition();
+  // Records and the image have the same length.
+  void SetRecordsAt(std::uint32_t pc) {
+    CurrentRecord = Records.data() + pc;
+    if (pc + 1 < ImageSize_) NextRecord = CurrentRecord + 1;
+  }
 
   // Data memory as the core sees it.
   std::uint32_t IndirectAddress() const { return ((Ram[3] >> 7) & 1) * 256u + Ram[4]; }
-  int ReadData(std::uint32_t address) const;
-  void WriteData(std::uint32_t address, std::uint32_t value);
+  [[gnu::always_inline]] int ReadData(std::uint32_t address) const;
+  [[gnu::always_inline]] void WriteData(std::uint32_t address, std::uint32_t value);
   void TakeFlagsFrom(std::uint32_t status) {
     Status.C = status & 1;
     Status.DC = (status >> 1) & 1;
@@ -86,6 +91,7 @@ class TPic16Simulator final : public TSimulatorStepping {
   // address of the next instruction (what computed jumps into RETLW tables rely on).
   std::uint32_t PclReadAhead_ = 0;
   std::vector<TPic16Word> Image_;
+  std::uint32_t ImageSize_ = 0;
   std::uint32_t StatusAddress_ = 3;
   std::uint32_t StatusCell_ = 3;  // the cell StatusAddress_ leads to
   int ShownFileIndex_ = -2;

@@ -29,6 +29,16 @@ enum TFlagKind : int {
 void UpdateStatusFlags(TStatusRegister& status, std::uint32_t a, std::uint32_t b, int kind,
                        bool byteWide);
 
+// UpdateStatusFlags(kFlagAdd) on bytes, for the simulators' hot path.
+inline void UpdateAddFlags8(TStatusRegister& s, unsigned a, unsigned b) {
+  const unsigned r = a + b;
+  s.C = r > 0xFF;
+  s.Z = (r & 0xFF) == 0;
+  s.N = (r >> 7) & 1;
+  const bool na = a & 0x80, nb = b & 0x80, nr = r & 0x80;
+  s.OV = (!na && !nb && nr) || (na && nb && !nr);
+}
+
 // Digit carry of an 8-bit addition, and digit "no borrow" of a subtraction a - b.
 constexpr std::uint8_t DigitCarryOfAdd(unsigned a, unsigned b) {
   return ((a & 0x0F) + (b & 0x0F)) > 0x0F ? 1 : 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "link/McuInfo.h"
+
 namespace dedavi {
 namespace {
 
@@ -29,6 +31,26 @@ TEST(Pic16AddressMap, SelfAndCircularMirrorsEndTheWalk) {
   EXPECT_EQ(map.Resolve(0x20), 0x20);
   const std::uint32_t r = map.Resolve(0x21);
   EXPECT_TRUE(r == 0x21 || r == 0xA1);
+}
+
+}  // namespace
+}  // namespace dedavi
+
+namespace dedavi {
+namespace {
+
+TEST(Pic16AddressMap, MirrorsComeFromTheDeviceMemoryMap) {
+  TMcuInfo mcu;
+  mcu.LoadFromText(
+      "#pragma setbank(BANK0, 0x00, 0x7F)\n"
+      "#pragma setbank(BANK1, 0x80, 0xFF)\n"
+      "#pragma setbank(BANK2, 0x100, 0x17F)\n"
+      "#pragma mapmemory(0x70, 0x7F, BANK1)\n"
+      "#pragma mapmemory(0x70, 0x7F, BANK2)\n");
+  TPic16AddressMap map(Pic16MemoryLayoutOf(mcu));
+  EXPECT_EQ(map.Resolve(0xF3), 0x73);
+  EXPECT_EQ(map.Resolve(0x173), 0x73);
+  EXPECT_EQ(map.Resolve(0x1F3), 0x1F3);
 }
 
 }  // namespace

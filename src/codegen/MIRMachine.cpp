@@ -1,12 +1,13 @@
 #include "codegen/MIRMachine.h"
 
+#include "codegen/Optimizer.h"
 #include "compiler/IntermObj.h"
 #include "project/TextUtil.h"
 
 namespace dedavi {
 
 TMIRmachine::TMIRmachine(std::unique_ptr<TMIROptimizerBase> optimizer)
-    : Optimizer(optimizer ? std::move(optimizer) : std::make_unique<TMIROptimizerBase>()) {}
+    : Optimizer(optimizer ? std::move(optimizer) : std::make_unique<Toptimizer>()) {}
 
 TMIRmachine::~TMIRmachine() = default;
 

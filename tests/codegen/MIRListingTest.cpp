@@ -55,7 +55,8 @@ class MIRListingTest : public ::testing::Test {
 
   fs::path dir;
   TProjectInfo project;
-  TMIRmachine mir;
+  // The listing is under test, not the optimizer: the base leaves the list as it was made.
+  TMIRmachine mir{std::make_unique<TMIROptimizerBase>()};
   TIntermObjOwner objects;
   std::string file;
   int32_t line = 0;

@@ -1,0 +1,275 @@
+// Constant propagation and folding with the algebraic identities, local to a basic block.
+#include <cmath>
+
+#include "codegen/OptFacts.h"
+#include "codegen/Optimizer.h"
+
+namespace dedavi {
+
+using namespace opt;
+
+namespace {
+
+bool IsShift(uint8_t op) { return op == moShl || op == moShr; }
+bool IsFloatConstant(const TIntermObj* c) { return IsFloatCode(c->TypeCode); }
+double FloatOf(const TIntermObj* c) { return IsFloatConstant(c) ? c->FloatValue() : static_cast<double>(c->Value); }
+bool ConstantIs(const TIntermObj* c, int64_t v) {
+  if (!IsPlainConstant(c)) return false;
+  return IsFloatConstant(c) ? c->FloatValue() == static_cast<double>(v) : c->Value == v;
+}
+// The exponent k when c is a plain integer constant 2^k, else -1.
+int PowerOfTwo(const TIntermObj* c) {
+  if (!IsPlainConstant(c) || IsFloatConstant(c) || c->Value <= 0) return -1;
+  const uint64_t v = static_cast<uint64_t>(c->Value);
+  if ((v & (v - 1)) != 0) return -1;
+  int k = 0;
+  while ((uint64_t{1} << k) != v) ++k;
+  return k;
+}
+
+void BecomeCopy(TinstMIR& ins, TIntermObj* value, TIntermObj* retype) {
+  ins.Op = moAssign;
+  ins.Src1 = value;
+  ins.Src1Retype = retype;
+  ins.Src2 = nullptr;
+  ins.Src2Retype = nullptr;
+}
+
+}  // namespace
+
+class TConstantFolder {
+ public:
+  TConstantFolder(Toptimizer& o) : Opt(o) {}
+
+  // The value of a key, read with the operand's retype when it has one.
+  bool Substitute(TIntermObj*& operand, TIntermObj*& retype) {
+    TIntermObj* value = Facts.ValueOf(operand);
+    if (value == nullptr) return false;
+    if (retype) {
+      TIntermObj* copy = Opt.MakeScratchCopy(*value);
+      copy->TypeCode = retype->TypeCode;
+      copy->Size = retype->Size;
+      value = copy;
+      retype = nullptr;
+    }
+    operand = value;
+    return true;
+  }
+
+  void SubstituteOperands(TinstMIR& ins) {
+    if (IsShift(ins.Op) || ins.Op == moAddr || ins.Op == moSetBit || ins.Op == moDeref) return;
+    if (ins.Op == moAssign && ins.Kind == mkOperation && ins.Src1 == ins.Dest) return;
+    const bool binary = IsBinaryOp(ins.Op);
+    if (binary && (IsAddressConstant(ins.Src1) || IsAddressConstant(ins.Src2))) return;
+    if (ins.Src1 && Substitute(ins.Src1, ins.Src1Retype) && ins.Op == moRead) ins.Op = moAssign;
+    if (binary && ins.Src2) Substitute(ins.Src2, ins.Src2Retype);
+  }
+
+  void Fold(TinstMIR& ins) {
+    const bool binary = IsBinaryOp(ins.Op);
+    if (!IsPlainConstant(ins.Src1) || (binary && !IsPlainConstant(ins.Src2))) return;
+    TIntermObj* result = nullptr;
+    if (IsFloatConstant(ins.Src1) || (binary && IsFloatConstant(ins.Src2)))
+      result = FoldFloat(ins);
+    else
+      result = FoldInteger(ins);
+    if (result == nullptr) return;
+    if (ins.Kind == mkIfGoto) {
+      ins.Op = moAssign;
+      ins.Src1 = result;
+      ins.Src2 = nullptr;
+      ins.Src1Retype = ins.Src2Retype = nullptr;
+    } else {
+      BecomeCopy(ins, result, nullptr);
+    }
+  }
+
+  TIntermObj* FoldFloat(const TinstMIR& ins) {
+    const double a = FloatOf(ins.Src1);
+    const double b = IsBinaryOp(ins.Op) ? FloatOf(ins.Src2) : 0.0;
+    switch (ins.Op) {
+      case moAdd: return Opt.MakeFloatConstant(a + b);
+      case moSub: return Opt.MakeFloatConstant(a - b);
+      case moMul: return Opt.MakeFloatConstant(a * b);
+      case moDiv: return b == 0.0 ? nullptr : Opt.MakeFloatConstant(a / b);
+      case moEq: return Opt.MakeConstant(a == b);
+      case moNe: return Opt.MakeConstant(a != b);
+      case moGt: return Opt.MakeConstant(a > b);
+      case moLt: return Opt.MakeConstant(a < b);
+      case moGe: return Opt.MakeConstant(a >= b);
+      case moLe: return Opt.MakeConstant(a <= b);
+      case moNot: return Opt.MakeConstant(a == 0.0);
+      default: return nullptr;
+    }
+  }
+
+  TIntermObj* FoldInteger(const TinstMIR& ins) {
+    const int64_t a = ins.Src1->Value;
+    const int64_t b = IsBinaryOp(ins.Op) && ins.Src2 ? ins.Src2->Value : 0;
+    const uint64_t ua = static_cast<uint64_t>(a);
+    switch (ins.Op) {
+      case moAdd: return Opt.MakeConstant(static_cast<int64_t>(ua + static_cast<uint64_t>(b)));
+      case moSub: return Opt.MakeConstant(static_cast<int64_t>(ua - static_cast<uint64_t>(b)));
+      case moMul: return Opt.MakeConstant(static_cast<int64_t>(ua * static_cast<uint64_t>(b)));
+      // Division by zero stays for the run time to do.
+      case moDiv: return b == 0 || (b == -1 && a == INT64_MIN) ? nullptr : Opt.MakeConstant(a / b);
+      case moMod: return b == 0 || b == -1 ? nullptr : Opt.MakeConstant(a % b);
+      case moEq: return Opt.MakeConstant(a == b);
+      case moNe: return Opt.MakeConstant(a != b);
+      case moGt: return Opt.MakeConstant(a > b);
+      case moLt: return Opt.MakeConstant(a < b);
+      case moGe: return Opt.MakeConstant(a >= b);
+      case moLe: return Opt.MakeConstant(a <= b);
+      case moShl: return Opt.MakeConstant(b < 0 || b >= 64 ? 0 : static_cast<int64_t>(ua << b));
+      case moShr: return Opt.MakeConstant(b < 0 || b >= 64 ? 0 : static_cast<int64_t>(ua >> b));
+      case moAnd: return Opt.MakeConstant(a & b);
+      case moOr: return Opt.MakeConstant(a | b);
+      case moXor: return Opt.MakeConstant(a ^ b);
+      case moNot: return ins.Kind == mkOperation ? Opt.MakeConstant(a == 0) : nullptr;
+      case moBitNot:
+        switch (ClassOf(ins)) {
+          case tcUChar: return Opt.MakeConstant(~a & 0xFF);
+          case tcUInt: return Opt.MakeConstant(~a & 0xFFFF);
+          case tcULong: return Opt.MakeConstant(~a & 0xFFFFFFFFLL);
+          default: return Opt.MakeConstant(~a);
+        }
+      default: return nullptr;
+    }
+  }
+
+  void ApplyIdentities(TinstMIR& ins, TinstMIR* previous) {
+    if (ins.Kind != mkOperation || !IsBinaryOp(ins.Op) || ins.Src2 == nullptr) return;
+    const int32_t cls = ClassOf(ins);
+    const bool floating = IsFloatCode(cls);
+    TIntermObj* a = ins.Src1;
+    TIntermObj* b = ins.Src2;
+    if (a == b && !IsLiteral(a) && ins.Src1Retype == ins.Src2Retype) {
+      if (ins.Op == moSub) return BecomeCopy(ins, floating ? Opt.MakeFloatConstant(0.0) : Opt.MakeConstant(0), nullptr);
+      if (ins.Op == moDiv) return BecomeCopy(ins, floating ? Opt.MakeFloatConstant(1.0) : Opt.MakeConstant(1), nullptr);
+    }
+    if (cls == tcFloat) return;
+    const bool isUnsigned = cls >= tcUChar && cls <= tcULong;
+    auto copyOfSrc1 = [&] { BecomeCopy(ins, a, ins.Src1Retype); };
+    auto copyOfSrc2 = [&] { BecomeCopy(ins, b, ins.Src2Retype); };
+    auto zero = [&] { BecomeCopy(ins, Opt.MakeConstant(0), nullptr); };
+    auto byteShift = [](const TIntermObj* c) -> int {
+      if (ConstantIs(c, 256)) return 8;
+      if (ConstantIs(c, 65536)) return 16;
+      if (ConstantIs(c, 16777216)) return 24;
+      return -1;
+    };
+    switch (ins.Op) {
+      case moMul:
+        if (!IsLiteral(a) && byteShift(b) > 0) {
+          ins.Op = moShl;
+          ins.Src2 = Opt.MakeConstant(byteShift(b));
+          ins.Src2Retype = nullptr;
+        } else if (!IsLiteral(b) && byteShift(a) > 0) {
+          ins.Op = moShl;
+          const int shift = byteShift(a);
+          ins.Src1 = b;
+          ins.Src1Retype = ins.Src2Retype;
+          ins.Src2 = Opt.MakeConstant(shift);
+          ins.Src2Retype = nullptr;
+        } else if (ConstantIs(b, 0) || ConstantIs(a, 0)) {
+          zero();
+        } else if (ConstantIs(b, 1)) {
+          copyOfSrc1();
+        } else if (ConstantIs(a, 1)) {
+          copyOfSrc2();
+        }
+        break;
+      case moDiv:
+        if (isUnsigned && !IsLiteral(a) && byteShift(b) > 0) {
+          ins.Op = moShr;
+          ins.Src2 = Opt.MakeConstant(byteShift(b));
+          ins.Src2Retype = nullptr;
+        } else if (ConstantIs(a, 0)) {
+          zero();
+        } else if (ConstantIs(b, 1)) {
+          copyOfSrc1();
+        }
+        break;
+      case moMod:
+        if (isUnsigned && PowerOfTwo(b) >= 1) {
+          ins.Op = moAnd;
+          ins.Src2 = Opt.MakeConstant(b->Value - 1);
+          ins.Src2Retype = nullptr;
+        }
+        break;
+      case moAdd:
+        if (ConstantIs(b, 0)) copyOfSrc1();
+        else if (ConstantIs(a, 0)) copyOfSrc2();
+        break;
+      case moOr:
+      case moXor:
+      case moSub:
+        if (ConstantIs(b, 0)) copyOfSrc1();
+        break;
+      case moShl:
+        // A count the previous instruction set: shifting every bit out gives 0.
+        if (previous && previous->Kind == mkOperation && previous->Op == moAssign && previous->Dest == b &&
+            IsPlainConstant(previous->Src1) && ins.Dest) {
+          const int64_t limit = 8 * std::min<int64_t>(ins.Dest->Size, ins.Dest->EffectiveWidth);
+          if (previous->Src1->Value >= limit) {
+            zero();
+            previous->Kind = mkEmpty;
+          }
+        }
+        break;
+      default: break;
+    }
+  }
+
+  void KillAndRecord(const TinstMIR& ins) {
+    if (TFacts::KillsAll(ins)) {
+      Facts.Clear();
+      return;
+    }
+    TIntermObj* x = DirectDest(ins);
+    if (x == nullptr) return;
+    Facts.KillWrite(x, false);
+    if (ins.Kind == mkOperation && ins.Op == moAssign && IsPlainConstant(ins.Src1) && !IsVolatile(x)) {
+      TIntermObj* value = ins.Src1;
+      if (x->TypeCode >= 0 && (value->TypeCode != x->TypeCode || value->Size != x->Size)) {
+        value = Opt.MakeScratchCopy(*value);
+        value->TypeCode = x->TypeCode;
+        value->Size = x->Size;
+      }
+      Facts.Record(x, value);
+    }
+  }
+
+  void Run(const TOptimRoutine& routine) {
+    TMIRmachine& program = *Opt.Program;
+    for (const auto& block : routine.Blocks) {
+      Facts.Clear();
+      for (int32_t i = block->First; i <= block->Last; ++i) {
+        TinstMIR& ins = *program[i];
+        if (ins.Kind == mkOperation || ins.Kind == mkIfGoto) {
+          SubstituteOperands(ins);
+          Fold(ins);
+          ApplyIdentities(ins, i > block->First ? program[i - 1] : nullptr);
+        }
+        KillAndRecord(ins);
+      }
+    }
+  }
+
+ private:
+  Toptimizer& Opt;
+  TFacts Facts;
+};
+
+// Needs: the blocks. Rewrites operands and operations in place; the only kind it changes is the
+// count assign of a shift that goes out of range (to mkEmpty). Rebuilds nothing, breaks nothing.
+void Toptimizer::PropagateConstants() {
+  TOptimRoutine routine;
+  routine.Program = Program;
+  routine.EndIndex = Program->Count() - 1;
+  routine.BuildBlocks();
+  TConstantFolder folder(*this);
+  folder.Run(routine);
+}
+
+}  // namespace dedavi

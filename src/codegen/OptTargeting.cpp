@@ -1,0 +1,110 @@
+// Destination targeting: the operation that computes a temporary writes its final destination.
+#include "codegen/Optimizer.h"
+#include "codegen/OptimizerObjects.h"
+
+namespace dedavi {
+
+using namespace opt;
+
+namespace {
+
+bool SameOrPart(const TIntermObj* a, const TIntermObj* b) {
+  return a && b && (a == b || a->Owner == b || b->Owner == a);
+}
+
+bool TouchesOrReads(const TinstMIR& ins, const TIntermObj* t, const TIntermObj* x) {
+  if (WritesThroughPointer(ins)) return true;
+  if (SameOrPart(ins.Dest, t) || SameOrPart(ins.Dest, x)) return true;
+  bool reads = false;
+  ForEachRead(ins, [&](const TIntermObj* o) { reads = reads || SameOrPart(o, t) || SameOrPart(o, x); });
+  return reads;
+}
+
+// PIC16's four-byte add needs a four-byte variable operand beside its destination.
+bool NeedsFourByteOperand(const TinstMIR& ins, const TIntermObj* x, bool isPic16) {
+  if (!isPic16 || ins.Op != moAdd) return false;
+  const int32_t cls = ClassOf(ins);
+  if (cls != tcULong && cls != tcLong) return false;
+  const TIntermObj* other = ins.Src1 == x ? ins.Src2 : ins.Src2 == x ? ins.Src1 : nullptr;
+  return other && (IsLiteral(other) || other->Size < 4);
+}
+
+}  // namespace
+
+// Needs: the def-use records, fresh for the first pass. For an operation q: x <- T (or x <- T op y)
+// whose temporary T is computed by d, d writes x directly and every use of T reads x (with T as
+// retype where x is wider), so an assign q becomes x <- x, which generates nothing. Repeated while
+// a rewritten d reads a temporary itself. Rebuilds the def-use records before each further round.
+// Breaks: the records of the temporaries it replaced.
+void Toptimizer::TargetDestinations() {
+  TMIRmachine& p = *Program;
+  for (int32_t round = 0; round < p.Count(); ++round) {
+    if (round > 0) BuildDefUses(false);
+    bool again = false;
+    for (int32_t qi = p.Count() - 2; qi > 0; --qi) {
+      if (IsPendingDeletion(qi)) continue;
+      TinstMIR& q = *p[qi];
+      TIntermObj* x = q.Dest;
+      TIntermObj* t = q.Src1;
+      if (q.Kind != mkOperation || x == nullptr || x->Indirect || IsTempOrResult(x) || x->SpecByte5 != 0) continue;
+      if (!IsTemp(t) || IsVolatile(t) || t == x || q.Op == moSetBit || q.Op == moDeref || q.Op == moAddr) continue;
+      if (IsVolatile(x) && q.Op != moAssign) continue;
+      if (IsBinaryOp(q.Op) && SameOrPart(q.Src2, x)) continue;
+      if (NeedsFourByteOperand(q, x, IsPic16)) continue;
+      TDefUsesObjs* rec = FindRecord(t);
+      if (rec == nullptr || rec->UseIndexes.empty() || rec->DefIndex >= qi) continue;
+      const int32_t di = rec->DefIndex;
+      TinstMIR& d = *p[di];
+      if (d.Kind != mkOperation || d.Dest != t) continue;
+
+      // 1. Width, 2. order.
+      int32_t until = qi;
+      if (x->Size < t->Size) {
+        if (d.OpTyped || t->EffectiveWidth != x->Size) continue;
+        bool narrowUses = true;
+        for (const TinstMIR* use : rec->Uses) narrowUses = narrowUses && (use->Op == moAssign || !use->OpTyped);
+        if (!narrowUses) continue;
+        until = rec->LastUse();
+      } else if (rec->LastUse() != qi) {
+        continue;
+      }
+      // 3. Nothing between d and q touches T or x; a call between them could read a global x.
+      bool clash = false;
+      for (int32_t k = di + 1; k < until && !clash; ++k) {
+        const TinstMIR& between = *p[k];
+        if ((between.Kind == mkOperation || between.Kind == mkIfGoto) && !IsPendingDeletion(k))
+          clash = TouchesOrReads(between, t, x);
+        if (between.Kind == mkCall && x->Role == roGlobal) clash = true;
+      }
+      if (clash) continue;
+      // 4. Operations that write their destination before reading every operand.
+      const int32_t cls = ClassOf(d);
+      const bool wide = cls == tcULong || cls == tcLong;
+      if (d.Op == moSub && wide && d.Src2 == x) continue;
+      if (IsComparisonOp(d.Op) && (d.Src1 == x || d.Src2 == x)) continue;
+      if (IsPic16 && d.Op == moAdd && wide && (d.Src1 == x || d.Src2 == x) && NeedsFourByteOperand(d, x, true)) continue;
+      if ((d.Op == moShl || d.Op == moShr) && IsVolatile(x)) continue;
+      if (d.Op == moSub && IsUnionMember(d.Src2) && IsUnionMember(x) && d.Src2->Owner == x->Owner) continue;
+
+      // 5. Rewrite.
+      x->EffectiveWidth = t->EffectiveWidth;
+      d.Dest = x;
+      const bool wider = x->Size > t->Size;
+      for (TinstMIR* use : rec->Uses) {
+        if (use->Src1 == t) {
+          use->Src1 = x;
+          if (wider && use->Src1Retype == nullptr) use->Src1Retype = t;
+        }
+        if (IsBinaryOp(use->Op) && use->Src2 == t) {
+          use->Src2 = x;
+          if (wider && use->Src2Retype == nullptr) use->Src2Retype = t;
+        }
+      }
+      RecordOf.erase(t);
+      if (IsTemp(d.Src1)) again = true;
+    }
+    if (!again) break;
+  }
+}
+
+}  // namespace dedavi

@@ -16,6 +16,7 @@
 #include "cli/CliPrompt.h"
 #include "cli/DevicesCommand.h"
 #include "link/ProjectToolchain.h"
+#include "project/ConfigOptions.h"
 #include "project/BuildPipeline.h"
 #include "project/ProgramFolder.h"
 #include "project/ProjectCommands.h"
@@ -134,7 +135,9 @@ int RunBuild(const std::vector<std::string>& args) {
   };
   std::signal(SIGINT, OnInterrupt);
 
+  toolchain.CompileLibrarySource = [&](const std::string& source) { return !pipeline.CompileFile(source, true); };
   pipeline.DeviceSetupStale = pipeline.DeviceSetup();
+  toolchain.ConfigValues = ConfigValuesForProject(project, toolchain.Loader().ConfigList());
   int result = pipeline.BuildProject();
   if (result == 0) {
     std::fprintf(stderr, "dedavic: build succeeded: %s\n", project.ProjectFileName.c_str());

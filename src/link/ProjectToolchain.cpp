@@ -2,6 +2,10 @@
 
 namespace dedavi {
 
+namespace {
+constexpr int32_t kUnreadableUnit = 1005;  // a definition or library unit that exists but cannot be read
+}  // namespace
+
 void TProjectToolchain::Attach(TMessageSink messages, TProgressSink progress) {
   Messages = std::move(messages);
   Progress = std::move(progress);
@@ -9,19 +13,26 @@ void TProjectToolchain::Attach(TMessageSink messages, TProgressSink progress) {
   FrontEnd.SetProgressSink(Progress);
 }
 
-void TProjectToolchain::Message(int32_t number, const std::string& text, const std::string& unit) {
+void TProjectToolchain::Message(int32_t number, const std::string& text, const std::string& unit, uint8_t kind) {
   if (!Messages) return;
   auto record = std::make_unique<TErrorStructure>();
   record->Number = number;
-  record->Kind = mkError;
+  record->Kind = kind;
   record->Text = text;
   record->Unit = unit;
   Messages(std::move(record));
 }
 
-void TProjectToolchain::ClearDevice() { Map.Reset(); }
+void TProjectToolchain::ClearDevice() {
+  Map.Reset();
+  Libraries.Clear();
+}
 
-void TProjectToolchain::SelectFamily(const TProjectInfo&) {}
+void TProjectToolchain::SelectFamily(const TProjectInfo& project) {
+  Libraries.Project = &project;
+  Libraries.InstallFolder = project.AppDir;
+  Libraries.LibraryFolder = TProcessor::LibraryFolderFor(project.AppDir, project.DeviceName);
+}
 
 bool TProjectToolchain::LoadMemoryMap(const std::string& path, bool icdBuild) {
   if (!Map.LoadFromFile(path)) return false;
@@ -29,7 +40,33 @@ bool TProjectToolchain::LoadMemoryMap(const std::string& path, bool icdBuild) {
   return true;
 }
 
-bool TProjectToolchain::LoadLibraries(const TProjectInfo&) { return false; }
+void TProjectToolchain::PrepareLoader(const TProjectInfo& project) {
+  SelectFamily(project);
+  Libraries.SetDevice(project.DeviceName);
+  Libraries.SetLibraries(Map.Libraries);
+  Libraries.OnProgress = Progress;
+  Libraries.OnCompile = [this](const std::string& source, int) {
+    return CompileLibrarySource && CompileLibrarySource(source);
+  };
+}
+
+// A unit that exists but cannot be read is skipped; the warning tells why its names are unknown.
+void TProjectToolchain::ReportLoaderProblems() {
+  for (const std::string& problem : Libraries.Problems()) Message(kUnreadableUnit, problem, "", mkWarning);
+}
+
+bool TProjectToolchain::LoadLibraries(const TProjectInfo& project) {
+  PrepareLoader(project);
+  const bool stale = Libraries.CheckAndLoadAll() != 0;
+  ReportLoaderProblems();
+  return stale;
+}
+
+void TProjectToolchain::RefreshLibraries(const TProjectInfo& project) {
+  PrepareLoader(project);
+  Libraries.LoadAll();
+  ReportLoaderProblems();
+}
 
 void TProjectToolchain::SetIcdBuild(bool icd) {
   IcdBuild = icd;

@@ -2,11 +2,14 @@
 // The build's stages as the program wires them: the compiler front end now; the device memory
 // map, the library loader, the linker and the output writers join here as they are written.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "compiler/DedavICompiler.h"
 #include "link/McuInfo.h"
+#include "link/Processor.h"
+#include "project/ConfigOptions.h"
 #include "project/BuildToolchain.h"
 
 namespace dedavi {
@@ -20,6 +23,7 @@ class TProjectToolchain : public IBuildToolchain {
   bool LoadMemoryMap(const std::string& path, bool icdBuild) override;
   bool MemoryMapInIcdMode() const override { return Map.IsIcdBuild(); }
   bool LoadLibraries(const TProjectInfo& project) override;
+  void RefreshLibraries(const TProjectInfo& project) override;
 
   void SetIcdBuild(bool icd) override;
   void ClearLibraryConstants() override {}
@@ -32,14 +36,26 @@ class TProjectToolchain : public IBuildToolchain {
 
   TDedavICompiler& Compiler() { return FrontEnd; }
   TMcuInfo& MemoryMap() { return Map; }
+  // The loaded definition and library symbols; the front end looks names up here.
+  TProcessor& Loader() { return Libraries; }
+
+  // Compiles a definition or library source whose unit is stale or missing (the pipeline's
+  // CompileFile with the is-definition flag); true when it compiled.
+  std::function<bool(const std::string& source)> CompileLibrarySource;
+
+  // The configuration words the output writer puts in the HEX file.
+  TConfigValues ConfigValues;
 
  private:
-  void Message(int32_t number, const std::string& text, const std::string& unit = "");
+  void Message(int32_t number, const std::string& text, const std::string& unit = "", uint8_t kind = mkError);
+  void PrepareLoader(const TProjectInfo& project);
+  void ReportLoaderProblems();
 
   TDedavICompiler FrontEnd;
   TMessageSink Messages;
   TProgressSink Progress;
   TMcuInfo Map;
+  TProcessor Libraries;
   bool IcdBuild = false;
 };
 

@@ -75,7 +75,8 @@ TIntermObj* TTvlReader::BuildVariable(size_t index) {
   object->FileName = FileNameOf(r->Ints[5]);
   int32_t code = r->Ints[1];
   const bool registerSymbol = code < 0 && r->Kind() == rkVariable;
-  if (registerSymbol) code = code == -100 ? TVLType::Void : NegativeCodeReplacement;
+  if (registerSymbol)
+    code = code == -100 ? TVLType::Void : NegativeCodeReplacement != 0 ? NegativeCodeReplacement : -code;
   BuildType(object, code, index, 0);
   if (registerSymbol) object->NodeKind = nkPointer;
   if (r->Strs[4] == VolatileMark) object->Qualifier = qlVolatile;

@@ -30,7 +30,8 @@ class TTvlReader {
   TTvlReader(const TNewTVLFile& records, TIntermObjOwner& owner);
 
   // What a register symbol's negative type code becomes (code -100 always becomes a void-like
-  // one-byte symbol): TVLType::UChar by default, TVLType::UInt for PIC18 projects.
+  // one-byte symbol): TVLType::UChar by default, TVLType::UInt for PIC18 projects; 0 keeps the
+  // code's absolute value (the library loader in a PIC16 project).
   int32_t NegativeCodeReplacement = 21;
   // The linker's reading: a bit-field group is a plain integer of its size, symbols with hidden
   // C names (scopes 10 to 12) are static, a function's locals include its program-memory

@@ -138,8 +138,11 @@ bool TBuildPipeline::RunDeviceSetup(bool forBuild) {
   Toolchain.SelectFamily(project);
   if (!FileExists(ChangeFileExt(definition, ".tvl"))) CompileFile(definition, true);
   Toolchain.LoadMemoryMap(ChangeFileExt(definition, ".tlk"), project.BuildType == btIcdDebug);
+  if (forBuild) {
+    Toolchain.RefreshLibraries(project);
+    return false;
+  }
   bool stale = Toolchain.LoadLibraries(project);
-  if (forBuild) return false;
   DeviceSetupStale = stale;
   return stale;
 }

@@ -48,6 +48,8 @@ class IBuildToolchain {
   virtual bool MemoryMapInIcdMode() const = 0;
   // Loads the definition unit and the libraries the memory map names; true when any is stale.
   virtual bool LoadLibraries(const TProjectInfo& project) = 0;
+  // Loads them for a build, first recompiling the stale ones; nothing to report.
+  virtual void RefreshLibraries(const TProjectInfo& project) { LoadLibraries(project); }
 
   // Compiling.
   virtual void SetIcdBuild(bool icd) = 0;

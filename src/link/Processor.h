@@ -1,0 +1,115 @@
+#pragma once
+// TProcessor loads the device-definition unit and the family's library units before a compile
+// and keeps their exported symbols as intermediate objects, in one table for global data and
+// one for functions. The front end looks names up there (IExternalSymbols) when the source does
+// not declare them. It also decides whether a unit no longer matches the project (clock, family,
+// newer source) and has it recompiled through OnCompile.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "compiler/ExternalSymbols.h"
+#include "compiler/IntermObj.h"
+#include "project/ConfigOptions.h"
+#include "project/ErrorStructure.h"
+#include "project/ProjectInfo.h"
+#include "project/TextUtil.h"
+
+namespace dedavi {
+
+// A name-indexed list in load order; lookups compare names without regard to case and find the
+// first object loaded under a name.
+class TSymbolTable {
+ public:
+  void Add(const std::string& name, TIntermObj* object);
+  TIntermObj* Find(const std::string& name) const;
+  void Clear();
+  size_t Count() const { return Entries.size(); }
+  const std::vector<std::pair<std::string, TIntermObj*>>& Items() const { return Entries; }
+
+ private:
+  std::vector<std::pair<std::string, TIntermObj*>> Entries;
+  std::unordered_map<std::string, TIntermObj*, NoCaseHash, NoCaseEqual> Index;
+};
+
+class TProcessor : public IExternalSymbols {
+ public:
+  // Compiles one C source (flag 1: a definition or library); true when it compiled.
+  using TCompileCallback = std::function<bool(const std::string& source, int isDefinition)>;
+
+  std::string InstallFolder;  // program folder, with trailing "/"
+  std::string LibraryFolder;  // InstallFolder + "uses/p16/" or "uses/p18/"
+  const TProjectInfo* Project = nullptr;
+  TCompileCallback OnCompile;
+  TProgressSink OnProgress;
+
+  // The library folder of a device's family.
+  static std::string LibraryFolderFor(const std::string& installFolder, const std::string& device);
+
+  void Clear();
+  void SetLibraries(const std::vector<std::string>* names);
+  void SetLibraries(const std::vector<std::string>& names) { SetLibraries(&names); }
+  void SetDevice(const std::string& name) { Device = name; }
+
+  // Definition unit, then each library once, recompiling what is stale; never throws.
+  void LoadAll();
+  // As LoadAll without recompiling; 1 when a unit met is stale or missing, else 0.
+  int CheckAndLoadAll();
+  // Reads one unit's symbols into the tables: 0 on success, 1 when it is missing or unreadable.
+  int LoadUnit(const std::string& path);
+  // Recompiles the unit from its C source when it is stale: 0 when that succeeded, else 1.
+  int RefreshUnit(const std::string& path);
+  // 1 when the unit is missing or no longer matches the project, else 0.
+  int UnitIsStale(const std::string& path) const;
+
+  // The configuration constants of the tables: "_CONFIG..." headers and tab-indented options,
+  // "NAME = $XXXX", in load order. Rebuilt on each call.
+  const std::vector<std::string>& GetConfigList();
+  // The list as the last load built it, right after the definition unit.
+  const std::vector<std::string>& ConfigList() const { return Config; }
+
+  std::string FileNameOf(int32_t index) const;
+
+  const std::string& DeviceName() const { return Device; }
+  const std::vector<std::string>& LibraryNames() const { return Libraries; }
+  const std::vector<std::string>& LoadedLibraries() const { return Loaded; }
+  const std::vector<std::string>& FileNames() const { return Files; }
+  const TSymbolTable& Globals() const { return GlobalTable; }
+  const TSymbolTable& Functions() const { return FunctionTable; }
+  std::string DefinitionUnitPath() const;
+
+  // Units that exist but could not be read during the last load, each as
+  // "Corrupted tvl file: " + path; the build shows them as warnings.
+  const std::vector<std::string>& Problems() const { return Faults; }
+
+  TIntermObj* FindGlobal(const std::string& name) const override { return GlobalTable.Find(name); }
+  TIntermObj* FindFunction(const std::string& name) const override { return FunctionTable.Find(name); }
+
+ private:
+  // What one unit does before it is loaded: recompile it, or only check it.
+  enum class TUnitCheck { Refresh, CheckOnly };
+  int LoadEverything(TUnitCheck check, bool reportProgress);
+  void BuildConfigList();
+  std::string ProjectDevice() const { return Project ? Project->DeviceName : Device; }
+
+  std::string Device;
+  std::vector<std::string> Libraries;
+  std::vector<std::string> Loaded;
+  std::vector<std::string> Files;
+  TSymbolTable GlobalTable;
+  TSymbolTable FunctionTable;
+  std::vector<std::unique_ptr<TIntermObjOwner>> Objects;  // one owner per loaded unit
+  std::vector<std::string> Config;
+  std::vector<std::string> Faults;
+};
+
+// The wizard's configuration lines of a device: its compiled definition in
+// installFolder + "Defs/" read on its own (nothing is recompiled); empty when there is none.
+TConfigLineProvider DefinitionConfigLines(std::string installFolder);
+
+}  // namespace dedavi

@@ -11,6 +11,7 @@
 #include "codegen/TVLRecordKinds.h"
 #include "link/TVLReader.h"
 #include "project/Paths.h"
+#include "project/TextUtil.h"
 
 namespace dedavi {
 
@@ -45,19 +46,9 @@ bool ModificationTime(const std::string& path, std::filesystem::file_time_type& 
 
 }  // namespace
 
-void TSymbolTable::Add(const std::string& name, TIntermObj* object) {
-  Entries.emplace_back(name, object);
-  Index.emplace(name, object);  // the first object under a name stays the one found
-}
-
-TIntermObj* TSymbolTable::Find(const std::string& name) const {
-  auto it = Index.find(name);
-  return it == Index.end() ? nullptr : it->second;
-}
-
-void TSymbolTable::Clear() {
-  Entries.clear();
-  Index.clear();
+TProcessor::TProcessor() {
+  GlobalTable.SetCaseSensitive(false);  // C names of this dialect ignore case
+  FunctionTable.SetCaseSensitive(false);
 }
 
 std::string TProcessor::LibraryFolderFor(const std::string& installFolder, const std::string& device) {
@@ -200,7 +191,7 @@ int TProcessor::LoadUnit(const std::string& path) {
 
 void TProcessor::BuildConfigList() {
   Config.clear();
-  for (const auto& [name, object] : GlobalTable.Items()) {
+  for (const auto& [name, object] : GlobalTable.Entries()) {
     if (!object->IsConstant() || name.empty() || name[0] != '_') continue;
     char value[16];
     std::snprintf(value, sizeof value, "%04X", static_cast<unsigned>(static_cast<uint32_t>(object->Value)));

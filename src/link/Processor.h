@@ -1,46 +1,34 @@
 #pragma once
 // TProcessor loads the device-definition unit and the family's library units before a compile
 // and keeps their exported symbols as intermediate objects, in one table for global data and
-// one for functions. The front end looks names up there (IExternalSymbols) when the source does
-// not declare them. It also decides whether a unit no longer matches the project (clock, family,
-// newer source) and has it recompiled through OnCompile.
+// one for functions. The front end looks names up there when the source does not declare them.
+// It also decides whether a unit no longer matches the project (clock, family, newer source)
+// and has it recompiled through OnCompile.
+//
+// The tables compare names without regard to case, and a name keeps the first object loaded
+// under it. The front end reads them through TSymbolTables::SetLibrarySymbols.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "compiler/ExternalSymbols.h"
 #include "compiler/IntermObj.h"
+#include "compiler/SymbolTables.h"
 #include "project/ConfigOptions.h"
 #include "project/ErrorStructure.h"
 #include "project/ProjectInfo.h"
-#include "project/TextUtil.h"
 
 namespace dedavi {
 
-// A name-indexed list in load order; lookups compare names without regard to case and find the
-// first object loaded under a name.
-class TSymbolTable {
- public:
-  void Add(const std::string& name, TIntermObj* object);
-  TIntermObj* Find(const std::string& name) const;
-  void Clear();
-  size_t Count() const { return Entries.size(); }
-  const std::vector<std::pair<std::string, TIntermObj*>>& Items() const { return Entries; }
-
- private:
-  std::vector<std::pair<std::string, TIntermObj*>> Entries;
-  std::unordered_map<std::string, TIntermObj*, NoCaseHash, NoCaseEqual> Index;
-};
-
-class TProcessor : public IExternalSymbols {
+class TProcessor {
  public:
   // Compiles one C source (flag 1: a definition or library); true when it compiled.
   using TCompileCallback = std::function<bool(const std::string& source, int isDefinition)>;
+
+  TProcessor();
 
   std::string InstallFolder;  // program folder, with trailing "/"
   std::string LibraryFolder;  // InstallFolder + "uses/p16/" or "uses/p18/"
@@ -79,16 +67,17 @@ class TProcessor : public IExternalSymbols {
   const std::vector<std::string>& LibraryNames() const { return Libraries; }
   const std::vector<std::string>& LoadedLibraries() const { return Loaded; }
   const std::vector<std::string>& FileNames() const { return Files; }
-  const TSymbolTable& Globals() const { return GlobalTable; }
-  const TSymbolTable& Functions() const { return FunctionTable; }
+  const TNameTable& Globals() const { return GlobalTable; }
+  const TNameTable& Functions() const { return FunctionTable; }
   std::string DefinitionUnitPath() const;
 
   // Units that exist but could not be read during the last load, each as
   // "Corrupted tvl file: " + path; the build shows them as warnings.
   const std::vector<std::string>& Problems() const { return Faults; }
 
-  TIntermObj* FindGlobal(const std::string& name) const override { return GlobalTable.Find(name); }
-  TIntermObj* FindFunction(const std::string& name) const override { return FunctionTable.Find(name); }
+  // A global variable or constant, a function, by C name; nullptr when none is loaded.
+  TIntermObj* FindGlobal(const std::string& name) const { return GlobalTable.Find(name); }
+  TIntermObj* FindFunction(const std::string& name) const { return FunctionTable.Find(name); }
 
  private:
   // What one unit does before it is loaded: recompile it, or only check it.
@@ -101,8 +90,8 @@ class TProcessor : public IExternalSymbols {
   std::vector<std::string> Libraries;
   std::vector<std::string> Loaded;
   std::vector<std::string> Files;
-  TSymbolTable GlobalTable;
-  TSymbolTable FunctionTable;
+  TNameTable GlobalTable;
+  TNameTable FunctionTable;
   std::vector<std::unique_ptr<TIntermObjOwner>> Objects;  // one owner per loaded unit
   std::vector<std::string> Config;
   std::vector<std::string> Faults;

@@ -6,6 +6,10 @@ namespace {
 constexpr int32_t kUnreadableUnit = 1005;  // a definition or library unit that exists but cannot be read
 }  // namespace
 
+TProjectToolchain::TProjectToolchain() {
+  FrontEnd.Symbols().SetLibrarySymbols(&Libraries.Functions(), &Libraries.Globals());
+}
+
 void TProjectToolchain::Attach(TMessageSink messages, TProgressSink progress) {
   Messages = std::move(messages);
   Progress = std::move(progress);

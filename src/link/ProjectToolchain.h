@@ -16,6 +16,11 @@ namespace dedavi {
 
 class TProjectToolchain : public IBuildToolchain {
  public:
+  // The front end looks up the loaded definition and library symbols.
+  TProjectToolchain();
+  TProjectToolchain(const TProjectToolchain&) = delete;
+  TProjectToolchain& operator=(const TProjectToolchain&) = delete;
+
   void Attach(TMessageSink messages, TProgressSink progress) override;
 
   void ClearDevice() override;

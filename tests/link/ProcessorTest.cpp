@@ -101,7 +101,7 @@ class ProcessorTest : public ::testing::Test {
 TEST_F(ProcessorTest, LoadUnitMakesTheUnitsSymbolsVisible) {
   WriteUnit(Definition(), {.Symbols = DefinitionSymbols});
   ASSERT_EQ(Loader.LoadUnit(Definition()), 0);
-  const IExternalSymbols& symbols = Loader;
+  const TProcessor& symbols = Loader;
 
   TIntermObj* portb = symbols.FindGlobal("portb");  // C names compare without case
   ASSERT_NE(portb, nullptr);

@@ -45,6 +45,11 @@ TEST(ProcessorToolchain, DeviceSetupLoadsTheLibrariesTheMemoryMapNames) {
   EXPECT_TRUE(toolchain.LoadLibraries(project));  // the unreadable unit counts as stale
   EXPECT_NE(toolchain.Loader().FindFunction("math_init"), nullptr);
   EXPECT_NE(toolchain.Loader().FindFunction("definition_routine"), nullptr);
+  // The front end's lookup finds them after its own tables, through a reset.
+  toolchain.Compiler().Reset();
+  TLookupResult found = toolchain.Compiler().Symbols().Lookup("MATH_INIT", nullptr);
+  EXPECT_EQ(found.Place, TLookupPlace::LibraryFunction);
+  EXPECT_EQ(found.Object, toolchain.Loader().FindFunction("math_init"));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0]->Kind, mkWarning);
   EXPECT_EQ(messages[0]->Text, "Corrupted tvl file: " + broken);

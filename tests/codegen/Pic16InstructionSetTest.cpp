@@ -1,9 +1,6 @@
 #include "codegen/Pic16InstructionSet.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,8 +12,8 @@
 #include <vector>
 
 #include "project/TextUtil.h"
+#include "support/OutsideTools.h"
 
-extern char** environ;
 
 namespace dedavi {
 namespace {
@@ -114,62 +111,23 @@ TEST(Pic16InstructionSet, WordsOutsideTheSetDecodeToZero) {
 
 // --- comparison with gpdasm ---------------------------------------------------------------
 
-std::string IntelHexOf(const std::vector<std::uint16_t>& words) {
-  std::string out = ":020000040000FA\n";
-  char buf[8];
-  for (size_t i = 0; i < words.size(); i += 8) {
-    size_t n = std::min<size_t>(8, words.size() - i);
-    unsigned addr = static_cast<unsigned>(i * 2);
-    std::vector<unsigned> bytes = {unsigned(n * 2), (addr >> 8) & 0xFF, addr & 0xFF, 0};
-    for (size_t j = 0; j < n; ++j) {
-      bytes.push_back(words[i + j] & 0xFF);
-      bytes.push_back(words[i + j] >> 8);
-    }
-    unsigned sum = 0;
-    out += ':';
-    for (unsigned b : bytes) {
-      std::snprintf(buf, sizeof buf, "%02X", b);
-      out += buf;
-      sum += b;
-    }
-    std::snprintf(buf, sizeof buf, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    out += buf;
-  }
-  return out + ":00000001FF\n";
-}
-
-// Runs a program with its standard output sent to a file; false when it cannot be run.
-bool RunTo(const std::vector<std::string>& argv, const std::string& outFile) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // gpdasm's mnemonic for each word of a HEX file holding `words` from address 0.
 std::map<unsigned, std::string> Disassemble(const std::vector<std::uint16_t>& words) {
   auto dir = std::filesystem::temp_directory_path() / ("pic16set_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::string hex = (dir / "words.hex").string(), lst = (dir / "words.txt").string();
-  std::ofstream(hex) << IntelHexOf(words);
+  std::ofstream(hex) << testing::WordsToIntelHex(words);
   std::map<unsigned, std::string> result;
-  if (RunTo({"gpdasm", "-p", "p16f877a", hex}, lst)) {
+  if (testing::RunOutsideTool({"gpdasm", "-p", "p16f877a", hex}, lst)) {
     std::ifstream in(lst);
     std::string line;
     while (std::getline(in, line)) {
       std::istringstream fields(line);
       std::string addr, word, mnemonic;
-      if (fields >> addr >> word >> mnemonic) result[std::stoul(addr, nullptr, 16)] = UpperCase(mnemonic);
+      if (!(fields >> addr >> word >> mnemonic)) continue;
+      if (!addr.empty() && addr.back() == ':') addr.pop_back();
+      if (addr.empty() || addr.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) continue;
+      result[std::stoul(addr, nullptr, 16)] = UpperCase(mnemonic);
     }
   }
   std::filesystem::remove_all(dir);

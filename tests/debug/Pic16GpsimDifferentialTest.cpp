@@ -3,10 +3,7 @@
 // the cycle count must agree. Programs avoid what this simulator does not model (peripherals,
 // SLEEP, the watchdog) and what the chip makes read-only (STATUS TO/PD as a destination).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,35 +19,12 @@
 #include "Pic16TestProgram.h"
 #include "codegen/Pic16InstructionSet.h"
 #include "debug/Pic16Simulator.h"
-
-extern char** environ;
+#include "support/OutsideTools.h"
 
 namespace dedavi {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool RunTool(const std::vector<std::string>& argv, const std::string& outFile) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool ToolAvailable(const char* name) {
-  return RunTool({name, "--version"}, "/dev/null");
-}
 
 // One random program: a main body of items, an endless loop at its end, then subroutines.
 class TRandomProgram {
@@ -236,7 +210,7 @@ std::vector<TSnapshot> RunGpsim(const std::string& dir, const std::string& hex, 
     for (std::size_t i = 0; i < stops.size(); ++i) s << "run\ndump r\ncycles\n";
     s << "quit\n";
   }
-  RunTool({"timeout", "20", "gpsim", "-i", "-p", "p16f877a", hex, "-c", script}, out);
+  testing::RunOutsideTool({"gpsim", "-i", "-p", "p16f877a", hex, "-c", script}, out, std::chrono::seconds(20));
   std::vector<TSnapshot> snaps;
   std::ifstream in(out);
   std::string line;
@@ -288,7 +262,8 @@ std::vector<TSnapshot> RunOurs(const std::vector<TCodeRecord>& records, const st
 }
 
 TEST(Pic16GpsimDifferential, RandomProgramsAgree) {
-  if (!ToolAvailable("gpsim") || !ToolAvailable("gpasm")) GTEST_SKIP() << "gpsim or gpasm is not installed";
+  if (!testing::OutsideToolAvailable("gpsim") || !testing::OutsideToolAvailable("gpasm"))
+    GTEST_SKIP() << "gpsim or gpasm is not installed";
   fs::path dir = fs::temp_directory_path() / ("pic16diff_" + std::to_string(getpid()));
   fs::create_directories(dir);
   for (unsigned seed = 1; seed <= 40; ++seed) {
@@ -296,7 +271,7 @@ TEST(Pic16GpsimDifferential, RandomProgramsAgree) {
     TRandomProgram program(seed);
     std::string asmFile = (dir / "prog.asm").string(), hex = (dir / "prog.hex").string();
     std::ofstream(asmFile) << program.Source();
-    ASSERT_TRUE(RunTool({"gpasm", "-p", "p16f877a", "-w", "2", "-o", hex, asmFile}, (dir / "gpasm.txt").string()))
+    ASSERT_TRUE(testing::RunOutsideTool({"gpasm", "-p", "p16f877a", "-w", "2", "-o", hex, asmFile}, (dir / "gpasm.txt").string()))
         << program.Source();
     std::map<std::string, unsigned> symbols = Symbols((dir / "prog.lst").string());
     std::vector<unsigned> stops;

@@ -1,18 +1,18 @@
 #include "link/GputilsFacts.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "project/ChildProcess.h"
 #include "project/IniFile.h"
+#include "project/Paths.h"
 #include "project/TextUtil.h"
-
-extern char** environ;
 
 namespace dedavi {
 namespace {
@@ -289,52 +289,39 @@ std::vector<TLinkerBlock> ParseLinkerScript(std::string_view text) {
 bool RunGpasm(const std::string& gpasm, const std::vector<std::string>& args, std::string& out,
               std::string& error) {
   out.clear();
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) {
-    error = std::string("cannot create a pipe: ") + std::strerror(errno);
+  char pattern[] = "/tmp/dedavi-gpasm-XXXXXX";
+  int fd = mkstemp(pattern);
+  if (fd < 0) {
+    error = std::string("cannot create a scratch file: ") + std::strerror(errno);
     return false;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+  close(fd);
+  const std::string outFile = pattern;
+  std::vector<std::string> argv{gpasm};
+  argv.insert(argv.end(), args.begin(), args.end());
+  TChildProcessOptions options;
+  options.OutputFile = outFile;
   // gpasm interleaves warnings about devices it knows little of; they are not facts.
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> argvText;
-  argvText.push_back(gpasm);
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, gpasm.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  if (rc != 0) {
-    close(pipeFds[0]);
-    error = "cannot run " + gpasm + ": " + std::strerror(rc) + " (is gputils installed?)";
+  options.DiscardErrors = true;
+  options.Timeout = std::chrono::seconds(120);
+  TChildResult r = RunChildProcess(argv, options);
+  bool read = ReadFileText(outFile, out);
+  std::remove(outFile.c_str());
+  if (r.Status == TChildStatus::StartFailed) {
+    error = "cannot run " + gpasm + ": " + r.Error + " (is gputils installed?)";
     return false;
   }
-  char buffer[65536];
-  while (true) {
-    ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-    if (n > 0) {
-      out.append(buffer, static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
+  if (r.Status == TChildStatus::TimedOut) {
+    error = gpasm + " did not finish";
+    return false;
   }
-  close(pipeFds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (r.Status != TChildStatus::Exited || r.ExitCode != 0) {
+    error = gpasm + " failed" + (r.Status == TChildStatus::Exited ? " with exit code " + std::to_string(r.ExitCode)
+                                                                  : std::string());
+    return false;
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    error = gpasm + " failed" + (WIFEXITED(status) ? " with exit code " +
-                                                       std::to_string(WEXITSTATUS(status))
-                                                 : std::string());
+  if (!read) {
+    error = "cannot read the output of " + gpasm;
     return false;
   }
   return true;

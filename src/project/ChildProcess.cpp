@@ -93,7 +93,10 @@ TChildResult RunChildProcess(const std::vector<std::string>& argv, const TChildP
   posix_spawn_file_actions_addopen(&setup.Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&setup.Actions, STDOUT_FILENO, output.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&setup.Actions, STDOUT_FILENO, STDERR_FILENO);
+  if (options.DiscardErrors)
+    posix_spawn_file_actions_addopen(&setup.Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  else
+    posix_spawn_file_actions_adddup2(&setup.Actions, STDOUT_FILENO, STDERR_FILENO);
   if (!options.WorkingDir.empty()) posix_spawn_file_actions_addchdir_np(&setup.Actions, options.WorkingDir.c_str());
   // A process group of its own, so a timeout also ends whatever the program started.
   posix_spawnattr_setflags(&setup.Attr, POSIX_SPAWN_SETPGROUP);

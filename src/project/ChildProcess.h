@@ -13,6 +13,7 @@ struct TChildProcessOptions {
   std::string WorkingDir;                    // empty: the caller's
   std::vector<std::string> ExtraEnvironment;  // "NAME=value" entries that replace inherited ones
   std::string OutputFile;                    // stdout and stderr go here; empty: /dev/null
+  bool DiscardErrors = false;                // stderr to /dev/null instead of OutputFile
   std::chrono::milliseconds Timeout{60000};
   // Called while waiting (a window keeps processing its events here).
   std::function<void()> WhileWaiting;

@@ -18,20 +18,20 @@ namespace {
 using Strings = std::vector<std::string>;
 
 // A unit as the compile driver leaves it: symbols, head in front, clock record last.
-struct TUnitSpec {
+struct TUnitRecipe {
   std::string Device = "P16F877A";
   bool UsesClock = false;
   double Clock = 8;
   std::function<void(TTvlWriter&, TestObjects&)> Symbols;
 };
 
-std::string WriteUnit(const std::string& path, const TUnitSpec& spec) {
+std::string WriteUnit(const std::string& path, const TUnitRecipe& recipe) {
   TNewTVLFile file;
   TTvlWriter writer(file);
   TestObjects objects;
-  if (spec.Symbols) spec.Symbols(writer, objects);
-  writer.WriteUnitHead(1, FileNameWithoutExt(path), spec.Device);
-  writer.WriteClock(spec.UsesClock, spec.Clock);
+  if (recipe.Symbols) recipe.Symbols(writer, objects);
+  writer.WriteUnitHead(1, FileNameWithoutExt(path), recipe.Device);
+  writer.WriteClock(recipe.UsesClock, recipe.Clock);
   EXPECT_EQ(file.SaveToFile(path), 0);
   return path;
 }

@@ -106,24 +106,24 @@ TTVLStructure* TNewVirtualMachine::NewRecord(int32_t kind) {
   }
 }
 
-bool TNewVirtualMachine::Emit1(int opcode, const std::string& operand) {
-  if (opcode == CallOpcode() && OnReference) OnReference(CurFunction, operand);
+TTVLStructure* TNewVirtualMachine::NewInstruction(int opcode, const std::string& operand) {
   TTVLStructure* record = NewRecord(rkInstruction);
-  if (!record) return false;
+  if (!record) return nullptr;
   record->Ints[1] = opcode;
   record->Ints[2] = CurLine;
   record->Ints[5] = CurFileIndex;
   record->Strs[0] = operand;
-  return true;
+  return record;
+}
+
+bool TNewVirtualMachine::Emit1(int opcode, const std::string& operand) {
+  if (opcode == CallOpcode() && OnReference) OnReference(CurFunction, operand);
+  return NewInstruction(opcode, operand) != nullptr;
 }
 
 bool TNewVirtualMachine::Emit2(int opcode, const std::string& operand, const std::string& operand2) {
-  TTVLStructure* record = NewRecord(rkInstruction);
+  TTVLStructure* record = NewInstruction(opcode, operand);
   if (!record) return false;
-  record->Ints[1] = opcode;
-  record->Ints[2] = CurLine;
-  record->Ints[5] = CurFileIndex;
-  record->Strs[0] = operand;
   record->Strs[1] = operand2;
   return true;
 }

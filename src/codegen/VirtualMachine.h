@@ -186,6 +186,8 @@ class TNewVirtualMachine {
 
  private:
   TTVLStructure* NewRecord(int32_t kind);
+  // An instruction record at the current line and file; nullptr when it cannot be made.
+  TTVLStructure* NewInstruction(int opcode, const std::string& operand);
 };
 
 }  // namespace dedavi

@@ -70,10 +70,7 @@ TIntermObj* TDedavICompiler::ParseStructOrUnionSpecifier(uint8_t kind) {
 // member-declarator = declarator (":" const)? | ":" const
 void TDedavICompiler::ParseMemberList(TIntermObj* tag) {
   if (!EnterNesting()) return;
-  struct TLeave {
-    TDedavICompiler& C;
-    ~TLeave() { C.LeaveNesting(); }
-  } leave{*this};
+  TNestingExit leave{*this};
   Parser.Advance();
   while (!Is("}") && !AtEnd()) {
     TIntermObjList group;

@@ -616,10 +616,7 @@ void TDedavICompiler::ParseFunctionDefinition(TDeclarator& d) {
 // over (nested blocks still declare their locals) until the statement parser is in place.
 void TDedavICompiler::ParseCompoundStatement(bool body) {
   if (!EnterNesting()) return;
-  struct TLeave {
-    TDedavICompiler& C;
-    ~TLeave() { C.LeaveNesting(); }
-  } leave{*this};
+  TNestingExit leave{*this};
   Parser.Advance();
   if (!body) EnterScopes();
   while (StartsDeclaration() && !Aborted) {

@@ -189,6 +189,11 @@ class TDedavICompiler {
   int Nesting = 0;
   bool EnterNesting();  // false (after a report) when too deep
   void LeaveNesting() { --Nesting; }
+  // Leaves the level EnterNesting opened when the parse function returns, whichever way.
+  struct TNestingExit {
+    TDedavICompiler& Compiler;
+    ~TNestingExit() { Compiler.LeaveNesting(); }
+  };
   bool ReturnWithValue = false;
   std::vector<std::tuple<TIntermObj*, int32_t, TIntermObj*>> Addresses;  // target, offset, constant
   std::map<std::pair<int32_t, int64_t>, TIntermObj*> ElementConstants;   // (code, value) -> element

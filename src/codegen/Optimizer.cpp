@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "codegen/MIRChecker.h"
-#include "codegen/MIRListing.h"
+#include "compiler/MIRChecker.h"
+#include "compiler/MIRListing.h"
 #include "codegen/OptimizerObjects.h"
 #include "compiler/IntermObj.h"
 

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "codegen/MIRMachine.h"
-#include "codegen/MIROptimizerBase.h"
+#include "compiler/MIRMachine.h"
+#include "compiler/MIROptimizerBase.h"
 
 namespace dedavi {
 

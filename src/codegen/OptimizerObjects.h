@@ -2,7 +2,7 @@
 // What the optimizer asks of an operand: its role, whether it is a literal, reached through a
 // pointer, volatile, part of an aggregate. One place, so every pass answers alike.
 
-#include "codegen/MIRInstruction.h"
+#include "compiler/MIRInstruction.h"
 #include "compiler/IntermObj.h"
 
 namespace dedavi::opt {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "codegen/MIRMachine.h"
+#include "compiler/MIRMachine.h"
 #include "codegen/P16Operands.h"
 #include "codegen/Pic16InstructionSet.h"
 

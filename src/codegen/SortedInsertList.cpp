@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "codegen/MIRMachine.h"
+#include "compiler/MIRMachine.h"
 
 namespace dedavi {
 

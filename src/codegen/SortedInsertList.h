@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "codegen/MIRInstruction.h"
+#include "compiler/MIRInstruction.h"
 
 namespace dedavi {
 

@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "codegen/MIRMachine.h"
+#include "compiler/MIRMachine.h"
 #include "codegen/MIRTargetOpcodes.h"
 #include "codegen/Pic16InstructionSet.h"
 #include "codegen/Pic18InstructionSet.h"
-#include "codegen/TVLRecordKinds.h"
+#include "compiler/TVLRecordKinds.h"
 #include "project/TextUtil.h"
 
 namespace dedavi {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "codegen/MIRInstruction.h"
-#include "codegen/TVLFile.h"
+#include "compiler/MIRInstruction.h"
+#include "compiler/TVLFile.h"
 #include "compiler/IntermObj.h"
 #include "compiler/Scopes.h"
 

@@ -9,8 +9,8 @@
 
 #include "codegen/Pic16InstructionSet.h"
 #include "codegen/Pic18InstructionSet.h"
-#include "codegen/TVLFile.h"
-#include "codegen/TVLRecordKinds.h"
+#include "compiler/TVLFile.h"
+#include "compiler/TVLRecordKinds.h"
 #include "project/Paths.h"
 #include "project/TextUtil.h"
 

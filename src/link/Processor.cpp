@@ -7,8 +7,8 @@
 #include <memory>
 #include <system_error>
 
-#include "codegen/TVLFile.h"
-#include "codegen/TVLRecordKinds.h"
+#include "compiler/TVLFile.h"
+#include "compiler/TVLRecordKinds.h"
 #include "link/TVLReader.h"
 #include "project/Paths.h"
 #include "project/TextUtil.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "codegen/TVLFile.h"
-#include "codegen/TVLRecordKinds.h"
+#include "compiler/TVLFile.h"
+#include "compiler/TVLRecordKinds.h"
 
 namespace dedavi {
 

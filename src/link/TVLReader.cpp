@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "codegen/TVLRecordKinds.h"
-#include "link/TVLTypeCodes.h"
+#include "compiler/TVLRecordKinds.h"
+#include "compiler/TVLTypeCodes.h"
 
 namespace dedavi {
 

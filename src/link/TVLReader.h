@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "compiler/IntermObj.h"
-#include "codegen/TVLFile.h"
+#include "compiler/TVLFile.h"
 
 namespace dedavi {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "link/IntelHex.h"
-#include "codegen/TVLRecordKinds.h"
+#include "compiler/TVLRecordKinds.h"
 #include "project/IniFile.h"
 #include "project/Paths.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "codegen/TVLFile.h"
+#include "compiler/TVLFile.h"
 #include "link/Tvl2HexLinker.h"
 #include "project/ConfigOptions.h"
 

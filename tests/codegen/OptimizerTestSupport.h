@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "codegen/MIRListing.h"
-#include "codegen/MIRMachine.h"
+#include "compiler/MIRListing.h"
+#include "compiler/MIRMachine.h"
 #include "codegen/Optimizer.h"
 #include "compiler/IntermObj.h"
 
@@ -160,7 +160,7 @@ class TMirBuilder {
   }
 
   TIntermObjOwner objects;
-  TMIRmachine mir;
+  TMIRmachine mir{std::make_unique<Toptimizer>()};
   std::vector<TIntermObj*> Temps;
 
  private:

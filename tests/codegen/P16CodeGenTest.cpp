@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "codegen/MIRMachine.h"
+#include "compiler/MIRMachine.h"
 #include "codegen/P16Operands.h"
 #include "codegen/Pic16InstructionSet.h"
-#include "codegen/TVLRecordKinds.h"
+#include "compiler/TVLRecordKinds.h"
 #include "compiler/IntermObj.h"
 
 namespace dedavi {

@@ -6,10 +6,10 @@
 #include <tuple>
 #include <vector>
 
-#include "codegen/MIRMachine.h"
+#include "compiler/MIRMachine.h"
 #include "codegen/Pic16InstructionSet.h"
 #include "codegen/Pic18InstructionSet.h"
-#include "codegen/TVLRecordKinds.h"
+#include "compiler/TVLRecordKinds.h"
 #include "compiler/IntermObj.h"
 
 namespace dedavi {

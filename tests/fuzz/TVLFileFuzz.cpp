@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "compiler/IntermObj.h"
-#include "codegen/TVLFile.h"
+#include "compiler/TVLFile.h"
 #include "link/TVLReader.h"
-#include "codegen/TVLRecordKinds.h"
+#include "compiler/TVLRecordKinds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view image(reinterpret_cast<const char*>(data), size);

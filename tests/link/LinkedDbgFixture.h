@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "codegen/TVLFile.h"
-#include "codegen/TVLRecordKinds.h"
+#include "compiler/TVLFile.h"
+#include "compiler/TVLRecordKinds.h"
 #include "link/Tvl2HexLinker.h"
 #include "project/IniFile.h"
 #include "project/TextUtil.h"

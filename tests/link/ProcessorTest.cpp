@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "codegen/TVLRecordKinds.h"
+#include "compiler/TVLRecordKinds.h"
 #include "link/TVLTestObjects.h"
-#include "link/TVLWriter.h"
+#include "compiler/TVLWriter.h"
 #include "project/BuildTestFolder.h"
 #include "project/ConfigOptions.h"
 

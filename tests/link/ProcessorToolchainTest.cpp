@@ -2,10 +2,10 @@
 // recompile call-back and the warnings for units that cannot be read.
 #include <gtest/gtest.h>
 
-#include "codegen/TVLRecordKinds.h"
+#include "compiler/TVLRecordKinds.h"
 #include "link/ProjectToolchain.h"
 #include "link/TVLTestObjects.h"
-#include "link/TVLWriter.h"
+#include "compiler/TVLWriter.h"
 #include "project/BuildTestFolder.h"
 
 namespace dedavi {

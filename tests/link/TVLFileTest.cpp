@@ -1,4 +1,4 @@
-#include "codegen/TVLFile.h"
+#include "compiler/TVLFile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "link/TVLDump.h"
-#include "codegen/TVLRecordKinds.h"
+#include "compiler/TVLRecordKinds.h"
 #include "project/Paths.h"
 
 namespace dedavi {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "link/TVLTestObjects.h"
-#include "link/TVLWriter.h"
+#include "compiler/TVLWriter.h"
 
 namespace dedavi {
 namespace {

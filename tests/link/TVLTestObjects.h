@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "compiler/IntermObj.h"
-#include "codegen/TVLFile.h"
+#include "compiler/TVLFile.h"
 
 namespace dedavi {
 

@@ -1,4 +1,4 @@
-#include "link/TVLWriter.h"
+#include "compiler/TVLWriter.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compiler/IntermObj.h"
-#include "codegen/TVLFile.h"
+#include "compiler/TVLFile.h"
 #include "link/TVLTestObjects.h"
 
 namespace dedavi {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codegen/MIRInstruction.h"
+#include "compiler/MIRInstruction.h"
 
 namespace dedavi {
 

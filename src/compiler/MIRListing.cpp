@@ -1,8 +1,8 @@
-#include "codegen/MIRListing.h"
+#include "compiler/MIRListing.h"
 
 #include <algorithm>
 
-#include "codegen/MIRMachine.h"
+#include "compiler/MIRMachine.h"
 #include "compiler/IntermObj.h"
 #include "project/Paths.h"
 #include "project/ProjectInfo.h"

@@ -1,11 +1,11 @@
-#include "codegen/MIRListing.h"
+#include "compiler/MIRListing.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "codegen/MIRMachine.h"
+#include "compiler/MIRMachine.h"
 #include "compiler/IntermObj.h"
 #include "project/Paths.h"
 #include "project/ProjectInfo.h"

@@ -1,8 +1,8 @@
-#include "codegen/MIRRoutine.h"
+#include "compiler/MIRRoutine.h"
 
 #include <gtest/gtest.h>
 
-#include "codegen/MIRMachine.h"
+#include "compiler/MIRMachine.h"
 #include "compiler/IntermObj.h"
 
 namespace dedavi {

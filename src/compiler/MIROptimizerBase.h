@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "codegen/MIRRoutine.h"
+#include "compiler/MIRRoutine.h"
 
 namespace dedavi {
 

@@ -1,10 +1,10 @@
-#include "codegen/MIRChecker.h"
+#include "compiler/MIRChecker.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "codegen/MIRMachine.h"
+#include "compiler/MIRMachine.h"
 #include "compiler/IntermObj.h"
 
 namespace dedavi {

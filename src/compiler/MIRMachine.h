@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "codegen/MIRInstruction.h"
-#include "codegen/MIROptimizerBase.h"
+#include "compiler/MIRInstruction.h"
+#include "compiler/MIROptimizerBase.h"
 
 namespace dedavi {
 
@@ -21,7 +21,8 @@ using TSourcePositionCallback = std::function<void(std::string& fileName, int32_
 
 class TMIRmachine {
  public:
-  // The list owns `optimizer`; without one it gets the base that only finds routines and blocks.
+  // The list owns `optimizer`; without one it gets the base that only finds routines and blocks
+  // (the toolchain hands in the rewriting optimizer).
   explicit TMIRmachine(std::unique_ptr<TMIROptimizerBase> optimizer = nullptr);
   virtual ~TMIRmachine();
   TMIRmachine(const TMIRmachine&) = delete;

@@ -1,4 +1,4 @@
-#include "codegen/MIROperandText.h"
+#include "compiler/MIROperandText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,12 @@
-#include "codegen/MIRMachine.h"
+#include "compiler/MIRMachine.h"
 
-#include "codegen/Optimizer.h"
 #include "compiler/IntermObj.h"
 #include "project/TextUtil.h"
 
 namespace dedavi {
 
 TMIRmachine::TMIRmachine(std::unique_ptr<TMIROptimizerBase> optimizer)
-    : Optimizer(optimizer ? std::move(optimizer) : std::make_unique<Toptimizer>()) {}
+    : Optimizer(optimizer ? std::move(optimizer) : std::make_unique<TMIROptimizerBase>()) {}
 
 TMIRmachine::~TMIRmachine() = default;
 

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "codegen/TVLStructure.h"
+#include "compiler/TVLStructure.h"
 #include "project/Paths.h"
 
 namespace dedavi {

@@ -34,9 +34,9 @@
 
 #include "compiler/IntermObj.h"
 #include "compiler/TypeLayout.h"
-#include "codegen/TVLFile.h"
-#include "codegen/TVLRecordKinds.h"
-#include "link/TVLTypeCodes.h"
+#include "compiler/TVLFile.h"
+#include "compiler/TVLRecordKinds.h"
+#include "compiler/TVLTypeCodes.h"
 #include "project/Paths.h"
 #include "project/TextUtil.h"
 

@@ -1,6 +1,6 @@
-#include "codegen/MIRRoutine.h"
+#include "compiler/MIRRoutine.h"
 
-#include "codegen/MIRMachine.h"
+#include "compiler/MIRMachine.h"
 
 namespace dedavi {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "compiler/IntermObj.h"
-#include "codegen/TVLRecordKinds.h"
+#include "compiler/TVLRecordKinds.h"
 
 namespace dedavi {
 

@@ -1,8 +1,8 @@
-#include "codegen/MIRChecker.h"
+#include "compiler/MIRChecker.h"
 
 #include <set>
 
-#include "codegen/MIRMachine.h"
+#include "compiler/MIRMachine.h"
 
 namespace dedavi {
 

@@ -1,4 +1,4 @@
-#include "codegen/MIRMachine.h"
+#include "compiler/MIRMachine.h"
 
 #include <gtest/gtest.h>
 

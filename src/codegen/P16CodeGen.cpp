@@ -5,7 +5,7 @@
 
 #include "compiler/MIRMachine.h"
 #include "codegen/P16Operands.h"
-#include "codegen/Pic16InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
 
 namespace dedavi {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "codegen/VirtualMachine.h"
+#include "compiler/VirtualMachine.h"
 
 namespace dedavi {
 

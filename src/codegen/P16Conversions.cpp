@@ -3,7 +3,7 @@
 
 #include "codegen/P16CodeGen.h"
 #include "codegen/P16Operands.h"
-#include "codegen/Pic16InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
 #include "project/TextUtil.h"
 
 namespace dedavi {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "codegen/Pic16InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
 
 namespace dedavi {
 

@@ -1,6 +1,6 @@
 #include "debug/Pic16Simulator.h"
 
-#include "codegen/Pic16InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
 
 namespace dedavi {
 

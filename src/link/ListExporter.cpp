@@ -7,8 +7,8 @@
 #include <exception>
 #include <map>
 
-#include "codegen/Pic16InstructionSet.h"
-#include "codegen/Pic18InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
+#include "compiler/Pic18InstructionSet.h"
 #include "compiler/TVLFile.h"
 #include "compiler/TVLRecordKinds.h"
 #include "project/Paths.h"

@@ -1,6 +1,6 @@
 #include "link/Tvl2Hex16.h"
 
-#include "codegen/Pic16InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
 #include "link/IntelHex.h"
 #include "project/TextUtil.h"
 

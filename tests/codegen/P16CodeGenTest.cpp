@@ -7,7 +7,7 @@
 
 #include "compiler/MIRMachine.h"
 #include "codegen/P16Operands.h"
-#include "codegen/Pic16InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
 #include "compiler/TVLRecordKinds.h"
 #include "compiler/IntermObj.h"
 

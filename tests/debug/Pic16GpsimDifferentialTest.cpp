@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Pic16TestProgram.h"
-#include "codegen/Pic16InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
 #include "debug/Pic16Simulator.h"
 #include "support/OutsideTools.h"
 

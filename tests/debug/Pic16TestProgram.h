@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "codegen/Pic16InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
 #include "debug/CodeRecord.h"
 #include "debug/Pic16MemoryLayout.h"
 #include "project/TextUtil.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "codegen/Pic16InstructionSet.h"
-#include "codegen/Pic18InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
+#include "compiler/Pic18InstructionSet.h"
 #include "link/LinkedDbgFixture.h"
 #include "project/Paths.h"
 #include "project/TempDir.h"

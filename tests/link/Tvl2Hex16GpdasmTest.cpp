@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "codegen/Pic16InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
 #include "link/IntelHex.h"
 #include "link/LinkedDbgFixture.h"
 #include "link/ListExporter.h"

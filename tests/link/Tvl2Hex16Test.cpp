@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "codegen/Pic16InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
 #include "link/IntelHex.h"
 #include "link/LinkedDbgFixture.h"
 #include "project/Paths.h"

@@ -1,4 +1,4 @@
-#include "codegen/Pic18InstructionSet.h"
+#include "compiler/Pic18InstructionSet.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

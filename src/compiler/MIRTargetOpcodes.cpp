@@ -1,7 +1,7 @@
-#include "codegen/MIRTargetOpcodes.h"
+#include "compiler/MIRTargetOpcodes.h"
 
-#include "codegen/Pic16InstructionSet.h"
-#include "codegen/Pic18InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
+#include "compiler/Pic18InstructionSet.h"
 
 namespace dedavi {
 

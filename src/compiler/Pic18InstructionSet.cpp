@@ -1,4 +1,4 @@
-#include "codegen/Pic18InstructionSet.h"
+#include "compiler/Pic18InstructionSet.h"
 
 #include "project/TextUtil.h"
 

@@ -1,11 +1,11 @@
-#include "codegen/VirtualMachine.h"
+#include "compiler/VirtualMachine.h"
 
 #include <array>
 
 #include "compiler/MIRMachine.h"
-#include "codegen/MIRTargetOpcodes.h"
-#include "codegen/Pic16InstructionSet.h"
-#include "codegen/Pic18InstructionSet.h"
+#include "compiler/MIRTargetOpcodes.h"
+#include "compiler/Pic16InstructionSet.h"
+#include "compiler/Pic18InstructionSet.h"
 #include "compiler/TVLRecordKinds.h"
 #include "project/TextUtil.h"
 

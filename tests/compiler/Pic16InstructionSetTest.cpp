@@ -1,4 +1,4 @@
-#include "codegen/Pic16InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "codegen/MIRTargetOpcodes.h"
+#include "compiler/MIRTargetOpcodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "codegen/VirtualMachine.h"
+#include "compiler/VirtualMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "compiler/MIRMachine.h"
-#include "codegen/Pic16InstructionSet.h"
-#include "codegen/Pic18InstructionSet.h"
+#include "compiler/Pic16InstructionSet.h"
+#include "compiler/Pic18InstructionSet.h"
 #include "compiler/TVLRecordKinds.h"
 #include "compiler/IntermObj.h"
 

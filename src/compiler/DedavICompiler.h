@@ -23,8 +23,10 @@
 #include "compiler/Directives.h"
 #include "compiler/IntermObj.h"
 #include "compiler/Literals.h"
+#include "compiler/MIRMachine.h"
 #include "compiler/SymbolTables.h"
 #include "compiler/TypeLayout.h"
+#include "compiler/VirtualMachine.h"
 #include "project/ErrorStructure.h"
 
 namespace dedavi {
@@ -91,6 +93,13 @@ class TDedavICompiler {
   // addresses of objects. Null after a report. Stands in for the full expression parser
   // where declarations need a value.
   TIntermObj* ParseConstantExpression();
+
+  // The unit's instruction list; the toolchain hands in one that owns the rewriting optimizer.
+  TMIRmachine& Mir() { return *MIR; }
+  void SetMir(std::unique_ptr<TMIRmachine> mir) { MIR = std::move(mir); }
+  // The family code generator; not owned. Labels and the unit's record list come from it.
+  void SetCodeGenerator(TNewVirtualMachine* generator) { CodeGen = generator; }
+  TNewVirtualMachine* CodeGenerator() const { return CodeGen; }
 
  private:
   bool PollProgress(int64_t position);
@@ -177,6 +186,12 @@ class TDedavICompiler {
   TIntermObj* NonConstant(TIntermObj* like);
   TIntermObj* Decay(TIntermObj* value);
 
+  // --- expressions (CompilerExpressions*.cpp)
+
+  // --- statements, function bodies and the compile driver (CompilerStatements*.cpp)
+
+  std::unique_ptr<TMIRmachine> MIR = std::make_unique<TMIRmachine>();
+  TNewVirtualMachine* CodeGen = nullptr;
   TSymbolTables Tables;
   TIntermObj* Function = nullptr;
   std::string FunctionName;

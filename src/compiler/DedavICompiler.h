@@ -100,6 +100,12 @@ class TDedavICompiler {
   // The family code generator; not owned. Labels and the unit's record list come from it.
   void SetCodeGenerator(TNewVirtualMachine* generator) { CodeGen = generator; }
   TNewVirtualMachine* CodeGenerator() const { return CodeGen; }
+  // A fresh label of the current function, from the generator's counter; front-end tests run
+  // without a generator and get the same form from a counter of their own.
+  std::string NewLabel() {
+    if (CodeGen) return CodeGen->NewLabel();
+    return "L_" + LabelPrefix + "_" + std::to_string(OwnLabelCounter++);
+  }
 
  private:
   bool PollProgress(int64_t position);
@@ -192,6 +198,8 @@ class TDedavICompiler {
 
   std::unique_ptr<TMIRmachine> MIR = std::make_unique<TMIRmachine>();
   TNewVirtualMachine* CodeGen = nullptr;
+  std::string LabelPrefix;       // used only without a generator; mirrors its FunctionName
+  int32_t OwnLabelCounter = 0;
   TSymbolTables Tables;
   TIntermObj* Function = nullptr;
   std::string FunctionName;

@@ -1,8 +1,53 @@
+// What the linker adds to the debug information for the debuggers (allocated variables and the
+// memory sizes), and the caller table beside the project.
+#include <functional>
+
+#include "compiler/TVLRecordKinds.h"
+#include "compiler/TVLWriter.h"
 #include "link/NewLinker.h"
+#include "project/Paths.h"
 
 namespace dedavi {
 
-void TNewLinker::WriteVariableRecords() {}
-void TNewLinker::WriteCallerTable() {}
+void TNewLinker::WriteVariableRecords() {
+  TTvlWriter writer(Output);
+  writer.AppendAtEnd();
+  auto ownerName = [](const TIntermObj& o) { return o.Owner ? o.Owner->Ident : std::string(); };
+  for (const std::string& name : UsedGlobals) {
+    TIntermObj* g = Globals.Find(name);
+    if (!g) continue;
+    writer.WriteDebugVariable(*g, g->Address, g->FileName, ownerName(*g));
+  }
+  for (const TFunctionTree* tree : {&MainTree, &IntTree, &LowTree}) {
+    for (const auto& entry : *tree) {
+      TLinkerIntermediateObj* f = entry.Object;
+      if (!f) continue;
+      int32_t address = f->ArgBlock;
+      for (TIntermObj* p : f->Params) {
+        writer.WriteDebugVariable(*p, address, p->FileName, f->Ident);
+        address += p->Size;
+      }
+      for (TIntermObj* l : f->Locals)
+        if (IsRamSymbol(*l)) writer.WriteDebugVariable(*l, l->Address, l->FileName, f->Ident);
+    }
+  }
+  writer.WriteMemorySizes(McuInfo->RamSize(), McuInfo->LastRomAddress() + 1);
+}
+
+void TNewLinker::WriteCallerTable() {
+  if (Errors > 0 || !Project) return;
+  std::string text;
+  // Every path is listed: a function called from two places appears twice with its subtree.
+  // The walk has no cycles to fear: recursion was rejected before.
+  std::function<void(const TLinkerIntermediateObj*, int)> visit = [&](const TLinkerIntermediateObj* f, int depth) {
+    text += std::string(static_cast<size_t>(depth), '\t') + f->Ident + "\n";
+    if (depth > 100) return;
+    for (const auto& edge : f->CallEdges)
+      if (const TLinkerIntermediateObj* callee = Functions.Find(edge.first)) visit(callee, depth + 1);
+  };
+  for (const char* root : {"interrupt", "interrupt_low", "main"})
+    if (const TLinkerIntermediateObj* f = Functions.Find(root)) visit(f, 0);
+  WriteFileText(CallerTablePath(), text);
+}
 
 }  // namespace dedavi

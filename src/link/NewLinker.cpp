@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "compiler/CompilerMessages.h"
 #include "compiler/TVLRecordKinds.h"
 #include "project/Paths.h"
 
@@ -108,7 +107,7 @@ void TNewLinker::ReportError(int32_t number, int32_t line, const std::string& fi
   message->Number = number;
   message->Line = line;
   message->Unit = ExtractFileName(file);
-  message->Text = FormatCompilerMessage(number, part1, part2);
+  message->Text = part1 + " " + part2;  // the linker's entries all read "%s %s"
   message->Kind = mkError;
   OnMessage(std::move(message));
 }

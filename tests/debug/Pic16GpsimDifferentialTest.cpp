@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "HexProgram.h"
 #include "Pic16TestProgram.h"
 #include "compiler/Pic16InstructionSet.h"
 #include "debug/Pic16Simulator.h"
@@ -168,40 +169,6 @@ std::map<std::string, unsigned> Symbols(const std::string& lstFile) {
   return symbols;
 }
 
-// Program words from an Intel HEX file (program memory only).
-std::map<unsigned, std::uint16_t> ReadHex(const std::string& hexFile) {
-  std::map<unsigned, std::uint16_t> words;
-  std::ifstream in(hexFile);
-  std::string line;
-  unsigned upper = 0;
-  while (std::getline(in, line)) {
-    if (line.size() < 11 || line[0] != ':') continue;
-    auto byte = [&](size_t i) { return static_cast<unsigned>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16)); };
-    unsigned count = byte(0), addr = byte(1) << 8 | byte(2), type = byte(3);
-    if (type == 4) upper = byte(4) << 8 | byte(5);
-    if (type != 0) continue;
-    for (unsigned i = 0; i + 1 < count; i += 2) {
-      unsigned byteAddr = (upper << 16) + addr + i;
-      if (byteAddr < 0x4000) words[byteAddr / 2] = static_cast<std::uint16_t>(byte(4 + i) | byte(5 + i) << 8);
-    }
-  }
-  return words;
-}
-
-// Records for the simulator: the opcode by our decoder and the code word as the linker writes it.
-std::vector<TCodeRecord> RecordsOf(const std::map<unsigned, std::uint16_t>& words) {
-  std::vector<TCodeRecord> records(words.empty() ? 0 : words.rbegin()->first + 1);
-  for (std::size_t pc = 0; pc < records.size(); ++pc) {
-    auto it = words.find(static_cast<unsigned>(pc));
-    std::uint16_t w = it == words.end() ? 0 : it->second;
-    records[pc].Kind = 210;
-    records[pc].Address = static_cast<int>(pc);
-    records[pc].Opcode = Pic16Decode(w);
-    records[pc].CodeWord = test::Hex4(w);
-  }
-  return records;
-}
-
 std::vector<TSnapshot> RunGpsim(const std::string& dir, const std::string& hex, const std::vector<unsigned>& stops) {
   std::string script = dir + "/run.stc", out = dir + "/gpsim.txt";
   {
@@ -281,7 +248,7 @@ TEST(Pic16GpsimDifferential, RandomProgramsAgree) {
     }
     std::vector<TSnapshot> theirs = RunGpsim(dir.string(), hex, stops);
     ASSERT_EQ(theirs.size(), stops.size()) << "gpsim output not understood";
-    std::vector<TSnapshot> ours = RunOurs(RecordsOf(ReadHex(hex)), stops);
+    std::vector<TSnapshot> ours = RunOurs(test::RecordsOfWords(test::ReadHexWords(hex)), stops);
     for (std::size_t i = 0; i < stops.size(); ++i) {
       SCOPED_TRACE("at checkpoint " + program.Checkpoints()[i]);
       EXPECT_EQ(ours[i].W, theirs[i].W) << Describe(ours[i]) << " / gpsim " << Describe(theirs[i]);

@@ -1,0 +1,288 @@
+// The PIC16 run-time library's arithmetic routines, run on operands: every pair for the byte
+// routines, edge values and random pairs for the wider ones. The asm bodies are taken from the
+// installed math.c, assembled by gpasm and run in our simulator; a few cases also in gpsim.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HexProgram.h"
+#include "Pic16TestProgram.h"
+#include "debug/Pic16Simulator.h"
+#include "project/TextUtil.h"
+#include "support/OutsideTools.h"
+
+namespace dedavi {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kStackBase = 0x70;  // common RAM of the P16F877A: the scratch registers
+
+// Function name -> lines of its asm block, from a library source.
+std::map<std::string, std::vector<std::string>> AsmBodies(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::map<std::string, std::vector<std::string>> bodies;
+  std::regex head(R"(void\s+(\w+)\s*\(\s*void\s*\)\s*\{\s*asm\s*\{([^}]*)\})");
+  const std::string s = text.str();
+  for (std::sregex_iterator it(s.begin(), s.end(), head), end; it != end; ++it) {
+    std::vector<std::string> lines;
+    for (const std::string& line : SplitLines((*it)[2].str()))
+      if (!Trim(line).empty()) lines.push_back(Trim(line));
+    bodies[(*it)[1].str()] = lines;
+  }
+  return bodies;
+}
+
+// gpasm source: the routine behind "CALL routine; stop: GOTO stop" with the registers it names.
+std::string Harness(const std::vector<std::string>& body, const std::vector<std::string>& prelude = {}) {
+  std::string src = "\tprocessor p16f877a\n\tradix dec\nSTATUS equ 3\nPCL equ 2\nFSR equ 4\nPCLATH equ 10\n";
+  for (unsigned n = 0; n < 16; ++n) src += "STACK_" + std::to_string(n) + " equ " + std::to_string(kStackBase + n) + "\n";
+  src += "\torg 0\n";
+  for (const std::string& line : prelude) src += "\t" + line + "\n";
+  src += "\tcall routine\nstop:\tgoto stop\nroutine:\n";
+  for (const std::string& line : body) src += (line.back() == ':' ? line : "\t" + line) + "\n";
+  return src + "\treturn\n\tend\n";
+}
+
+class TRoutineRunner {
+ public:
+  explicit TRoutineRunner(const std::vector<TCodeRecord>& records) : Sim(test::Pic16F877ALayout()) {
+    Sim.Records = records;
+    Sim.ProgramLoaded();
+  }
+  // Operands little-endian into STACK_0 and STACK_4; false when the routine did not come back.
+  bool Run(uint32_t a, uint32_t b, int width) {
+    for (int i = 0; i < 16; ++i) Sim.SetRam(kStackBase + i, 0x5A);  // stale values must not matter
+    for (int i = 0; i < width; ++i) {
+      Sim.SetRam(kStackBase + i, (a >> (8 * i)) & 0xFF);
+      Sim.SetRam(kStackBase + 4 + i, (b >> (8 * i)) & 0xFF);
+    }
+    Sim.CallStack.clear();
+    Sim.SetPC(0);
+    for (int guard = 0; guard < 20000; ++guard) {
+      if (Sim.ExecuteInstruction() != 0) return false;
+      if (Sim.PC == 1) return true;
+    }
+    return false;
+  }
+  uint32_t Read(unsigned first, int width) {
+    uint32_t v = 0;
+    for (int i = 0; i < width; ++i) v |= static_cast<uint32_t>(Sim.GetRam(kStackBase + first + i)) << (8 * i);
+    return v;
+  }
+  TPic16Simulator Sim;
+};
+
+struct TRoutineCase {
+  const char* Name;
+  int Width;         // operand bytes
+  int ResultWidth;   // bytes of the result in STACK_0
+  bool Signed;
+  bool Divide;       // also a remainder in STACK_8
+};
+
+const TRoutineCase kRoutines[] = {
+    {"Mul_8X8_U", 1, 2, false, false},   {"Mul_8X8_S", 1, 2, true, false},
+    {"Mul_16X16_U", 2, 2, false, false}, {"Mul_16X16_S", 2, 2, true, false},
+    {"mul_32x32_u", 4, 4, false, false}, {"mul_32x32_s", 4, 4, true, false},
+    {"Div_8X8_U", 1, 1, false, true},    {"Div_8X8_S", 1, 1, true, true},
+    {"Div_16X16_U", 2, 2, false, true},  {"div_16x16_s", 2, 2, true, true},
+    {"div_32x32_u", 4, 4, false, true},  {"div_32x32_s", 4, 4, true, true},
+};
+
+int64_t AsSigned(uint32_t v, int width) {
+  const int bits = 8 * width;
+  int64_t x = v & ((bits == 32) ? 0xFFFFFFFFull : ((1ull << bits) - 1));
+  if (x >> (bits - 1)) x -= (int64_t{1} << bits);
+  return x;
+}
+
+uint32_t Truncate(int64_t v, int width) {
+  return static_cast<uint32_t>(static_cast<uint64_t>(v) & (width == 4 ? 0xFFFFFFFFull : ((1ull << (8 * width)) - 1)));
+}
+
+// What C says: the product (full width for bytes) or the quotient and remainder, truncated.
+void Expected(const TRoutineCase& r, uint32_t a, uint32_t b, uint32_t& result, uint32_t& remainder) {
+  const int64_t x = r.Signed ? AsSigned(a, r.Width) : int64_t(a);
+  const int64_t y = r.Signed ? AsSigned(b, r.Width) : int64_t(b);
+  if (r.Divide) {
+    result = Truncate(x / y, r.ResultWidth);
+    remainder = Truncate(x % y, r.Width);
+  } else {
+    result = Truncate(static_cast<int64_t>(static_cast<uint64_t>(x) * static_cast<uint64_t>(y)), r.ResultWidth);
+    remainder = 0;
+  }
+}
+
+class RuntimeLibrary : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Bodies = AsmBodies(std::string(DEDAVI_PROGRAM_DIR) + "/Uses/p16/math.c");
+    Dir = fs::temp_directory_path() / ("p16lib_" + std::to_string(getpid()));
+    fs::create_directories(Dir);
+  }
+  static void TearDownTestSuite() { fs::remove_all(Dir); }
+
+  // Assembles a harness; empty when gpasm is missing or fails (the failure is recorded).
+  static std::string Assemble(const std::string& name, const std::string& source) {
+    const std::string asmFile = (Dir / (name + ".asm")).string(), hex = (Dir / (name + ".hex")).string();
+    std::ofstream(asmFile) << source;
+    if (!testing::RunOutsideTool({"gpasm", "-p", "p16f877a", "-w", "2", "-o", hex, asmFile}, (Dir / "gpasm.txt").string())) {
+      std::ifstream log(Dir / "gpasm.txt");
+      std::stringstream text;
+      text << log.rdbuf();
+      ADD_FAILURE() << "gpasm failed on " << name << ":\n" << text.str() << source;
+      return {};
+    }
+    return hex;
+  }
+
+  static inline std::map<std::string, std::vector<std::string>> Bodies;
+  static inline fs::path Dir;
+};
+
+std::vector<uint32_t> Operands(int width, std::mt19937& rng) {
+  std::vector<uint32_t> values;
+  const uint32_t mask = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+  const uint32_t top = (mask >> 1) + 1;
+  for (uint32_t v : {0u, 1u, 2u, 3u, 7u, 10u, 0x7Fu, 0x80u, 0xFFu, 0x100u, 0x7FFFu, 0x8000u, 0xFFFFu, 0x10000u,
+                     top - 1, top, top + 1, mask - 1, mask})
+    values.push_back(v & mask);
+  for (int i = 0; i < 30; ++i) values.push_back(rng() & mask);
+  for (int i = 0; i < 10; ++i) values.push_back((rng() & 0xFF) & mask);  // small divisors matter
+  return values;
+}
+
+TEST_F(RuntimeLibrary, ArithmeticRoutinesGiveWhatCSays) {
+  if (!testing::OutsideToolAvailable("gpasm")) GTEST_SKIP() << "gpasm is not installed";
+  std::mt19937 rng(1234);
+  for (const TRoutineCase& r : kRoutines) {
+    SCOPED_TRACE(r.Name);
+    ASSERT_TRUE(Bodies.count(r.Name)) << "math.c has no asm routine " << r.Name;
+    const std::string hex = Assemble(r.Name, Harness(Bodies[r.Name]));
+    ASSERT_FALSE(hex.empty());
+    TRoutineRunner runner(test::RecordsOfWords(test::ReadHexWords(hex)));
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    if (r.Width == 1) {
+      for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t b = 0; b < 256; ++b) pairs.emplace_back(a, b);
+    } else {
+      const std::vector<uint32_t> values = Operands(r.Width, rng);
+      for (uint32_t a : values)
+        for (uint32_t b : values) pairs.emplace_back(a, b);
+    }
+    int failures = 0;
+    for (auto [a, b] : pairs) {
+      if (r.Divide && b == 0) continue;
+      uint32_t result = 0, remainder = 0;
+      Expected(r, a, b, result, remainder);
+      ASSERT_TRUE(runner.Run(a, b, r.Width)) << std::hex << a << ", " << b;
+      const uint32_t got = runner.Read(0, r.ResultWidth);
+      const uint32_t gotRemainder = r.Divide ? runner.Read(8, r.Width) : 0;
+      if (got != result || gotRemainder != remainder) {
+        ADD_FAILURE() << std::hex << "0x" << a << ", 0x" << b << ": got 0x" << got << " rem 0x" << gotRemainder
+                      << ", want 0x" << result << " rem 0x" << remainder;
+        if (++failures > 5) break;
+      }
+    }
+  }
+}
+
+// Division by zero has no C value, but it must come back, leaving the scratch registers only.
+TEST_F(RuntimeLibrary, DivisionByZeroReturns) {
+  if (!testing::OutsideToolAvailable("gpasm")) GTEST_SKIP() << "gpasm is not installed";
+  for (const TRoutineCase& r : kRoutines) {
+    if (!r.Divide) continue;
+    SCOPED_TRACE(r.Name);
+    const std::string hex = Assemble(r.Name, Harness(Bodies[r.Name]));
+    ASSERT_FALSE(hex.empty());
+    TRoutineRunner runner(test::RecordsOfWords(test::ReadHexWords(hex)));
+    EXPECT_TRUE(runner.Run(1234567 & ((1u << (8 * std::min(r.Width, 3))) - 1), 0, r.Width));
+  }
+}
+
+// The same routines in gpsim, an outside reference, on a few operands each: one program per
+// routine runs the cases one after another and stops at a label after each.
+TEST_F(RuntimeLibrary, GpsimAgreesOnSampleCases) {
+  if (!testing::OutsideToolAvailable("gpasm") || !testing::OutsideToolAvailable("gpsim"))
+    GTEST_SKIP() << "gpasm or gpsim is not installed";
+  const std::vector<std::pair<uint32_t, uint32_t>> samples = {
+      {200, 13}, {0xFFFFFFFF, 7}, {0x80000000u, 0xFFFFFFFF}, {123456789, 4321}, {0x8000, 0xFF}};
+  for (const TRoutineCase& r : kRoutines) {
+    SCOPED_TRACE(r.Name);
+    const uint32_t mask = r.Width == 4 ? 0xFFFFFFFFu : (1u << (8 * r.Width)) - 1;
+    std::string src = "\tprocessor p16f877a\n\tradix dec\nSTATUS equ 3\nPCL equ 2\nFSR equ 4\nPCLATH equ 10\n";
+    for (unsigned n = 0; n < 16; ++n) src += "STACK_" + std::to_string(n) + " equ " + std::to_string(kStackBase + n) + "\n";
+    src += "\torg 0\n";
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      for (int k = 0; k < r.Width; ++k) {
+        src += "\tmovlw " + std::to_string((samples[i].first & mask) >> (8 * k) & 0xFF) + "\n\tmovwf STACK_" + std::to_string(k) + "\n";
+        src += "\tmovlw " + std::to_string((samples[i].second & mask) >> (8 * k) & 0xFF) + "\n\tmovwf STACK_" + std::to_string(4 + k) + "\n";
+      }
+      src += "\tcall routine\ncase" + std::to_string(i) + ":\n\tnop\n";
+    }
+    src += "stop:\tgoto stop\nroutine:\n";
+    for (const std::string& line : Bodies[r.Name]) src += (line.back() == ':' ? line : "\t" + line) + "\n";
+    src += "\treturn\n\tend\n";
+    const std::string hex = Assemble(std::string(r.Name) + "_gpsim", src);
+    ASSERT_FALSE(hex.empty());
+    // Case labels from gpasm's listing symbol table.
+    std::map<std::string, unsigned> labels;
+    {
+      std::ifstream lst(Dir / (std::string(r.Name) + "_gpsim.lst"));
+      std::regex entry(R"(^(case\d+)\s+([0-9A-Fa-f]{8})\s*$)");
+      std::smatch m;
+      for (std::string line; std::getline(lst, line);)
+        if (std::regex_match(line, m, entry)) labels[m[1]] = std::stoul(m[2], nullptr, 16);
+    }
+    ASSERT_EQ(labels.size(), samples.size());
+    const std::string script = (Dir / "run.stc").string(), out = (Dir / "gpsim.txt").string();
+    {
+      std::ofstream s(script);
+      for (std::size_t i = 0; i < samples.size(); ++i) s << "break e " << labels["case" + std::to_string(i)] << "\n";
+      for (std::size_t i = 0; i < samples.size(); ++i) {
+        s << "run\n";
+        for (unsigned k = 0; k < 12; ++k) s << "reg(" << kStackBase + k << ")\n";
+      }
+      s << "quit\n";
+    }
+    testing::RunOutsideTool({"timeout", "20", "gpsim", "-i", "-p", "p16f877a", hex, "-c", script}, out, std::chrono::seconds(25));
+    // "reg(112)" answers "REG070[...] = $28 = 0b00101000".
+    std::vector<unsigned> values;
+    {
+      std::ifstream in(out);
+      std::regex valueLine(R"(REG[0-9a-fA-F]+\[.*\] = \$([0-9a-fA-F]+))");
+      std::smatch m;
+      for (std::string line; std::getline(in, line);)
+        if (std::regex_search(line, m, valueLine)) values.push_back(std::stoul(m[1], nullptr, 16));
+    }
+    ASSERT_EQ(values.size(), samples.size() * 12) << "gpsim output not understood";
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const uint32_t a = samples[i].first & mask, b = samples[i].second & mask;
+      uint32_t result = 0, remainder = 0;
+      Expected(r, a, b, result, remainder);
+      uint32_t got = 0, gotRemainder = 0;
+      for (int k = 0; k < r.ResultWidth; ++k) got |= values[i * 12 + k] << (8 * k);
+      if (r.Divide)
+        for (int k = 0; k < r.Width; ++k) gotRemainder |= values[i * 12 + 8 + k] << (8 * k);
+      EXPECT_EQ(got, result) << std::hex << a << ", " << b;
+      EXPECT_EQ(gotRemainder, remainder) << std::hex << a << ", " << b;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dedavi

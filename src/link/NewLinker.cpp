@@ -134,7 +134,11 @@ std::string TNewLinker::FileNameAt(int32_t index) {
   return SourceFiles[static_cast<size_t>(index)];
 }
 
-std::string TNewLinker::DbgPath() const { return Project ? Project->ProjectDir + Project->ProjectName + ".dbg" : ""; }
+// The build deletes DbgFileName before it starts, so the linker writes that very file.
+std::string TNewLinker::DbgPath() const {
+  if (!Project) return "";
+  return Project->DbgFileName.empty() ? Project->ProjectDir + Project->ProjectName + ".dbg" : Project->DbgFileName;
+}
 
 std::string TNewLinker::HexPath() const {
   if (!Project) return "";

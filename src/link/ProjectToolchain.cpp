@@ -1,5 +1,11 @@
 #include "link/ProjectToolchain.h"
 
+#include "link/ListExporter.h"
+#include "link/MemoryStatistics.h"
+#include "link/Tvl2Hex16.h"
+#include "link/Tvl2HexEeprom.h"
+#include "project/Paths.h"
+
 namespace dedavi {
 
 namespace {
@@ -92,17 +98,56 @@ int TProjectToolchain::CompileUnit(const TUnitCompileRequest& request) {
   return errors;
 }
 
-// The linker is not part of this version yet: a build that gets this far fails with a message
-// instead of passing for one that wrote a program.
-int TProjectToolchain::Link(const TProjectInfo&, const std::vector<std::string>&) {
-  Message(1004, "Linker not available yet: the units were compiled but not linked");
-  return 1;
+int TProjectToolchain::Link(const TProjectInfo& project, const std::vector<std::string>& units) {
+  Linker.Clear();
+  Linker.Project = &project;
+  Linker.McuInfo = &Map;
+  Linker.OnMessage = Messages;
+  Linker.OnProgress = Progress;
+  std::vector<std::pair<std::string, int64_t>> constants;
+  for (const auto& [name, object] : FrontEnd.Symbols().LibraryConstants.Entries())
+    if (object) constants.emplace_back(name, object->Value);
+  Linker.SetLinkConstants(constants);
+  Linker.NoContextSave = FrontEnd.CodeGenerator() && FrontEnd.CodeGenerator()->NoContextSave;
+  return Linker.Link(units);
 }
 
-int TProjectToolchain::WriteOutput(const TProjectInfo&) { return 0; }
+int TProjectToolchain::WriteOutput(const TProjectInfo& project) {
+  if (project.IsPic18()) {
+    // Better no HEX file than one that passes for a program.
+    Linker.ReportError(0, 1, "", "HEX output for PIC18 devices", "is not available in this version");
+    return Linker.ErrorCount();
+  }
+  Ttvl2hex16 writer(Linker);
+  writer.ConfigWords = ConfigValues;
+  writer.UseEeprom = project.EepromUsed;
+  if (project.EepromUsed) {
+    std::string problem;
+    if (!LoadEepromFile(project.EepromFileName(), writer.EepromData, problem)) {
+      Linker.ReportError(0, 1, "", problem, "");
+      return Linker.ErrorCount();
+    }
+  }
+  writer.Generate();
+  return Linker.ErrorCount();
+}
 
-void TProjectToolchain::WriteListing(const TProjectInfo&) {}
+void TProjectToolchain::WriteListing(const TProjectInfo& project) {
+  TListExporter exporter;
+  exporter.DbgPath = Linker.DbgPath();
+  exporter.Project = &project;
+  exporter.Export(project.LstFileName.empty() ? ChangeFileExt(exporter.DbgPath, ".lst") : project.LstFileName);
+}
 
-std::optional<TMemoryUsage> TProjectToolchain::MemoryUsage(const TProjectInfo&) { return std::nullopt; }
+std::optional<TMemoryUsage> TProjectToolchain::MemoryUsage(const TProjectInfo& project) {
+  TNewTVLFile records;
+  if (records.LoadFromFile(Linker.DbgPath()) != 0) return std::nullopt;
+  TMemoryUsage usage;
+  usage.UsedRom = UsedRom(records, project.DeviceName);
+  usage.UsedRam = UsedRam(records, project.DeviceName);
+  usage.RomSize = Map.LastRomAddress();
+  usage.RamSize = Map.RamSize();
+  return usage;
+}
 
 }  // namespace dedavi

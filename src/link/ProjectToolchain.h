@@ -8,6 +8,7 @@
 
 #include "compiler/DedavICompiler.h"
 #include "link/McuInfo.h"
+#include "link/NewLinker.h"
 #include "link/Processor.h"
 #include "project/ConfigOptions.h"
 #include "project/BuildToolchain.h"
@@ -43,6 +44,7 @@ class TProjectToolchain : public IBuildToolchain {
   TMcuInfo& MemoryMap() { return Map; }
   // The loaded definition and library symbols; the front end looks names up here.
   TProcessor& Loader() { return Libraries; }
+  TNewLinker& ProgramLinker() { return Linker; }
 
   // Compiles a definition or library source whose unit is stale or missing (the pipeline's
   // CompileFile with the is-definition flag); true when it compiled.
@@ -61,6 +63,7 @@ class TProjectToolchain : public IBuildToolchain {
   TProgressSink Progress;
   TMcuInfo Map;
   TProcessor Libraries;
+  TNewLinker Linker;
   bool IcdBuild = false;
 };
 

@@ -45,8 +45,8 @@ class TUnitBuilder {
     return Functions.back();
   }
   // A global byte; a fixed address of -1 lets the linker place it.
-  void Global(const std::string& name, int32_t address = -1, int32_t code = TVLType::UChar) {
-    Globals.push_back({name, address, code});
+  void Global(const std::string& name, int32_t address = -1, std::string asmName = "") {
+    Globals.push_back({name, address, TVLType::UChar, asmName.empty() ? "_" + name : asmName});
   }
   void Org(const std::string& function, int32_t address) { Orgs.emplace_back(function, address); }
 
@@ -61,7 +61,7 @@ class TUnitBuilder {
       r.Ints[4] = TVLScope::Global;
       r.Ints[6] = g.Address;
       r.Strs[0] = g.Name;
-      r.Strs[2] = g.Name[0] == '?' ? g.Name.substr(1) : "_" + g.Name;
+      r.Strs[2] = g.AsmName;
     }
     for (const auto& [name, address] : Orgs) {
       TTVLStructure& r = u.Add(rkFunctionOrg);
@@ -79,6 +79,12 @@ class TUnitBuilder {
       r.Strs[0] = f.Name;
       r.Strs[2] = f.AsmName;
       r.Strs[4] = "020";
+      if (f.ResultCode == TVLType::Array) {  // two bytes
+        TTVLStructure& d = u.Add(rkDerivedType);
+        d.Ints[1] = 2;
+        d.Ints[2] = 2;
+        u.Add(rkType).Ints[1] = TVLType::UChar;
+      }
       for (size_t p = 0; p < f.Params.size(); ++p) {
         TTVLStructure& v = u.Add(rkVariable);
         v.Ints[1] = TVLType::UChar;
@@ -153,6 +159,7 @@ class TUnitBuilder {
     std::string Name;
     int32_t Address;
     int32_t Code;
+    std::string AsmName;
   };
   std::vector<GlobalDef> Globals;
   std::vector<std::pair<std::string, int32_t>> Orgs;

@@ -44,7 +44,7 @@ class NewLinkerFixture : public ::testing::Test {
     Map.SetIcdBuild(icd);
     TUnitBuilder definition(name + ".c", Project.IsPic18());
     int32_t address = Project.IsPic18() ? 0xF80 : 0;
-    for (const char* r : {"STATUS", "PCLATH", "PCL", "INDF", "FSR", "WREG"}) definition.Global(std::string("?") + r, address++);
+    for (const char* r : {"STATUS", "PCLATH", "PCL", "INDF", "FSR", "WREG"}) definition.Global(r, address++, r);
     definition.Save(Project.AppDir + "Defs/");
     Linker.Project = &Project;
     Linker.McuInfo = &Map;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -46,10 +47,16 @@ std::map<std::string, std::vector<std::string>> AsmBodies(const std::string& pat
   return bodies;
 }
 
+// The libraries' own variables, in bank 0 of the harness.
+const char* const kLibraryVariables =
+    "___fpg equ 0x20\n___fps equ 0x21\n___fpc equ 0x22\n"
+    "___DoICPLoAddr equ 0x23\n___DoICPHiAddr equ 0x24\n___DoICPSavePCLATH equ 0x25\n";
+
 // gpasm source: the routine behind "CALL routine; stop: GOTO stop" with the registers it names.
 std::string Harness(const std::vector<std::string>& body, const std::vector<std::string>& prelude = {}) {
   std::string src = "\tprocessor p16f877a\n\tradix dec\nSTATUS equ 3\nPCL equ 2\nFSR equ 4\nPCLATH equ 10\n";
   for (unsigned n = 0; n < 16; ++n) src += "STACK_" + std::to_string(n) + " equ " + std::to_string(kStackBase + n) + "\n";
+  src += kLibraryVariables;
   src += "\torg 0\n";
   for (const std::string& line : prelude) src += "\t" + line + "\n";
   src += "\tcall routine\nstop:\tgoto stop\nroutine:\n";
@@ -131,6 +138,7 @@ class RuntimeLibrary : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Bodies = AsmBodies(std::string(DEDAVI_PROGRAM_DIR) + "/Uses/p16/math.c");
+    FloatBodies = AsmBodies(std::string(DEDAVI_PROGRAM_DIR) + "/Uses/p16/math_double.c");
     Dir = fs::temp_directory_path() / ("p16lib_" + std::to_string(getpid()));
     fs::create_directories(Dir);
   }
@@ -151,6 +159,7 @@ class RuntimeLibrary : public ::testing::Test {
   }
 
   static inline std::map<std::string, std::vector<std::string>> Bodies;
+  static inline std::map<std::string, std::vector<std::string>> FloatBodies;
   static inline fs::path Dir;
 };
 
@@ -280,6 +289,185 @@ TEST_F(RuntimeLibrary, GpsimAgreesOnSampleCases) {
         for (int k = 0; k < r.Width; ++k) gotRemainder |= values[i * 12 + 8 + k] << (8 * k);
       EXPECT_EQ(got, result) << std::hex << a << ", " << b;
       EXPECT_EQ(gotRemainder, remainder) << std::hex << a << ", " << b;
+    }
+  }
+}
+
+// --- floating point
+
+// Device float bits (byte 3 exponent, byte 2 sign and top mantissa bits) to its value.
+double DeviceValue(uint32_t bits) {
+  const int e = static_cast<int>(bits >> 24);
+  if (e == 0) return 0.0;
+  const double m = std::ldexp(static_cast<double>((bits & 0x7FFFFF) | 0x800000), e - 127 - 23);
+  return (bits & 0x800000) ? -m : m;
+}
+
+// A value rounded to nearest even into the device format: too small gives zero, too large the
+// largest magnitude, as the run-time routines do.
+uint32_t DeviceBits(double v) {
+  if (v == 0.0) return 0;
+  const uint32_t sign = v < 0 ? 0x800000u : 0;
+  int e = 0;
+  const double m = std::frexp(std::fabs(v), &e);
+  double scaled = std::nearbyint(std::ldexp(m, 24));
+  int biased = e + 126;
+  if (scaled == 16777216.0) {
+    scaled = 8388608.0;
+    ++biased;
+  }
+  if (biased >= 256) return 0xFF000000u | sign | 0x7FFFFF;
+  if (biased <= 0) return 0;
+  return static_cast<uint32_t>(biased) << 24 | sign | (static_cast<uint32_t>(scaled) & 0x7FFFFF);
+}
+
+uint32_t RandomFloat(std::mt19937& rng, int lowExponent, int highExponent) {
+  std::uniform_int_distribution<int> exponent(lowExponent, highExponent);
+  return static_cast<uint32_t>(exponent(rng)) << 24 | (rng() & 0xFFFFFF);
+}
+
+// Operand pairs that reach the interesting paths: equal and near magnitudes (cancellation),
+// far exponents (alignment past the guard bits), zeros, signs, halfway cases.
+std::vector<std::pair<uint32_t, uint32_t>> FloatPairs(std::mt19937& rng) {
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  const uint32_t one = 0x7F000000, two = 0x80000000, minusOne = 0x7F800000, half = 0x7E000000;
+  for (uint32_t a : {0u, one, minusOne, two, half, 0x7F7FFFFFu, 0x7F000001u, 0x96000000u, 0x9A7FFFFFu})
+    for (uint32_t b : {0u, one, minusOne, two, half, 0x7F000001u, 0x67000000u, 0x66FFFFFFu, 0x7E800001u})
+      pairs.emplace_back(a, b);
+  for (int i = 0; i < 1500; ++i) pairs.emplace_back(RandomFloat(rng, 100, 155), RandomFloat(rng, 100, 155));
+  for (int i = 0; i < 500; ++i) {
+    const uint32_t a = RandomFloat(rng, 120, 130);
+    const uint32_t nudge = rng() % 5;
+    pairs.emplace_back(a, (a ^ 0x800000) + nudge - 2);        // near cancellation
+    pairs.emplace_back(a, (a & 0xFF000000) | (rng() & 0xFFFFFF));  // same exponent
+    pairs.emplace_back(a, a - (static_cast<uint32_t>(rng() % 30) << 24));  // far apart
+  }
+  return pairs;
+}
+
+TEST_F(RuntimeLibrary, FloatArithmeticIsCorrectlyRounded) {
+  if (!testing::OutsideToolAvailable("gpasm")) GTEST_SKIP() << "gpasm is not installed";
+  struct TOp {
+    const char* Name;
+    std::function<double(double, double)> Apply;
+  };
+  const TOp ops[] = {{"add_32x32_fp", [](double a, double b) { return a + b; }},
+                     {"sub_32x32_fp", [](double a, double b) { return a - b; }},
+                     {"mul_32x32_fp", [](double a, double b) { return a * b; }},
+                     {"div_32x32_fp", [](double a, double b) { return a / b; }}};
+  std::mt19937 rng(99);
+  const auto pairs = FloatPairs(rng);
+  for (const TOp& op : ops) {
+    SCOPED_TRACE(op.Name);
+    ASSERT_TRUE(FloatBodies.count(op.Name)) << "math_double.c has no asm routine " << op.Name;
+    const std::string hex = Assemble(op.Name, Harness(FloatBodies[op.Name]));
+    ASSERT_FALSE(hex.empty());
+    TRoutineRunner runner(test::RecordsOfWords(test::ReadHexWords(hex)));
+    int failures = 0;
+    for (auto [a, b] : pairs) {
+      const bool divideByZero = std::string(op.Name) == "div_32x32_fp" && DeviceValue(b) == 0.0;
+      const uint32_t want = divideByZero ? (DeviceValue(a) == 0.0 ? 0u : 0xFF7FFFFFu | ((a ^ b) & 0x800000))
+                                         : DeviceBits(op.Apply(DeviceValue(a), DeviceValue(b)));
+      ASSERT_TRUE(runner.Run(a, b, 4));
+      const uint32_t got = runner.Read(0, 4);
+      if (got != want) {
+        ADD_FAILURE() << std::hex << "0x" << a << ", 0x" << b << ": got 0x" << got << ", want 0x" << want;
+        if (++failures > 5) break;
+      }
+      // The scratch registers above the operands belong to the caller.
+      if (std::string(op.Name).find("add") == 0 || std::string(op.Name).find("sub") == 0)
+        for (unsigned r = 8; r < 16; ++r) ASSERT_EQ(runner.Sim.GetRam(kStackBase + r), 0x5A) << "STACK_" << r;
+    }
+  }
+}
+
+TEST_F(RuntimeLibrary, FloatOverflowSaturatesAndUnderflowGivesZero) {
+  if (!testing::OutsideToolAvailable("gpasm")) GTEST_SKIP() << "gpasm is not installed";
+  struct TCase {
+    const char* Name;
+    uint32_t A, B, Want;
+  };
+  const TCase cases[] = {
+      {"mul_32x32_fp", 0xF0000000, 0xF0000000, 0xFF7FFFFF},  // far beyond the largest
+      {"mul_32x32_fp", 0xF0000000, 0xF0800000, 0xFFFFFFFF},  // the same, negative
+      {"mul_32x32_fp", 0x10000000, 0x10000000, 0},           // far below the smallest
+      {"div_32x32_fp", 0x10000000, 0xF0000000, 0},
+      {"add_32x32_fp", 0xFF7FFFFF, 0xFF7FFFFF, 0xFF7FFFFF},
+      {"sub_32x32_fp", 0x01000001, 0x01000000, 0},           // the difference is below the smallest
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string hex = Assemble(c.Name, Harness(FloatBodies[c.Name]));
+    ASSERT_FALSE(hex.empty());
+    TRoutineRunner runner(test::RecordsOfWords(test::ReadHexWords(hex)));
+    ASSERT_TRUE(runner.Run(c.A, c.B, 4));
+    EXPECT_EQ(runner.Read(0, 4), c.Want) << std::hex << c.A << ", " << c.B;
+  }
+}
+
+TEST_F(RuntimeLibrary, FloatComparisonsAnswerInCarryAndZero) {
+  if (!testing::OutsideToolAvailable("gpasm")) GTEST_SKIP() << "gpasm is not installed";
+  std::mt19937 rng(7);
+  auto pairs = FloatPairs(rng);
+  pairs.emplace_back(0x00000000, 0x00800000);  // zero and a negative zero
+  pairs.emplace_back(0x00123456, 0x00000000);  // an exponent of zero is zero, whatever the rest
+  for (const char* name : {"compare_double", "equals_double"}) {
+    SCOPED_TRACE(name);
+    const std::string hex = Assemble(name, Harness(FloatBodies[name]));
+    ASSERT_FALSE(hex.empty());
+    TRoutineRunner runner(test::RecordsOfWords(test::ReadHexWords(hex)));
+    const bool ordering = std::string(name) == "compare_double";
+    for (auto [a, b] : pairs) {
+      ASSERT_TRUE(runner.Run(a, b, 4));
+      const int status = runner.Sim.GetRam(3);
+      const double x = DeviceValue(a), y = DeviceValue(b);
+      EXPECT_EQ((status >> 2) & 1, x == y ? 1 : 0) << std::hex << a << ", " << b;
+      if (ordering) EXPECT_EQ(status & 1, x >= y ? 1 : 0) << std::hex << a << ", " << b;
+      for (unsigned r = 8; r < 16; ++r) ASSERT_EQ(runner.Sim.GetRam(kStackBase + r), 0x5A) << "STACK_" << r;
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST_F(RuntimeLibrary, FloatConversions) {
+  if (!testing::OutsideToolAvailable("gpasm")) GTEST_SKIP() << "gpasm is not installed";
+  std::mt19937 rng(5);
+  struct TToFloat {
+    const char* Name;
+    int Width;
+    bool Signed;
+  };
+  for (const TToFloat& c : {TToFloat{"byte2double", 1, false}, TToFloat{"word2double", 2, false},
+                            TToFloat{"longword2double", 4, false}, TToFloat{"int2double", 2, true},
+                            TToFloat{"longint2double", 4, true}}) {
+    SCOPED_TRACE(c.Name);
+    const std::string hex = Assemble(c.Name, Harness(FloatBodies[c.Name]));
+    ASSERT_FALSE(hex.empty());
+    TRoutineRunner runner(test::RecordsOfWords(test::ReadHexWords(hex)));
+    std::vector<uint32_t> values = {0, 1, 2, 3, 127, 128, 255, 256, 0x7FFF, 0x8000, 0xFFFF, 0x1000001, 0x1000003,
+                                    0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFF80u, 0x00FFFFFF, 0x01FFFFFF};
+    for (int i = 0; i < 300; ++i) values.push_back(rng() >> (rng() % 32));
+    for (uint32_t v : values) {
+      const uint32_t bits = c.Width == 4 ? v : v & ((1u << (8 * c.Width)) - 1);
+      const double value = c.Signed ? static_cast<double>(AsSigned(bits, c.Width)) : static_cast<double>(bits);
+      ASSERT_TRUE(runner.Run(bits, 0, c.Width));
+      EXPECT_EQ(runner.Read(0, 4), DeviceBits(value)) << std::hex << bits;
+      if (HasFailure()) return;
+    }
+  }
+  for (const char* name : {"double2byte", "double2word", "double2longword", "double2int", "double2longint"}) {
+    SCOPED_TRACE(name);
+    const std::string hex = Assemble(name, Harness(FloatBodies[name]));
+    ASSERT_FALSE(hex.empty());
+    TRoutineRunner runner(test::RecordsOfWords(test::ReadHexWords(hex)));
+    std::vector<uint32_t> values = {0, 0x7F000000, 0x7F800000, 0x7E7FFFFF, 0x7EFFFFFF, 0x9D7FFFFF, 0x9D800000,
+                                    0x86480000 /* 200.0 */, 0x86C80000 /* -200.0 */, 0x8E7FFFFF};
+    for (int i = 0; i < 300; ++i) values.push_back(RandomFloat(rng, 110, 157));
+    for (uint32_t v : values) {
+      const double t = std::trunc(DeviceValue(v));
+      ASSERT_TRUE(runner.Run(v, 0, 4));
+      EXPECT_EQ(runner.Read(0, 4), static_cast<uint32_t>(static_cast<int64_t>(t))) << std::hex << v << " " << t;
+      if (HasFailure()) return;
     }
   }
 }

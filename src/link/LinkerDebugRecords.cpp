@@ -38,8 +38,11 @@ void TNewLinker::WriteCallerTable() {
   if (Errors > 0 || !Project) return;
   std::string text;
   // Every path is listed: a function called from two places appears twice with its subtree.
-  // The walk has no cycles to fear: recursion was rejected before.
+  // Recursion was rejected before, but shared callees multiply the paths: a program whose table
+  // would outgrow any reader gets a cut table rather than a hung build.
+  constexpr size_t kMaxTableSize = size_t{64} << 20;
   std::function<void(const TLinkerIntermediateObj*, int)> visit = [&](const TLinkerIntermediateObj* f, int depth) {
+    if (text.size() > kMaxTableSize) return;
     text += std::string(static_cast<size_t>(depth), '\t') + f->Ident + "\n";
     if (depth > 100) return;
     for (const auto& edge : f->CallEdges)

@@ -28,7 +28,7 @@ inline const char* kPic18Map =
     "#pragma setbank(BANK0, 0x000, 0x0FF)\n#pragma setbank(BANK1, 0x100, 0x1FF)\n"
     "#pragma setaccessbanklow(0, 0x5F)\n#pragma setaccessbankhigh(0xF60, 0xFFF)\n"
     "#pragma setstackrange(0x040, 0x04F)\n"
-    "#pragma setpage(PAGE0, 0x0000, 0x7FFF)\n#pragma icdstart(0x7E00)\n";
+    "#pragma setpage(PAGE0, 0x0008, 0x7FFF)\n#pragma icdstart(0x7E00)\n";
 
 class NewLinkerFixture : public ::testing::Test {
  protected:

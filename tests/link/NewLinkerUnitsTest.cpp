@@ -146,6 +146,48 @@ TEST_F(NewLinkerUnits, UnitInitialisersAreCalledFirstInMainWithAnIcdNopBeforeThe
   }
 }
 
+TEST_F(NewLinkerUnits, CodeCopyingFaults) {
+  struct Case {
+    const char* what;
+    std::function<void(TNewTVLFile&)> damage;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"code of main missing",
+       [](TNewTVLFile& u) {
+         for (size_t i = u.Count(); i-- > 0;)
+           if (u[i].Kind() == rkFunctionBegin && u[i].Strs[0] == "main") u.Delete(i);
+       },
+       "Routine not found:  main"},
+      {"source file whose unit is nowhere",
+       [](TNewTVLFile& u) { u[u.Find(rkSourceFile)].Strs[0] = "elsewhere.c"; }, "elsewhere.tvl.tvl file not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Device("P16F877A");
+    TUnitBuilder u("main.c");
+    u.Function("main");
+    TNewTVLFile unit = u.Build();
+    c.damage(unit);
+    const std::string path = Dir.Path() + "proj/main.tvl";
+    ASSERT_EQ(unit.SaveToFile(path), 0);
+    EXPECT_EQ(LinkPaths({path}), 1);
+    EXPECT_EQ(Texts(), Names({c.message}));
+  }
+}
+
+TEST_F(NewLinkerUnits, CancelStopsTheLinkWithUserAbort) {
+  Device("P16F877A");
+  TUnitBuilder u("main.c");
+  u.Function("main").Calls_("f");
+  u.Function("f");
+  int reports = 0;
+  Linker.OnProgress = [&reports](const std::string&, int64_t, bool& cancel, int64_t) { cancel = ++reports == 2; };
+  EXPECT_EQ(Link({u}), 1);
+  EXPECT_EQ(Texts(), Names({"user abort "}));
+  EXPECT_FALSE(std::filesystem::exists(Dir.Path() + "proj/demo.dbg"));
+}
+
 TEST_F(NewLinkerUnits, DbgFileHoldsDeviceVariablesSizesAndSourceTable) {
   Device("P16F877A", true);
   TUnitBuilder u("main.c");

@@ -30,6 +30,12 @@ bool TNewLinker::InLoadedUnits(const std::string& path) const {
   return false;
 }
 
+bool TNewLinker::IsLoaded(const std::string& path) const {
+  for (const TLoadedUnit& u : LoadedUnits)
+    if (u.FileOffset >= 0 && SamePath(u.Path, path)) return true;
+  return false;
+}
+
 void TNewLinker::NoteLoaded(const std::string& path, int32_t offset) {
   for (TLoadedUnit& u : LoadedUnits)
     if (SamePath(u.Path, path)) {

@@ -169,7 +169,7 @@ int32_t TNewLinker::Link(const std::vector<std::string>& units) {
     if (Errors > 0) return Errors;
     // 4. Only the entries given by the caller: units loaded on demand are loaded already.
     for (size_t i = 0; i < projectUnits; ++i) {
-      if (LoadedUnits[i].FileOffset >= 0) continue;
+      if (LoadedUnits[i].FileOffset >= 0 || IsLoaded(LoadedUnits[i].Path)) continue;
       LoadUnit(LoadedUnits[i].Path);
     }
     if (Errors > 0) return Errors;

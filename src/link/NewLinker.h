@@ -175,6 +175,8 @@ class TNewLinker : public TTvl2HexLinker {
   // Records one unit in LoadedUnits with its file offset.
   void NoteLoaded(const std::string& path, int32_t offset);
   bool InLoadedUnits(const std::string& path) const;
+  // A unit listed twice is loaded once.
+  bool IsLoaded(const std::string& path) const;
   TLinkerIntermediateObj* BuildFunctionObject(class TTvlReader& reader, const TNewTVLFile& unit, size_t index);
   void WalkTree(TFunctionTree& tree, const std::string& root);
   void InsertIniCalls(size_t mainBegin);

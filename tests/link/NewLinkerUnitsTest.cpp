@@ -54,6 +54,18 @@ TEST_F(NewLinkerUnits, CalleeUnitIsLoadedOnDemandAndItsFileIndexesMoveIntoThePro
                            "op25:_helper", "op32:"}));
 }
 
+TEST_F(NewLinkerUnits, UnitListedTwiceOrAlsoCalledIntoIsLoadedOnce) {
+  Device("P16F877A");
+  TUnitBuilder util("util.c");
+  util.Global("shared");
+  util.Function("helper");
+  TUnitBuilder main("main.c");
+  main.Function("main").Calls_("helper", "util.c");
+  const std::string mainPath = Save(main), utilPath = Save(util);
+  EXPECT_EQ(LinkPaths({mainPath, utilPath, utilPath}), 0) << ::testing::PrintToString(Texts());
+  EXPECT_EQ(Linker.SourceFiles, Names({"P16F877A.c", "main.c", "util.c"}));
+}
+
 TEST_F(NewLinkerUnits, MissingAndBrokenUnitsAreReportedAndWriteNothing) {
   Device("P16F877A");
   const std::string missing = Dir.Path() + "proj/gone.tvl";

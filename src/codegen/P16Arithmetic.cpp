@@ -38,7 +38,9 @@ void TP16CodeGen::AddByClass(TinstMIR& ins, int32_t typeClass) {
     case tcInt: AddWord(ins); break;
     case tcULong:
     case tcLong: AddLong(ins); break;
-    default: break;  // floating and pointer additions are not translated yet
+    case tcFloat24:
+    case tcFloat: FloatArithmetic(ins, "_add_32x32_fp"); break;
+    default: AddByPointerWidth(ins); break;  // class 8: a pointer, added at its own width
   }
 }
 
@@ -51,7 +53,25 @@ void TP16CodeGen::SubByClass(TinstMIR& ins, int32_t typeClass) {
     case tcInt: SubWord(ins); break;
     case tcULong:
     case tcLong: SubLong(ins); break;
-    default: break;
+    case tcFloat24:
+    case tcFloat: FloatArithmetic(ins, "_sub_32x32_fp"); break;
+    default: SubByPointerWidth(ins); break;
+  }
+}
+
+void TP16CodeGen::AddByPointerWidth(const TinstMIR& ins) {
+  switch (OperandBytes(*ins.Dest)) {
+    case 1: AddByte(ins); break;
+    case 2: AddWord(ins); break;
+    default: AddLong(ins); break;
+  }
+}
+
+void TP16CodeGen::SubByPointerWidth(const TinstMIR& ins) {
+  switch (OperandBytes(*ins.Dest)) {
+    case 1: SubByte(ins); break;
+    case 2: SubWord(ins); break;
+    default: SubLong(ins); break;
   }
 }
 

@@ -154,6 +154,7 @@ void TP16CodeGen::Copy(const TIntermObj& d, const TIntermObj& s, int32_t bytes) 
 
 void TP16CodeGen::GenAssign(TinstMIR& ins) {
   if (!ins.Dest || !ins.Src1) return;
+  if (ForwardShiftCount(ins)) return;
   const TIntermObj& d = *ins.Dest;
   int32_t index;
   if (!ins.OpTyped && d.EffectiveWidth >= 1 && d.EffectiveWidth <= 4) index = std::min(d.EffectiveWidth - 1, 2);
@@ -296,8 +297,8 @@ void TP16CodeGen::GenCheck(TinstMIR& ins) {
 }
 
 void TP16CodeGen::GenNot(TinstMIR& ins) {
-  // A bit-field member is tested by its bit (functions and pointers part of the generator).
-  if (!ins.Src1 || !ins.Dest || ins.Src1->BaseType == btBitField) return;
+  if (!ins.Src1 || !ins.Dest) return;
+  if (ins.Src1->BaseType == btBitField) return NotOfBit(ins);
   DispatchByClass(TClassTable::Not, ins, WidthIndexOf(*ins.Src1));
 }
 
@@ -328,6 +329,11 @@ bool TP16CodeGen::FlagsDescribe(const TIntermObj& operand) const {
 
 void TP16CodeGen::GenIfGoto(TinstMIR& ins) {
   if (!ins.Src1) return;
+  if (IsComparisonOp(ins.Op)) {
+    GenOperation(ins);  // the comparison's jump form
+    TestDone = false;
+    return;
+  }
   if ((ins.Op == moAnd || ins.Op == moXor) && ins.Src2) {
     const TIntermObj* x = ins.Src1;
     auto n = PowerOfTwo(*ins.Src2);
@@ -343,7 +349,9 @@ void TP16CodeGen::GenIfGoto(TinstMIR& ins) {
     }
   }
   if (ins.Op == moNot || ins.Op == moAssign) {
-    if (ins.Src1->BaseType != btBitField) {
+    if (ins.Src1->BaseType == btBitField) {
+      JumpOnBit(ins);
+    } else {
       if (!TestDone && FlagsDescribe(*ins.Src1)) TestDone = true;
       if (!TestDone) EmitTestZero(*ins.Src1, BytesOfClass(WidthIndexOf(*ins.Src1)));
       Emit2(ins.Op == moNot ? kPic16BTFSC : kPic16BTFSS, "STATUS", "Z");

@@ -4,10 +4,8 @@
 // register across MIR instructions. Operands are symbolic: the linker adds bank and page
 // selection.
 //
-// Translated so far: assignment by width, integer add and sub, and, or, xor, complement, the
-// test for zero, check, logical not, the conditional jumps on a value or a single bit, and the
-// conversions to and from the floating type. The other operations (floating and pointer
-// arithmetic, mul, div, mod, shifts, comparisons, calls, pointers, interrupts) emit nothing yet.
+// Operations are in P16Arithmetic, P16Comparisons, P16Shifts, P16MulDiv, P16Conversions and
+// P16Pointers; the frame operations without a body here emit nothing yet.
 
 #include <string>
 
@@ -76,46 +74,89 @@ class TP16CodeGen : public TNewVirtualMachine {
   void GenIfGoto(TinstMIR& ins) override;
   void GenAdd(TinstMIR& ins) override;
   void GenSub(TinstMIR& ins) override;
-  void GenMul(TinstMIR&) override {}
-  void GenDiv(TinstMIR&) override {}
-  void GenMod(TinstMIR&) override {}
-  void GenEq(TinstMIR&) override {}
-  void GenNe(TinstMIR&) override {}
-  void GenGt(TinstMIR&) override {}
-  void GenLt(TinstMIR&) override {}
-  void GenGe(TinstMIR&) override {}
-  void GenLe(TinstMIR&) override {}
-  void GenShr(TinstMIR&) override {}
-  void GenShl(TinstMIR&) override {}
   void GenAnd(TinstMIR& ins) override;
   void GenOr(TinstMIR& ins) override;
   void GenXor(TinstMIR& ins) override;
   void GenNot(TinstMIR& ins) override;
   void GenBitNot(TinstMIR& ins) override;
-  void GenAddr(TinstMIR&) override {}
-  void GenDeref(TinstMIR&) override {}
   void GenCast(TinstMIR& ins) override;
   void GenAssign(TinstMIR& ins) override;
   void GenRead(TinstMIR&) override {}
-  void GenSetBit(TinstMIR&) override {}
 
   void AddByClass(TinstMIR& ins, int32_t typeClass) override;
   void SubByClass(TinstMIR& ins, int32_t typeClass) override;
-  void MulByClass(TinstMIR&, int32_t) override {}
-  void DivByClass(TinstMIR&, int32_t) override {}
-  void ModByClass(TinstMIR&, int32_t) override {}
   void BitwiseByClass(TinstMIR& ins, uint8_t op, int32_t typeClass) override;
   void ComplementByClass(TinstMIR& ins, int32_t typeClass) override;
-  void CompareByClass(TinstMIR&, uint8_t, int32_t) override {}
   void NotByWidth(TinstMIR& ins, int32_t bytes) override;
   void AssignByWidth(TinstMIR& ins, int32_t bytes) override;
-  void ShlByWidth(TinstMIR&, int32_t) override {}
-  void ShrByClass(TinstMIR&, int32_t) override {}
   void TestZero(TinstMIR& ins, int32_t bytes) override;
   void ToDouble(TinstMIR& ins, TConversionKind source) override;
   void FromDouble(TinstMIR& ins, TConversionKind destination) override;
 
+  // --- comparisons, shifts, library arithmetic, pointers and bit-field members
+  // (P16Comparisons.cpp, P16Shifts.cpp, P16MulDiv.cpp, P16Pointers.cpp)
+  void GenMul(TinstMIR& ins) override;
+  void GenDiv(TinstMIR& ins) override;
+  void GenMod(TinstMIR& ins) override;
+  void GenEq(TinstMIR& ins) override;
+  void GenNe(TinstMIR& ins) override;
+  void GenGt(TinstMIR& ins) override;
+  void GenLt(TinstMIR& ins) override;
+  void GenGe(TinstMIR& ins) override;
+  void GenLe(TinstMIR& ins) override;
+  void GenShr(TinstMIR& ins) override;
+  void GenShl(TinstMIR& ins) override;
+  void GenAddr(TinstMIR& ins) override;
+  void GenDeref(TinstMIR& ins) override;
+  void GenSetBit(TinstMIR& ins) override;
+  void MulByClass(TinstMIR& ins, int32_t typeClass) override;
+  void DivByClass(TinstMIR& ins, int32_t typeClass) override;
+  void ModByClass(TinstMIR& ins, int32_t typeClass) override;
+  void CompareByClass(TinstMIR& ins, uint8_t op, int32_t typeClass) override;
+  void ShlByWidth(TinstMIR& ins, int32_t bytes) override;
+  void ShrByClass(TinstMIR& ins, int32_t typeClass) override;
+
+  // Ordering compare: C set when a >= b; `scratch` is a byte the sequence may overwrite, or null.
+  void CompareOrder(const TIntermObj& a, const TIntermObj& b, int32_t typeClass, const TIntermObj* scratch);
+  // Equality compare over `bytes` from the most significant byte down: Z set when a == b.
+  void CompareEqual(const TIntermObj& a, const TIntermObj& b, int32_t bytes, const TIntermObj* scratch);
+  // The comparison's flag as a value in every byte of d, or as the jump of an mkIfGoto.
+  void ComparisonResult(TinstMIR& ins, const std::string& flag, bool trueWhenSet);
+  // Bytes of the assign into d (the destination's effective width when narrowed).
+  static int32_t AssignBytes(const TinstMIR& ins, const TIntermObj& d);
+  // A one-byte assign of a constant shift count that the next shift expands inline: the count
+  // moves into the shift and the assign emits nothing.
+  bool ForwardShiftCount(TinstMIR& ins);
+  // The shift loop with the count in W: `left`, or right with `arithmetic` keeping the sign.
+  void ShiftLoop(const TIntermObj& d, int32_t bytes, bool left, bool arithmetic);
+  void ShiftStep(const TIntermObj& d, int32_t bytes, bool left, bool arithmetic);
+  // Operand A into STACK_0.., operand B into STACK_4.., each at `bytes`.
+  void LoadRoutineOperands(const TIntermObj& a, const TIntermObj& b, int32_t bytes);
+  // Scratch register STACK_n as an operand of `bytes` bytes (the shared helper object).
+  TIntermObj& ScratchRegister(int32_t n, int32_t bytes);
+  // Records STACK_first .. STACK_first+count-1 in the current function's scratch mask.
+  void MarkScratch(int32_t first, int32_t count);
+  // x * 2^k or x / 2^k as a shift by a count in STACK_4, written straight into d; the copy from
+  // STACK_0 that follows a local-block result is then consumed.
+  void ShiftForPowerOfTwo(TinstMIR& ins, const TIntermObj& x, int32_t k, bool left, int32_t typeClass);
+  // Floating add and sub through the library; the result is copied into d.
+  void FloatArithmetic(TinstMIR& ins, const char* routine);
+  // d <- *p through a pointer to program memory, one library call per byte.
+  void ReadProgramMemory(const TIntermObj& d, const TIntermObj& p, int32_t bytes);
+  // Loads FSR from the pointer an indirect operand is reached through.
+  void LoadPointerRegister(const TIntermObj& indirect);
+  // Bit number of a bit-field member within the byte its name gives.
+  static int32_t BitNumber(const TIntermObj& member);
+  // !b and the jumps on a one-bit member.
+  void NotOfBit(TinstMIR& ins);
+  void JumpOnBit(TinstMIR& ins);
+  // Pointer arithmetic (class 8) at the width of the destination pointer.
+  void AddByPointerWidth(const TinstMIR& ins);
+  void SubByPointerWidth(const TinstMIR& ins);
+
+
  private:
+  TIntermObj CountRegister;  // STACK_4 as the count of a shift made from a mul or div
   // MIR index of the last and/or written as a single BSF or BCF: it leaves Z as it was.
   int32_t BitInstructionAt = -1;
   // The previous instruction left Z describing `operand`.

@@ -36,6 +36,7 @@ void TP16CodeGen::LoadFirstOperand(const TIntermObj& s, int32_t bytes) {
   HelperOperand->Size = bytes;
   HelperOperand->TypeCode = bytes == 1 ? tcUChar : bytes == 2 ? tcUInt : tcULong;
   Copy(*HelperOperand, s, bytes);
+  MarkScratch(0, bytes);
 }
 
 void TP16CodeGen::CallRoutine(const std::string& name) { Emit1(kPic16CALL, LowerCase(name)); }

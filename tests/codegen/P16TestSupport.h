@@ -1,0 +1,96 @@
+#pragma once
+// A PIC16 generator with a hand-built MIR list: operands are made by name, type code and size,
+// and the generated records come back as "MNEMONIC a,b" lines (labels as "name:").
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "codegen/P16CodeGen.h"
+#include "compiler/IntermObj.h"
+#include "compiler/MIRMachine.h"
+#include "compiler/Pic16InstructionSet.h"
+#include "compiler/TVLRecordKinds.h"
+
+namespace dedavi::test {
+
+using Code = std::vector<std::string>;
+
+class P16Fixture : public ::testing::Test {
+ protected:
+  TIntermObjOwner objects;
+  TMIRmachine mir;
+  TP16CodeGen gen;
+  std::vector<std::string> told;  // names given to OnReference
+
+  P16Fixture() {
+    gen.OnReference = [this](TIntermObj*, const std::string& name) { told.push_back(name); };
+  }
+
+  TIntermObj* Var(const std::string& name, int32_t code = tcUChar, int32_t size = 1) {
+    TIntermObj* o = objects.Create();
+    o->AsmName = name;
+    o->Ident = name;
+    o->TypeCode = code;
+    o->Size = size;
+    return o;
+  }
+  TIntermObj* Const(int64_t value, int32_t code = tcShort, int32_t size = 1) {
+    TIntermObj* o = Var("", code, size);
+    o->Storage = skLiteral;
+    o->Writable = false;
+    o->SetValue(value);
+    return o;
+  }
+  TIntermObj* FloatConst(double value) {
+    TIntermObj* o = Var("", tcFloat, 4);
+    o->Storage = skLiteral;
+    o->Writable = false;
+    o->SetFloatValue(value);
+    return o;
+  }
+  // *p for a pointer p.
+  TIntermObj* Through(TIntermObj* p, int32_t code = tcUChar, int32_t size = 1) {
+    TIntermObj* o = Var("*" + p->AsmName, code, size);
+    o->Indirect = p;
+    return o;
+  }
+  TinstMIR* Op(uint8_t op, TIntermObj* d, TIntermObj* a, TIntermObj* b, int32_t typeClass) {
+    TinstMIR* ins = mir.NewOp3(d, a, b);
+    ins->Op = op;
+    ins->TypeClass = typeClass;
+    return ins;
+  }
+  TinstMIR* Jump(uint8_t op, TIntermObj* a, TIntermObj* b, int32_t typeClass, const std::string& label = "L_x") {
+    TinstMIR* ins = mir.IfCompareGoto(a, b, label, op);
+    ins->TypeClass = typeClass;
+    return ins;
+  }
+  // A function around the list, so that the generator has a current function.
+  TIntermObj* Function(const std::string& name) {
+    TIntermObj* f = Var("_" + name, tcFunction, 0);
+    f->Ident = name;
+    f->IsFunction = true;
+    f->EffectiveWidth = 0;
+    return f;
+  }
+
+  static std::string Text(const TTVLStructure& r) {
+    if (r.Kind() == rkLabel) return r.Strs[0] + ":";
+    std::string text(Pic16Instruction(r.Ints[1])->Mnemonic);
+    if (!r.Strs[0].empty()) text += " " + r.Strs[0];
+    if (!r.Strs[1].empty()) text += "," + r.Strs[1];
+    return text;
+  }
+  // Instructions and labels as text.
+  Code Generate() {
+    gen.Generate(mir);
+    Code out;
+    for (const TTVLStructure& r : gen.Unit)
+      if (r.Kind() == rkInstruction || r.Kind() == rkLabel) out.push_back(Text(r));
+    return out;
+  }
+};
+
+}  // namespace dedavi::test

@@ -196,7 +196,15 @@ void TP16CodeGen::AddLong(const TinstMIR& ins) {
   }
   if (SameStorage(d, *b)) std::swap(a, b);
   // INCFSZ needs a register, so b must be a four-byte variable.
-  if (b->IsConstant() || OperandBytes(*b) < 4) {
+  auto wideVariable = [](const TIntermObj& o) { return !o.IsConstant() && OperandBytes(o) >= 4; };
+  if (!wideVariable(*b)) {
+    if (!wideVariable(*a) || SameStorage(d, *a)) {
+      // No four-byte register to take b's place (or it is d itself, which b must not
+      // overwrite): a goes into d and b's bytes are added as literals or its extension.
+      if (!SameStorage(d, *a) || OperandBytes(*a) < 4) Copy(d, *a, 4);
+      AddNarrowLong(d, *b);
+      return;
+    }
     Copy(d, *b, 4);
     b = a;
   } else if (!SameStorage(d, *a)) {
@@ -209,6 +217,47 @@ void TP16CodeGen::AddLong(const TinstMIR& ins) {
     Emit2(kPic16BTFSC, "STATUS", "C");
     Emit2(kPic16INCFSZ, b->OffsetName(k), kW);
     Emit2(kPic16ADDWF, d.OffsetName(k), kF);
+  }
+}
+
+void TP16CodeGen::AddNarrowLong(const TIntermObj& d, const TIntermObj& b) {
+  // W = the byte plus the carry in, exactly: a 255 with a carry adds nothing and keeps C set.
+  auto addLiteral = [&](int32_t k, unsigned byte) {
+    if (byte == 255) {
+      Emit1(kPic16MOVLW, "255");
+      Emit2(kPic16BTFSS, "STATUS", "C");
+    } else {
+      Emit1(kPic16MOVLW, std::to_string(byte));
+      Emit2(kPic16BTFSC, "STATUS", "C");
+      Emit1(kPic16MOVLW, std::to_string(byte + 1));
+    }
+    Emit2(kPic16ADDWF, d.OffsetName(k), kF);
+  };
+  LoadW(b, 0);
+  Emit2(kPic16ADDWF, d.OffsetName(0), kF);
+  for (int32_t k = 1; k < 4; ++k) {
+    if (b.IsConstant()) {
+      addLiteral(k, IsAddressConstant(b) ? 0 : b.ValueBytes[static_cast<size_t>(k)]);
+    } else if (k < OperandBytes(b)) {
+      Emit2(kPic16MOVF, b.OffsetName(k), kW);
+      Emit2(kPic16BTFSC, "STATUS", "C");
+      Emit2(kPic16INCFSZ, b.OffsetName(k), kW);
+      Emit2(kPic16ADDWF, d.OffsetName(k), kF);
+    } else if (!IsSignedOperand(b)) {
+      addLiteral(k, 0);
+    } else {
+      // The extension is 0 or 255: one chain for each, chosen by b's sign bit.
+      const std::string negative = NewLabel();
+      const std::string done = NewLabel();
+      Emit2(kPic16BTFSC, b.OffsetName(OperandBytes(b) - 1), "7");
+      Emit1(kPic16GOTO, negative);
+      for (int32_t j = k; j < 4; ++j) addLiteral(j, 0);
+      Emit1(kPic16GOTO, done);
+      EmitLabel(negative);
+      for (int32_t j = k; j < 4; ++j) addLiteral(j, 255);
+      EmitLabel(done);
+      return;
+    }
   }
 }
 

@@ -152,6 +152,8 @@ class TP16CodeGen : public TNewVirtualMachine {
   void JumpOnBit(TinstMIR& ins);
   // Pointer arithmetic (class 8) at the width of the destination pointer.
   void AddByPointerWidth(const TinstMIR& ins);
+  // d += b over four bytes for a constant or narrower b.
+  void AddNarrowLong(const TIntermObj& d, const TIntermObj& b);
   void SubByPointerWidth(const TinstMIR& ins);
 
 

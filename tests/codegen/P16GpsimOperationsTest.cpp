@@ -292,5 +292,72 @@ TEST_F(P16Gpsim, ShiftsByConstantAndVariableCounts) {
   }
 }
 
+// Four-byte sums where one operand is no four-byte register: a constant, a narrower variable,
+// or the other operand being the destination itself.
+TEST_F(P16Gpsim, FourByteAddsOfNarrowAndConstantOperands) {
+  struct Case {
+    TOperand A, B;
+    uint64_t a, b;
+    bool bConstant;
+    bool inPlace;  // d is a
+  };
+  std::vector<Case> cases;
+  const uint64_t longs[] = {0x7FFFFFFF, 0xFFFFFFFF, 0x000000FF, 0x80000000};
+  const std::pair<TOperand, std::vector<uint64_t>> narrow[] = {
+      {{tcShort, 1}, {0xFF, 0x7F}}, {{tcInt, 2}, {0xFFFE, 0x1234}}, {{tcUInt, 2}, {0xFFFF}}};
+  const uint64_t constants[] = {0xFF, 0x1FF, 0xFFFFFFFF, 0x00FFFF01};
+  for (uint64_t a : longs) {
+    for (const auto& [type, values] : narrow)
+      for (uint64_t b : values) {
+        cases.push_back({{tcLong, 4}, type, a, b, false, false});
+        cases.push_back({{tcLong, 4}, type, a, b, false, true});
+      }
+    for (uint64_t k : constants) cases.push_back({{tcLong, 4}, {tcLong, 4}, a, k, true, true});
+  }
+  for (const auto& [type, values] : narrow)
+    for (uint64_t v : values) {
+      for (uint64_t k : constants) cases.push_back({type, {tcLong, 4}, v, k, true, false});
+      cases.push_back({type, {tcShort, 1}, v, 0x80, false, false});
+    }
+  constexpr size_t kPerProgram = kCellCount / 4;
+  for (size_t first = 0; first < cases.size(); first += kPerProgram) {
+    TMIRmachine list;
+    gen.Reset();
+    const size_t last = std::min(cases.size(), first + kPerProgram);
+    for (size_t i = first; i < last; ++i) {
+      const Case& c = cases[i];
+      TIntermObj* a = Var("_a", c.A.Code, c.A.Size);
+      TIntermObj* b = c.bConstant ? Const(AsInteger(c.b, 4, true), tcLong, 4) : Var("_b", c.B.Code, c.B.Size);
+      Set(list, a, AsInteger(c.a, c.A.Size, true));
+      if (!c.bConstant) Set(list, b, AsInteger(c.b, c.B.Size, true));
+      TIntermObj* d = c.inPlace ? a : Var("_d", tcLong, 4);
+      list.NewOp3(d, a, b)->TypeClass = tcLong;
+      list[list.Count() - 1]->Op = moAdd;
+      const unsigned at = static_cast<unsigned>(4 * (i - first));
+      const std::string name = d->AsmName;
+      for (int k = 0; k < 4; ++k)
+        list.Assign(Cell(at + static_cast<unsigned>(k)), Var(k ? name + "+" + std::to_string(k) : name));
+    }
+    gen.Generate(list);
+    std::string source;
+    const std::vector<unsigned> cells = RunInGpsim(gen.Unit, dir.string(), source);
+    ASSERT_EQ(cells.size(), kCellCount) << "gpasm or gpsim failed on:\n" << source;
+    for (size_t i = first; i < last; ++i) {
+      const Case& c = cases[i];
+      const auto widen = [](uint64_t v, TOperand o) {
+        return static_cast<uint64_t>(AsInteger(v, o.Size, o.Code == tcShort || o.Code == tcInt || o.Code == tcLong));
+      };
+      const uint64_t expected = (widen(c.a, c.A) + (c.bConstant ? c.b : widen(c.b, c.B))) & 0xFFFFFFFF;
+      uint64_t got = 0;
+      const unsigned at = static_cast<unsigned>(4 * (i - first));
+      for (int k = 3; k >= 0; --k) got = got << 8 | cells[at + static_cast<unsigned>(k)];
+      EXPECT_EQ(got, expected) << std::hex << "0x" << c.a << " (" << c.A.Size << " bytes) + 0x" << c.b << " ("
+                               << (c.bConstant ? "constant" : std::to_string(c.B.Size) + " bytes") << ")"
+                               << (c.inPlace ? " in place" : "");
+    }
+    if (HasFailure()) return;
+  }
+}
+
 }  // namespace
 }  // namespace dedavi::test

@@ -100,11 +100,13 @@ void TDedavICompiler::SkipExpression() {
   }
 }
 
-// The initializer of a non-static local scalar is an assignment at this point of the
-// function, compiled by the expression parser; until that is in place it is stepped over.
+// The initializer of a non-static local scalar is an assignment at this point of the function.
 void TDedavICompiler::CompileLocalInitializer(TIntermObj* object) {
-  (void)object;
-  SkipExpression();
+  const int64_t position = Parser.Current.Position;
+  OpenNarrowing(object);
+  TIntermObj* value = ParseAssignmentExpression();
+  AssignTo(object, value, position);
+  CloseNarrowing();
 }
 
 // init-declarator's "=" initializer

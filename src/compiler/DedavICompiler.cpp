@@ -36,6 +36,7 @@ void TDedavICompiler::Reset() {
   ItemPositions.clear();
   Nesting = 0;
   Aborted = false;
+  ResetExpressions();
 }
 
 void TDedavICompiler::SetText(std::string text) { Parser.SetText(std::move(text)); }

@@ -10,6 +10,7 @@
 // (CompilerAggregates.cpp), initializers (CompilerInitializers.cpp), constant expressions
 // (CompilerConstExpr.cpp); the name tables are in SymbolTables.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -24,6 +25,7 @@
 #include "compiler/IntermObj.h"
 #include "compiler/Literals.h"
 #include "compiler/MIRMachine.h"
+#include "compiler/NarrowingFrames.h"
 #include "compiler/SymbolTables.h"
 #include "compiler/TypeLayout.h"
 #include "compiler/VirtualMachine.h"
@@ -193,6 +195,105 @@ class TDedavICompiler {
   TIntermObj* Decay(TIntermObj* value);
 
   // --- expressions (CompilerExpressions*.cpp)
+ public:
+  // expression = assignment ("," assignment)*; the instructions are emitted, the value comes back
+  // (a temporary, a variable, an indirect object or a constant).
+  TIntermObj* ParseExpression();
+  TIntermObj* ParseAssignmentExpression();
+  TIntermObj* ParseConditionalExpression();
+  // Parses an expression used as a condition and jumps to label when its truth is jumpWhenTrue.
+  void CompileCondition(const std::string& label, bool jumpWhenTrue);
+  // dest = value with every rule of assignment (conversions, pointers, aggregates, bit-fields).
+  void AssignTo(TIntermObj* dest, TIntermObj* value, int64_t position);
+  // A construct whose value goes to destination (null: none) narrows the operations inside it to
+  // the destination's width; statements open one around a return value.
+  void OpenNarrowing(TIntermObj* destination);
+  void CloseNarrowing();
+  // Compiles a function body that the declaration parser stepped over, as local declarations and
+  // expression statements. Front-end tests use it while statements are not compiled.
+  void CompileBodyForTest(TIntermObj* function);
+
+ private:
+  // Operation codes of typing, folding and emission.
+  enum TExprOp : int { eoMul = 0, eoDiv, eoMod, eoAdd, eoSub, eoXor, eoOr, eoAnd, eoShl, eoShr,
+                       eoLt, eoGt, eoGe, eoLe, eoEq, eoNe };
+  // A condition not yet turned into a value: jumps still to be given their label, and the last
+  // operand, whose test is not yet emitted.
+  struct TCond {
+    std::vector<TinstMIR*> TrueJumps, FalseJumps;
+    TIntermObj* Value = nullptr;
+  };
+  TIntermObj* NewTemp(TIntermObj* type);
+  TIntermObj* NewTempOfCode(int32_t code);
+  void NameTemp(TIntermObj* temp);
+  TIntermObj* PointerTo(TIntermObj* type);
+  TIntermObj* PointeeOf(TIntermObj* pointer);
+  TIntermObj* AliasOf(TIntermObj* root, int32_t offset, TIntermObj* type);
+  TIntermObj* Rvalue(TIntermObj* value);
+  TIntermObj* Operand(TIntermObj* value);
+  TIntermObj* ToFloat(TIntermObj* value);
+  bool IsLvalue(const TIntermObj* value) const;
+  bool IsBitField(const TIntermObj* value) const { return value && value->BaseType == btBitField; }
+  void Discard(int32_t mark);
+  std::string Name(const TIntermObj* value) const;
+  bool Expect(const char* text);
+  TCond ParseAssignmentCond();
+  TCond ParseLogicalOrCond();
+  TCond ParseLogicalAndCond();
+  TIntermObj* ValueOf(TCond& cond);
+  void JumpOn(TCond& cond, const std::string& label, bool jumpWhenTrue);
+  TinstMIR* JumpOnValue(TIntermObj* value, const std::string& label, bool jumpWhenTrue);
+  void PlaceJumps(std::vector<TinstMIR*>& jumps, const std::string& label);
+  bool CheckLogicalOperand(TIntermObj* value, int64_t position);
+  TIntermObj* ParseConditionalRest(TCond& cond);
+  TIntermObj* ParseBinaryLevel(int level);
+  TIntermObj* ParseCastExpression();
+  TIntermObj* ParseUnaryExpression();
+  TIntermObj* ParseUnaryOperator();
+  TIntermObj* ParsePostfixExpression();
+  TIntermObj* ParsePrimaryExpression();
+  TIntermObj* ParseSizeof();
+  TIntermObj* CastTo(TIntermObj* type, TIntermObj* value, int64_t position);
+  TIntermObj* Binary(int op, TIntermObj* a, TIntermObj* b, int64_t position);
+  TIntermObj* FoldBinary(int op, TIntermObj* a, TIntermObj* b, int64_t position);
+  TIntermObj* PointerArithmetic(int op, TIntermObj* a, TIntermObj* b, int64_t position);
+  TIntermObj* Compare(int op, TIntermObj* a, TIntermObj* b, int64_t position);
+  TIntermObj* Shift(int op, TIntermObj* a, TIntermObj* b, int64_t position);
+  TinstMIR* EmitBinary(int op, TIntermObj* dest, TIntermObj* a, TIntermObj* b, int32_t typeClass);
+  void SetEffectiveWidth(TIntermObj* result);
+  TIntermObj* Negate(TIntermObj* value, int64_t position);
+  TIntermObj* Complement(TIntermObj* value, int64_t position);
+  TIntermObj* LogicalNot(TIntermObj* value, int64_t position);
+  TIntermObj* AddressOf(TIntermObj* value, int64_t position);
+  TIntermObj* Dereference(TIntermObj* pointer, int64_t position);
+  TIntermObj* RootOf(TIntermObj* object, int32_t& offset);
+  TIntermObj* ReadConstantElement(TIntermObj* root, int32_t offset, TIntermObj* type, int64_t position);
+  TIntermObj* IncDec(TIntermObj* target, bool increment, bool postfix, int64_t position);
+  TIntermObj* MemberAccess(TIntermObj* base, bool arrow, int64_t position);
+  TIntermObj* Subscript(TIntermObj* base, int64_t position);
+  TIntermObj* CallFunction(TIntermObj* callee, int64_t position);
+  TIntermObj* CallThroughPointer(TIntermObj* pointer, int64_t position);
+  void ParseArguments(TIntermObj* function, const std::vector<TIntermObj*>& params,
+                      const std::function<TIntermObj*(size_t)>& destination, int64_t position);
+  TIntermObj* CallResult(TIntermObj* callee, TIntermObj* resultType);
+  TIntermObj* StructResultTemp(TIntermObj* resultType);
+  void AssignChecked(TIntermObj* dest, TIntermObj* value, int64_t position);
+  void CopyBlock(TIntermObj* dest, TIntermObj* source);
+  void StoreBitField(TIntermObj* field, TIntermObj* value);
+  TIntermObj* ConvertForAssign(TIntermObj* dest, TIntermObj* value, int64_t position);
+  int PointerCompatibility(TIntermObj* a, TIntermObj* b);
+  TIntermObj* StringValue(TIntermObj* literal, bool pointsToConst);
+  // Narrowing frames.
+  TCodeFrame& AddFrame(int32_t kind, int32_t first = 0, int32_t last = -1);
+  void WalkBackOnAppend(int32_t kind);
+  void MarkNarrowed(TOptimiztionLst& frames);
+  TIntermObj* NarrowingDestination() const { return Destinations.empty() ? nullptr : Destinations.back(); }
+
+  int TempCounter = 0;
+  bool InCast = false;
+  std::vector<TIntermObj*> Destinations;
+  std::vector<TOptimiztionLst> FrameLists{1};  // the first collects frames outside every context
+  void ResetExpressions();
 
   // --- statements, function bodies and the compile driver (CompilerStatements*.cpp)
 

@@ -1,0 +1,426 @@
+// Binary operators: the levels from "|" to "*", the operand checks, the typing rules that give
+// each result its type and each instruction its operation class, constant folding, pointer
+// arithmetic, shifts and comparisons.
+
+#include <cmath>
+
+#include "compiler/DedavICompiler.h"
+
+namespace dedavi {
+
+namespace {
+
+bool IsAddressConstant(const TIntermObj* v) {
+  return v && v->Storage == skLiteral && v->NodeKind == nkPointer && v->TypeLink;
+}
+bool IsFloatCode(int32_t code) { return code == tcFloat || code == tcFloat24; }
+bool IsComparison(int op) { return op >= 10 && op <= 15; }
+
+struct TLevelOp {
+  const char* Text;
+  int Op;
+  int Frame;  // narrowing frame kind
+};
+
+// Binary levels from "|" (lowest) to "*" (highest).
+const std::vector<std::vector<TLevelOp>>& Levels() {
+  static const std::vector<std::vector<TLevelOp>> levels = {
+      {{"|", 6, 6}},
+      {{"^", 5, 7}},
+      {{"&", 7, 8}},
+      {{"==", 14, 9}, {"!=", 15, 9}},
+      {{"<", 10, 9}, {">", 11, 9}, {"<=", 13, 9}, {">=", 12, 9}},
+      {{"<<", 8, 11}, {">>", 9, 10}},
+      {{"+", 3, 12}, {"-", 4, 12}},
+      {{"*", 0, 15}, {"/", 1, 14}, {"%", 2, 14}},
+  };
+  return levels;
+}
+
+int FrameKindOf(int op) {
+  switch (op) {
+    case 0: return 15;
+    case 1:
+    case 2: return 14;
+    case 3:
+    case 4: return 12;
+    case 5: return 7;
+    case 6: return 6;
+    case 7: return 8;
+    case 8: return 11;
+    case 9: return 10;
+    default: return 9;
+  }
+}
+
+// Unsigned class of a pointer of the given size.
+int32_t UnsignedClassOfSize(int32_t size) { return size <= 1 ? tcUChar : size == 2 ? tcUInt : tcULong; }
+
+// A constant that fits the other operand's byte type counts as that type.
+bool FitsByte(const TIntermObj* constant, int32_t otherCode) {
+  if (!constant->IsConstant() || IsAddressConstant(constant)) return false;
+  return otherCode == tcUChar ? constant->Value >= 0 && constant->Value <= 255
+                              : constant->Value >= -128 && constant->Value < 128;
+}
+
+bool IsScalarConstant(TTypeLayout& layout, TIntermObj* v) {
+  return v->IsConstant() && !IsAddressConstant(v) && IsArithmeticCode(layout.CodeOf(v)) && v->InitList.empty();
+}
+
+}  // namespace
+
+// binary(level) = binary(level + 1) (operator binary(level + 1))*
+TIntermObj* TDedavICompiler::ParseBinaryLevel(int level) {
+  const auto& levels = Levels();
+  if (level >= static_cast<int>(levels.size())) return ParseCastExpression();
+  TIntermObj* left = ParseBinaryLevel(level + 1);
+  for (;;) {
+    if (Parser.Current.TokenKind != tkSymbol) return left;
+    const TLevelOp* found = nullptr;
+    for (const TLevelOp& o : levels[static_cast<size_t>(level)])
+      if (Parser.Current.Text == o.Text) found = &o;
+    if (!found) return left;
+    const int64_t position = Parser.Current.Position;
+    Parser.Advance();
+    TIntermObj* right = ParseBinaryLevel(level + 1);
+    left = Binary(found->Op, left, right, position);
+  }
+}
+
+void TDedavICompiler::SetEffectiveWidth(TIntermObj* result) {
+  TIntermObj* dest = NarrowingDestination();
+  if (dest && IsIntegralCode(Layout.CodeOf(result)) && IsIntegralCode(Layout.CodeOf(dest)))
+    result->EffectiveWidth = Layout.SizeOf(dest);
+}
+
+TinstMIR* TDedavICompiler::EmitBinary(int op, TIntermObj* dest, TIntermObj* a, TIntermObj* b, int32_t typeClass) {
+  TMIRmachine& m = Mir();
+  TinstMIR* ins = nullptr;
+  switch (op) {
+    case eoMul: ins = m.Mul(dest, a, b); break;
+    case eoDiv: ins = m.Div(dest, a, b); break;
+    case eoMod: ins = m.Mod(dest, a, b); break;
+    case eoAdd: ins = m.Add(dest, a, b); break;
+    case eoSub: ins = m.Sub(dest, a, b); break;
+    case eoXor: ins = m.Xor(dest, a, b); break;
+    case eoOr: ins = m.Or(dest, a, b); break;
+    case eoAnd: ins = m.And(dest, a, b); break;
+    case eoShl: ins = m.Shl(dest, a, b); break;
+    case eoShr: ins = m.Shr(dest, a, b); break;
+    case eoLt: ins = m.Lt(dest, a, b); break;
+    case eoGt: ins = m.Gt(dest, a, b); break;
+    case eoGe: ins = m.Ge(dest, a, b); break;
+    case eoLe: ins = m.Le(dest, a, b); break;
+    case eoEq: ins = m.Eq(dest, a, b); break;
+    default: ins = m.Ne(dest, a, b); break;
+  }
+  if (TinstMIR* last = m.Last()) last->TypeClass = typeClass;
+  return ins;
+}
+
+TIntermObj* TDedavICompiler::Binary(int op, TIntermObj* a, TIntermObj* b, int64_t position) {
+  if (!a || !b) return FakeObject();
+  a = Operand(a);
+  b = Operand(b);
+  const int32_t first = Mir().Count();
+  const int32_t ca = Layout.CodeOf(a), cb = Layout.CodeOf(b);
+  if (ca == tcVoid || cb == tcVoid) {
+    Messages.ReportError(4, position, "void type in expression");
+    return FakeObject();
+  }
+  if (IsComparison(op)) return Compare(op, a, b, position);
+  if (op == eoShl || op == eoShr) return Shift(op, a, b, position);
+  const int32_t allowed = op <= eoMod ? tcFloat : (op == eoXor || op == eoOr || op == eoAnd) ? tcLong : tcPointer;
+  if (ca > allowed || cb > allowed || ca < 0 || cb < 0) {
+    Messages.ReportError(17, position);
+    return FakeObject();
+  }
+  if (op == eoMod && (IsFloatCode(ca) || IsFloatCode(cb))) {
+    Messages.ReportError(17, position);
+    return FakeObject();
+  }
+  if (ca == tcPointer || cb == tcPointer) return PointerArithmetic(op, a, b, position);
+  if (IsScalarConstant(Layout, a) && IsScalarConstant(Layout, b)) return FoldBinary(op, a, b, position);
+
+  int32_t resultCode = 0, typeClass = 0;
+  const int32_t sa = Layout.SizeOf(a), sb = Layout.SizeOf(b);
+  if (IsFloatCode(ca) || IsFloatCode(cb)) {
+    a = ToFloat(a);
+    b = ToFloat(b);
+    resultCode = typeClass = tcFloat;
+  } else if (sa == 1 && sb == 1 && (ca == tcUChar || ca == tcShort) && (cb == tcUChar || cb == tcShort)) {
+    const bool same = ca == cb || FitsByte(a, cb) || FitsByte(b, ca);
+    if (same) {
+      const int32_t byteCode = a->IsConstant() ? cb : ca;
+      typeClass = byteCode;
+      resultCode = (op == eoMul || op == eoAdd || op == eoSub) ? tcInt : byteCode;
+    } else {
+      resultCode = tcInt;
+      typeClass = (op == eoAdd || op == eoSub || op == eoXor || op == eoOr || op == eoAnd) ? tcShort : tcInt;
+    }
+  } else {
+    // The larger operand decides; of equal sizes the lower code (unsigned beats signed).
+    const bool constantA = a->IsConstant(), constantB = b->IsConstant();
+    if (sa != sb)
+      resultCode = sa > sb ? ca : cb;
+    else if (constantA != constantB)
+      resultCode = constantA ? cb : ca;  // a constant of the same width takes the variable's type
+    else
+      resultCode = std::min(ca, cb);
+    typeClass = resultCode;
+  }
+  if (typeClass == tcULong || typeClass == tcLong) {
+    // Four-byte additions and subtractions want a RAM variable where the other side is narrower.
+    auto isRamVariable = [](TIntermObj* v) { return v->Storage == skRam; };
+    auto copy = [&](TIntermObj*& v) {
+      TIntermObj* temp = NewTempOfCode(resultCode);
+      temp->Qualifier = qlVolatile;
+      AssignTo(temp, v, position);
+      v = temp;
+    };
+    if (op == eoAdd) {
+      if (Layout.SizeOf(a) == 4 && !isRamVariable(a) && Layout.SizeOf(b) < 4)
+        copy(a);
+      else if (!isRamVariable(b) && Layout.SizeOf(a) < 4)
+        copy(b);
+    } else if (op == eoSub) {
+      if (b->IsConstant() || Layout.SizeOf(b) < 4) copy(b);
+    }
+  }
+  TIntermObj* result = NewTempOfCode(resultCode);
+  SetEffectiveWidth(result);
+  EmitBinary(op, result, a, b, typeClass);
+  AddFrame(FrameKindOf(op), first, Mir().Count());
+  return result;
+}
+
+TIntermObj* TDedavICompiler::FoldBinary(int op, TIntermObj* a, TIntermObj* b, int64_t position) {
+  const int32_t ca = Layout.CodeOf(a), cb = Layout.CodeOf(b);
+  AddFrame(FrameKindOf(op));
+  if (IsFloatCode(ca) || IsFloatCode(cb)) {
+    const double x = IsFloatCode(ca) ? a->FloatValue() : static_cast<double>(a->Value);
+    const double y = IsFloatCode(cb) ? b->FloatValue() : static_cast<double>(b->Value);
+    switch (op) {
+      case eoMul: return FloatConstant(x * y);
+      case eoDiv:
+        if (y == 0) {
+          Messages.ReportError(46, position);
+          return FloatConstant(0);
+        }
+        return FloatConstant(x / y);
+      case eoAdd: return FloatConstant(x + y);
+      case eoSub: return FloatConstant(x - y);
+      case eoMod: return FloatConstant(0);
+      case eoLt: return ValueConstant(tcUChar, x < y, 0, false);
+      case eoGt: return ValueConstant(tcUChar, x > y, 0, false);
+      case eoGe: return ValueConstant(tcUChar, x >= y, 0, false);
+      case eoLe: return ValueConstant(tcUChar, x <= y, 0, false);
+      case eoEq: return ValueConstant(tcUChar, x == y, 0, false);
+      case eoNe: return ValueConstant(tcUChar, x != y, 0, false);
+      default: return FloatConstant(0);
+    }
+  }
+  const int64_t x = a->Value, y = b->Value;
+  const uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
+  int64_t r = 0;
+  switch (op) {
+    case eoMul: r = static_cast<int64_t>(ux * uy); break;
+    case eoDiv:
+    case eoMod:
+      if (y == 0) {
+        Messages.ReportError(46, position);
+        return Literals.ConstantOfValue(0);
+      }
+      if (op == eoDiv)
+        r = (x == INT64_MIN && y == -1) ? x : x / y;
+      else
+        r = y == -1 ? 0 : x % y;
+      break;
+    case eoAdd: r = static_cast<int64_t>(ux + uy); break;
+    case eoSub: r = static_cast<int64_t>(ux - uy); break;
+    case eoXor: r = x ^ y; break;
+    case eoOr: r = x | y; break;
+    case eoAnd: r = x & y; break;
+    case eoShl: r = (y < 0 || y > 63) ? 0 : static_cast<int64_t>(ux << y); break;
+    case eoShr: r = (y < 0 || y > 63) ? (x < 0 ? -1 : 0) : x >> y; break;
+    case eoLt: return ValueConstant(tcUChar, x < y, 0, false);
+    case eoGt: return ValueConstant(tcUChar, x > y, 0, false);
+    case eoGe: return ValueConstant(tcUChar, x >= y, 0, false);
+    case eoLe: return ValueConstant(tcUChar, x <= y, 0, false);
+    case eoEq: return ValueConstant(tcUChar, x == y, 0, false);
+    default: return ValueConstant(tcUChar, x != y, 0, false);
+  }
+  return Literals.ConstantOfValue(r);
+}
+
+TIntermObj* TDedavICompiler::PointerArithmetic(int op, TIntermObj* a, TIntermObj* b, int64_t position) {
+  const int32_t first = Mir().Count();
+  const int32_t ca = Layout.CodeOf(a), cb = Layout.CodeOf(b);
+  auto pointsToFunction = [&](TIntermObj* p) {
+    return Layout.CodeOf(p) == tcPointer && Layout.CodeOf(PointeeOf(p)) == tcFunction;
+  };
+  if (op != eoAdd && op != eoSub) {
+    Messages.ReportError(17, position);
+    return FakeObject();
+  }
+  if (pointsToFunction(a) || pointsToFunction(b)) {
+    Messages.ReportError(17, position, "+");
+    return FakeObject();
+  }
+  if (op == eoAdd && (!(ca == tcPointer ? IsIntegralCode(cb) : IsIntegralCode(ca)))) {
+    Messages.ReportError(17, position, "+");
+    return FakeObject();
+  }
+  if (op == eoSub && (ca != tcPointer || (!IsIntegralCode(cb) && cb != tcPointer))) {
+    Messages.ReportError(17, position, "-");
+    return FakeObject();
+  }
+  TIntermObj* pointer = ca == tcPointer ? a : b;
+  TIntermObj* index = ca == tcPointer ? b : a;
+  int32_t element = Layout.SizeOf(PointeeOf(pointer));
+  if (element <= 0) element = 1;
+  const int32_t typeClass = UnsignedClassOfSize(Layout.SizeOf(pointer));
+
+  if (op == eoSub && cb == tcPointer) {
+    // The byte distance, then the number of elements between the two.
+    if (IsAddressConstant(a) && IsAddressConstant(b) && a->TypeLink == b->TypeLink) {
+      AddFrame(12);
+      const int64_t distance = SplitOffsetName(a->AsmName).Offset - SplitOffsetName(b->AsmName).Offset;
+      return Literals.ConstantOfValue(distance / element);
+    }
+    TIntermObj* distance = NewTempOfCode(typeClass);
+    SetEffectiveWidth(distance);
+    EmitBinary(eoSub, distance, a, b, typeClass);
+    AddFrame(12, first, Mir().Count());
+    if (element == 1) return distance;
+    return Binary(eoDiv, distance, Literals.ConstantOfValue(element), position);
+  }
+  if (index->IsConstant() && !IsAddressConstant(index)) {
+    const int64_t delta = index->Value * element * (op == eoSub ? -1 : 1);
+    if (IsAddressConstant(pointer)) {
+      AddFrame(12);
+      const TNameOffset at = SplitOffsetName(pointer->AsmName);
+      return AddressConstant(pointer->TypeLink, static_cast<int32_t>(at.Offset + delta));
+    }
+    if (pointer->Storage == skLiteral) {
+      AddFrame(12);
+      TIntermObj* moved = NewObject();
+      moved->CopyType(*pointer);
+      moved->SetValue(pointer->Value + delta);
+      moved->Ident = std::to_string(moved->Value);
+      return moved;
+    }
+  }
+  TIntermObj* scaled = index;
+  if (element != 1) {
+    if (index->IsConstant() && !IsAddressConstant(index))
+      scaled = Literals.ConstantOfValue(index->Value * element);
+    else
+      scaled = Binary(eoMul, index, Literals.ConstantOfValue(element), position);
+  }
+  TIntermObj* result = NewTemp(IsAddressConstant(pointer) ? PointerTo(PointeeOf(pointer)) : pointer);
+  EmitBinary(op, result, pointer, scaled, typeClass);
+  AddFrame(12, first, Mir().Count());
+  return result;
+}
+
+TIntermObj* TDedavICompiler::Shift(int op, TIntermObj* a, TIntermObj* b, int64_t position) {
+  const int32_t first = Mir().Count();
+  const int32_t ca = Layout.CodeOf(a), cb = Layout.CodeOf(b);
+  if (!IsIntegralCode(ca) || !IsIntegralCode(cb)) {
+    Messages.ReportError(17, position, "<< or >>");
+    return FakeObject();
+  }
+  if (IsScalarConstant(Layout, a) && IsScalarConstant(Layout, b)) return FoldBinary(op, a, b, position);
+  // The count always travels in a byte of its own.
+  TIntermObj* count = NewTempOfCode(tcUChar);
+  count->Qualifier = qlVolatile;
+  Mir().Assign(count, b);
+  int32_t resultCode = ca;
+  if (op == eoShl && ca == tcUChar) resultCode = tcUInt;
+  if (op == eoShl && ca == tcShort) resultCode = tcInt;
+  TIntermObj* result = NewTempOfCode(resultCode);
+  SetEffectiveWidth(result);
+  EmitBinary(op, result, a, count, resultCode);
+  AddFrame(op == eoShl ? 11 : 10, first, Mir().Count());
+  return result;
+}
+
+// 0: the same pointee, 1: merely different (a hint), 2: incompatible.
+int TDedavICompiler::PointerCompatibility(TIntermObj* a, TIntermObj* b) {
+  TIntermObj* pa = PointeeOf(a);
+  TIntermObj* pb = PointeeOf(b);
+  const int32_t ca = Layout.CodeOf(pa), cb = Layout.CodeOf(pb);
+  if (ca == tcVoid || cb == tcVoid) return 0;
+  if (ca == cb) {
+    if (ca == tcStruct || ca == tcUnion)
+      return TTypeLayout::TagOf(TTypeLayout::TypeNode(pa)) == TTypeLayout::TagOf(TTypeLayout::TypeNode(pb)) ? 0 : 2;
+    if (ca == tcPointer) return PointerCompatibility(pa, pb) == 0 ? 0 : 1;
+    return 0;
+  }
+  if (IsIntegralCode(ca) && IsIntegralCode(cb)) return 1;
+  if (ca == tcArray || cb == tcArray) return 1;
+  return 2;
+}
+
+TIntermObj* TDedavICompiler::Compare(int op, TIntermObj* a, TIntermObj* b, int64_t position) {
+  const int32_t first = Mir().Count();
+  const int32_t ca = Layout.CodeOf(a), cb = Layout.CodeOf(b);
+  if (ca == tcStruct || ca == tcUnion || cb == tcStruct || cb == tcUnion) {
+    Messages.ReportError(17, position, "relation");
+    return FakeObject();
+  }
+  if (ca > tcPointer || cb > tcPointer || ca < 0 || cb < 0) {
+    Messages.ReportError(17, position);
+    return FakeObject();
+  }
+  int32_t typeClass = 0;
+  if (ca == tcPointer || cb == tcPointer) {
+    auto pointsToFunction = [&](TIntermObj* p) {
+      return Layout.CodeOf(p) == tcPointer && Layout.CodeOf(PointeeOf(p)) == tcFunction;
+    };
+    if ((pointsToFunction(a) || pointsToFunction(b)) && op != eoEq && op != eoNe) {
+      Messages.ReportError(17, position, "relation");
+      return FakeObject();
+    }
+    if (ca == tcPointer && cb == tcPointer) {
+      const int compatibility = PointerCompatibility(a, b);
+      if (compatibility == 2) {
+        Messages.ReportError(17, position);
+        return FakeObject();
+      }
+      if (compatibility == 1) Messages.ReportHint(4, "suspicious pointer conversion");
+    }
+    typeClass = UnsignedClassOfSize(std::max(Layout.SizeOf(a), Layout.SizeOf(b)));
+  } else if (IsScalarConstant(Layout, a) && IsScalarConstant(Layout, b)) {
+    return FoldBinary(op, a, b, position);
+  } else if (IsFloatCode(ca) || IsFloatCode(cb)) {
+    a = ToFloat(a);
+    b = ToFloat(b);
+    typeClass = tcFloat;
+  } else {
+    const int32_t sa = Layout.SizeOf(a), sb = Layout.SizeOf(b);
+    // A constant that fits the variable's type is compared in that type.
+    const bool aFits = a->IsConstant() && !b->IsConstant() && (sb >= 2 || FitsByte(a, cb)) &&
+                       (IsFloatCode(cb) || (a->Value >= 0 || cb >= tcShort));
+    const bool bFits = b->IsConstant() && !a->IsConstant() && (sa >= 2 || FitsByte(b, ca)) &&
+                       (b->Value >= 0 || ca >= tcShort);
+    if (aFits && sa <= sb)
+      typeClass = cb;
+    else if (bFits && sb <= sa)
+      typeClass = ca;
+    else if (sa != sb)
+      typeClass = sa > sb ? ca : cb;
+    else if (ca == tcShort || cb == tcShort)
+      typeClass = tcShort;
+    else
+      typeClass = std::min(ca, cb);
+  }
+  TIntermObj* result = NewTempOfCode(tcUChar);
+  SetEffectiveWidth(result);
+  EmitBinary(op, result, a, b, typeClass);
+  AddFrame(9, first, Mir().Count());
+  return result;
+}
+
+}  // namespace dedavi

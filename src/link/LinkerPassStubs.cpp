@@ -3,18 +3,6 @@
 
 namespace dedavi {
 
-// --- RAM allocation, address table, context save
-void TNewLinker::ClearRamPasses() {
-  AddressTable.clear();
-  MainUsesTblptr = IntUsesTblptr = LowUsesTblptr = false;
-  MainScratch = IntScratch = LowScratch = 0;
-}
-void TNewLinker::AllocateRam() {}
-void TNewLinker::BuildAddressTable() {}
-void TNewLinker::InsertContextSave() {}
-int32_t TNewLinker::AddressOf(const std::string&) { return -1; }
-void TNewLinker::ScratchRegisterUsed(const std::string&) {}
-
 // --- bank selection, ROM placement, addresses
 void TNewLinker::ClearPlacementPasses() {
   Labels.clear();

@@ -153,6 +153,11 @@ class TNewLinker : public TTvl2HexLinker {
   void InsertContextSave();
   int32_t AddressOf(const std::string& operand) override;
   void ScratchRegisterUsed(const std::string& operand);
+  // Scratch registers and table pointer an interrupt shares with a thread it interrupts.
+  uint32_t HighSharedScratch() const { return IntScratch & (MainScratch | LowScratch); }
+  uint32_t LowSharedScratch() const { return MainScratch & LowScratch; }
+  bool HighTblptrShared() const { return (MainUsesTblptr && IntUsesTblptr) || (IntUsesTblptr && LowUsesTblptr); }
+  bool LowTblptrShared() const { return MainUsesTblptr && LowUsesTblptr; }
 
   // --- bank selection, ROM placement, addresses
   std::unordered_map<std::string, int32_t, NoCaseHash, NoCaseEqual> Labels;

@@ -12,7 +12,7 @@ namespace dedavi {
 namespace {
 
 void EnterAddress(TNewLinker& linker, const std::string& name, int32_t address) {
-  linker.AddressTable.emplace(name, address);  // the first entry of a name wins
+  if (!name.empty()) linker.AddressTable.emplace(name, address);  // the first entry of a name wins
 }
 
 void EnterObject(TNewLinker& linker, const TIntermObj& object) {
@@ -31,7 +31,7 @@ void EnterLocals(TNewLinker& linker, TLinkerIntermediateObj& function) {
   int32_t running = function.LocalBlock;
   for (TIntermObj* local : function.Locals) {
     if (!IsRamSymbol(*local)) continue;
-    if (local->Address < 0 && !HasHiddenName(*local)) {
+    if (local->Address < 0 && !IsStaticLocal(*local)) {
       local->Address = running;
       if (local->TypeCode >= 0) running += local->Size;
     }
@@ -96,7 +96,7 @@ void TNewLinker::BuildAddressTable() {
   for (const auto& entry : StaticIniCallees) {
     if (!entry.Object) continue;
     for (const TIntermObj* local : entry.Object->Locals)
-      if (IsRamSymbol(*local) && HasHiddenName(*local)) EnterObject(*this, *local);
+      if (IsRamSymbol(*local) && IsStaticLocal(*local)) EnterObject(*this, *local);
   }
 
   if (!NoContextSave) CreateContextSaveVariables(*this);

@@ -64,7 +64,7 @@ void AllocateFrame(TNewLinker& linker, TLinkerIntermediateObj& function) {
   int32_t localMode = amAnywhere;
   function.LocalSize = 0;
   for (const TIntermObj* local : function.Locals) {
-    if (!IsRamSymbol(*local) || local->Address >= 0 || HasHiddenName(*local)) continue;
+    if (!IsRamSymbol(*local) || local->Address >= 0 || IsStaticLocal(*local)) continue;
     if (!firstLocal) firstLocal = local;
     function.LocalSize += local->Size;
     localMode = AllocationMode(linker, *local);
@@ -139,7 +139,7 @@ void TNewLinker::AllocateRam() {
   auto allocateStatics = [this](TLinkerIntermediateObj* function) {
     if (!function) return;
     for (TIntermObj* local : function->Locals)
-      if (IsRamSymbol(*local) && local->Address == -1 && HasHiddenName(*local)) AllocateAnywhere(*this, *local);
+      if (IsRamSymbol(*local) && local->Address == -1 && IsStaticLocal(*local)) AllocateAnywhere(*this, *local);
   };
   for (const TFunctionTree* tree : {&IntTree, &LowTree, &MainTree})
     for (const auto& entry : *tree) allocateStatics(entry.Object);

@@ -26,6 +26,11 @@ inline void ReportSymbolError(TNewLinker& linker, const TIntermObj& object, cons
   linker.ReportError(0, object.Line > 0 ? object.Line : 1, object.FileName, part1, part2);
 }
 
+// Static locals keep a place of their own. The optimizer's spill area for temporaries comes
+// without any name, and so as hidden, but it belongs at the end of the local block, where the
+// temporaries' "FLOC_f+n" names point.
+inline bool IsStaticLocal(const TIntermObj& o) { return HasHiddenName(o) && !(o.Ident.empty() && o.AsmName.empty()); }
+
 inline constexpr const char* kNotEnoughRam = "Not enough RAM ";
 
 }  // namespace dedavi

@@ -212,6 +212,25 @@ TEST(LinkerRamAllocation, StaticLocalsGetTheirOwnPlaceOutsideTheFrames) {
   EXPECT_EQ(a->LocalSize, 1);
 }
 
+TEST(LinkerRamAllocation, TheUnnamedSpillAreaOfTemporariesEndsTheLocalBlock) {
+  TRamLinkerState s("P16F877A");
+  auto* main = s.Function(s.Linker.MainTree, "main", 0);
+  s.Local(main, "i", 1);
+  // As a unit brings it: no name at all, and therefore read as hidden.
+  TIntermObj* spill = s.Local(main, "", 3);
+  spill->Ident.clear();
+  spill->AsmName.clear();
+  spill->StorageClass = scStatic;
+  auto* f = s.Function(s.Linker.MainTree, "f", 1);
+  s.Local(f, "v", 1);
+
+  s.Allocate();
+  ASSERT_EQ(s.Linker.ErrorCount(), 0);
+  EXPECT_EQ(main->LocalSize, 4);
+  EXPECT_EQ(s.Address("FLOC_main+3"), 0x23);  // the last temporary
+  EXPECT_EQ(s.Address("FLOC_f"), 0x24);
+}
+
 TEST(LinkerRamAllocation, ParameterBlockHoldsWhatACallEdgeCarriedPlusTheParameters) {
   TRamLinkerState s("P16F877A");
   s.Function(s.Linker.MainTree, "main", 0);

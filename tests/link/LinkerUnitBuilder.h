@@ -49,6 +49,8 @@ class TUnitBuilder {
     Globals.push_back({name, address, TVLType::UChar, asmName.empty() ? "_" + name : asmName});
   }
   void Org(const std::string& function, int32_t address) { Orgs.emplace_back(function, address); }
+  // A two-byte program-memory constant with its value.
+  void Constant(const std::string& name, int32_t value) { Constants.emplace_back(name, value); }
 
   TNewTVLFile Build() const {
     TNewTVLFile u;
@@ -62,6 +64,18 @@ class TUnitBuilder {
       r.Ints[6] = g.Address;
       r.Strs[0] = g.Name;
       r.Strs[2] = g.AsmName;
+    }
+    for (const auto& [name, value] : Constants) {
+      TTVLStructure& r = u.Add(rkConstant);
+      r.Ints[1] = TVLType::UInt;
+      r.Ints[2] = 1;
+      r.Ints[3] = -1;
+      r.Ints[4] = TVLScope::Global;
+      r.Ints[6] = 2;
+      r.Strs[0] = r.Strs[2] = name;
+      r.Strs[6] = "-1";
+      TTVLStructure& bytes = u.Add(rkConstBytes);
+      for (int b = 0; b < 4; ++b) bytes.Ints[1 + b] = (value >> (8 * b)) & 0xFF;
     }
     for (const auto& [name, address] : Orgs) {
       TTVLStructure& r = u.Add(rkFunctionOrg);
@@ -163,6 +177,7 @@ class TUnitBuilder {
   };
   std::vector<GlobalDef> Globals;
   std::vector<std::pair<std::string, int32_t>> Orgs;
+  std::vector<std::pair<std::string, int32_t>> Constants;
 };
 
 }  // namespace dedavi::test

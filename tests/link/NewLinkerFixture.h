@@ -45,6 +45,8 @@ class NewLinkerFixture : public ::testing::Test {
     TUnitBuilder definition(name + ".c", Project.IsPic18());
     int32_t address = Project.IsPic18() ? 0xF80 : 0;
     for (const char* r : {"STATUS", "PCLATH", "PCL", "INDF", "FSR", "WREG"}) definition.Global(r, address++, r);
+    // PIC18 registers lie above general-purpose RAM, below the device's top data address.
+    if (Project.IsPic18()) definition.Constant("MaxRam", 0xFFF);
     definition.Save(Project.AppDir + "Defs/");
     Linker.Project = &Project;
     Linker.McuInfo = &Map;

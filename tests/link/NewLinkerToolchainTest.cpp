@@ -35,7 +35,7 @@ TEST_F(NewLinkerToolchain, LinkWritesTheProgramFilesAndTheMemoryCounts) {
   EXPECT_EQ(usage->RomSize, 0x0FFF);
   EXPECT_EQ(usage->RamSize, toolchain.MemoryMap().RamSize());
   EXPECT_GE(usage->UsedRom, 2);
-  EXPECT_EQ(usage->UsedRam, 0);  // only the device's registers
+  EXPECT_EQ(usage->UsedRam, 16);  // the scratch registers; the device's own ones do not count
 }
 
 TEST_F(NewLinkerToolchain, FailedLinkLeavesNoStatistics) {

@@ -224,7 +224,10 @@ TEST_F(NewLinkerUnits, DbgFileHoldsDeviceVariablesSizesAndSourceTable) {
     if (r.Kind() == rkMemorySizes) sizes = &r;
     if (r.Kind() == rkSourceFile) files.push_back(std::to_string(r.Ints[1]) + ":" + r.Strs[0]);
   }
-  EXPECT_EQ(variables, Names({"counter@", "STATUS@", "PCLATH@", "PCL@", "INDF@", "FSR@", "x@f", "y@f", "t@f"}));
+  Names expected{"counter@", "STATUS@", "PCLATH@", "PCL@", "INDF@", "FSR@"};
+  for (int n = 0; n < 16; ++n) expected.push_back("?STACK_" + std::to_string(n) + "@");  // the scratch registers
+  for (const char* local : {"x@f", "y@f", "t@f"}) expected.push_back(local);
+  EXPECT_EQ(variables, expected);
   ASSERT_NE(sizes, nullptr);
   EXPECT_EQ(sizes->Ints[1], Map.RamSize());
   EXPECT_EQ(sizes->Ints[2], Map.LastRomAddress() + 1);

@@ -18,6 +18,8 @@
 
 #include "compiler/IntermObj.h"
 #include "compiler/TVLFile.h"
+#include "link/LinkerBankTypes.h"
+#include "link/LinkerSelectSequences.h"
 #include "link/LinkerTables.h"
 #include "link/McuInfo.h"
 #include "link/Tvl2HexLinker.h"
@@ -162,19 +164,62 @@ class TNewLinker : public TTvl2HexLinker {
   // --- bank selection, ROM placement, addresses
   std::unordered_map<std::string, int32_t, NoCaseHash, NoCaseEqual> Labels;
   int32_t CodeEnd = 0;
+  // The bank pass's notes for label reconciliation; emptied when both are done.
+  std::vector<TLabelCalled> BankLabels;
+  std::vector<TGotoCaller> BankJumps;
   void ClearPlacementPasses();
   void SelectBanks();               // the family's bank pass, then label reconciliation
+  void SelectBanks16();
+  void SelectBanks18();             // PIC18: not yet
+  void ReconcileLabelBanks();
+  int32_t BankOf(const std::string& operand);  // from the address table only
+  bool InAccessBank(const std::string& operand);
+  bool ReachableWithoutSwitch(int32_t bank, const std::string& operand);
+  void CheckSignature(const TTVLStructure& call);
   void ShortenJumps();              // PIC18
   void PlaceRomConstants(bool fixedAddress);  // PIC18: fixed ones before placement, others after
   void PlaceFunctions();
+  int ComputeSizes();               // 1 when a function of a 200 record is missing
+  // LastOffset, plus on large PIC16 devices room for page switching around every call.
+  int32_t ReservedSize(const TLinkerIntermediateObj& function) const;
+  // Lowest ROM address where `size` words and the one after them are free within one page;
+  // -1 when none is. `owner` only places the "too large" message.
+  int32_t FirstFit(int32_t size, const TLinkerIntermediateObj* owner = nullptr);
+  bool RangeFree(int32_t first, int32_t last) const;
+  // Another placed function of the three trees overlapping first..last; `ignore` are left out.
+  bool OverlapsOther(const std::string& name, int32_t first, int32_t last,
+                     const std::vector<const TLinkerIntermediateObj*>& ignore = {}) const;
+  void SelectPages16();             // PCLATH switching around calls into other pages
+  void CompactFunctions();          // closes the room page switching did not use
+  void AssignFinalAddresses();
   void InsertResetVector();
   void ResolveLabels();
-  int ComputeSizes();               // 1 when a function of a 200 record is missing
+  // Words (PIC16) or bytes (PIC18) of an instruction.
+  int32_t InstructionSize(int32_t opcode) const;
+  // The function a 200 record begins.
+  TLinkerIntermediateObj* FunctionOfRecord(const TTVLStructure& begin);
   TLinkerIntermediateObj* FindCallTarget(const std::string& asmName);
   int32_t LabelAddress(const std::string& name) override;
   std::optional<TLinkedConstant> FindConstant(const std::string& name, const std::string& function) override;
   std::optional<TLinkedConstant> FindConstantByAsmName(const std::string& asmName) override;
   int32_t FunctionRomAddress(const std::string& name) override;
+
+  // Helpers of these passes.
+  // Address of a name with an optional "+offset": the address table, then unless `tableOnly`
+  // a global's fixed address.
+  std::optional<int32_t> OperandAddress(const std::string& operand, bool tableOnly) const;
+  // BCF/BSF records inserted at `position`; returns how many.
+  size_t InsertBitInstructions(size_t position, const std::vector<TBitInstruction>& bits, int32_t line,
+                               int32_t fileIndex);
+  void ReportAtFunction(int32_t number, const TLinkerIntermediateObj& function, const std::string& part1,
+                        const std::string& part2);
+  // Bank messages point at the instruction the bank pass is looking at.
+  const TTVLStructure* BankRecord = nullptr;
+  void ReportAtBankRecord(const std::string& part1, const std::string& part2);
+  std::unordered_map<const TLinkerIntermediateObj*, int32_t> CallsPerFunction;  // CALL records
+  std::string MissingFunction;  // named by a 200 record, found nowhere
+  // The first placed function of the three trees overlapping first..last.
+  const TLinkerIntermediateObj* PlacedBlockIn(int32_t first, int32_t last) const;
 
  private:
   // Records one unit in LoadedUnits with its file offset.

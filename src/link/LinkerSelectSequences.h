@@ -1,0 +1,33 @@
+#pragma once
+// The PIC16 bit sequences the linker inserts to move between RAM banks (RP1/RP0 of STATUS) and
+// between ROM pages (bits 3 and 4 of PCLATH), each instruction in the order it stands in the
+// output. A sequence from a bank to itself is empty.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dedavi {
+
+// One BCF or BSF on a named register bit.
+struct TBitInstruction {
+  bool Set = false;     // BSF when true, BCF otherwise
+  std::string Register;  // "STATUS" or "PCLATH"
+  std::string Bit;       // "RP0", "RP1", "3" or "4"
+
+  bool operator==(const TBitInstruction&) const = default;
+};
+
+// From a known bank 0..3, or from 100 (undetermined: both bits are written), to bank 0..3.
+// Only the bits that differ are touched when the bank is known; the order is chosen so that
+// running the sequence when already in the target bank is harmless, which label reconciliation
+// relies on. Anything out of range gives an empty sequence.
+std::vector<TBitInstruction> Pic16BankSwitch(int32_t from, int32_t to);
+
+// Both bits set absolutely, RP1 first.
+std::vector<TBitInstruction> Pic16BankSelect(int32_t bank);
+
+// PCLATH page bits from page `from` to page `to` (0..3 each); empty when equal or out of range.
+std::vector<TBitInstruction> Pic16PageSwitch(int32_t from, int32_t to);
+
+}  // namespace dedavi

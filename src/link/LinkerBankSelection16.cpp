@@ -3,6 +3,7 @@
 // shared bank lookups (BankOf, ReachableWithoutSwitch, call targets and their signatures) live
 // here too.
 #include <memory>
+#include <vector>
 
 #include "compiler/Pic16InstructionSet.h"
 #include "compiler/TVLRecordKinds.h"
@@ -108,16 +109,29 @@ void TNewLinker::ReportAtBankRecord(const std::string& part1, const std::string&
 
 size_t TNewLinker::InsertBitInstructions(size_t position, const std::vector<TBitInstruction>& bits, int32_t line,
                                          int32_t fileIndex) {
-  for (size_t k = 0; k < bits.size(); ++k) {
-    auto record = std::make_unique<TTVLStructure>(rkInstruction);
-    record->Ints[1] = bits[k].Set ? kPic16BSF : kPic16BCF;
-    record->Ints[2] = line;
-    record->Ints[5] = fileIndex;
-    record->Strs[0] = bits[k].Register;
-    record->Strs[1] = bits[k].Bit;
-    Output.Insert(position + k, std::move(record));
-  }
+  for (size_t k = 0; k < bits.size(); ++k) Output.Insert(position + k, BitInstructionRecord(bits[k], line, fileIndex));
   return bits.size();
+}
+
+void TNewLinker::QueueBitInstructions(std::vector<TPendingRecord>& pending, size_t before,
+                                      const std::vector<TBitInstruction>& bits, int32_t line, int32_t fileIndex) {
+  for (const TBitInstruction& bit : bits) pending.push_back({before, BitInstructionRecord(bit, line, fileIndex)});
+}
+
+void TNewLinker::InsertPending(std::vector<TPendingRecord>& pending) {
+  if (pending.empty()) return;
+  // Taking the records from the back costs nothing per record.
+  std::vector<std::unique_ptr<TTVLStructure>> old;
+  old.reserve(Output.Count());
+  while (!Output.Empty()) old.push_back(Output.Extract(Output.Count() - 1));
+  size_t next = 0;
+  for (size_t i = old.size(); i-- > 0;) {
+    const size_t index = old.size() - 1 - i;
+    while (next < pending.size() && pending[next].Before <= index) Output.Add(std::move(pending[next++].Record));
+    Output.Add(std::move(old[i]));
+  }
+  while (next < pending.size()) Output.Add(std::move(pending[next++].Record));
+  pending.clear();
 }
 
 void TNewLinker::SelectBanks() {
@@ -140,6 +154,7 @@ void TNewLinker::SelectBanks16() {
   bool passedLabelOrCall = false;            // since the last banked access
   std::optional<size_t> currentLabel;        // index into BankLabels
   TLinkerIntermediateObj* currentFunction = nullptr;
+  std::vector<TPendingRecord> pending;  // the switches, inserted after the walk
 
   auto closeLabel = [&](int32_t endBank) {
     if (currentLabel) BankLabels[*currentLabel].EndBank = endBank;
@@ -196,13 +211,11 @@ void TNewLinker::SelectBanks16() {
           continue;
         }
         if (needed != bank) {
-          size_t inserted = 0;
           if (bank != kBankNotSeen && bank != kBankNothingAssumed)
-            inserted = InsertBitInstructions(i, Pic16BankSwitch(bank, needed), r.Ints[2], r.Ints[5]);
+            QueueBitInstructions(pending, i, Pic16BankSwitch(bank, needed), r.Ints[2], r.Ints[5]);
           labelState = needed;
           closeLabel(labelState);
           bank = needed;
-          i += inserted;  // the instruction itself is done
         }
       }
     } else if (r.Kind() == rkLabel) {
@@ -216,10 +229,9 @@ void TNewLinker::SelectBanks16() {
         if (SameText(function->Ident, "interrupt")) {
           bank = 0;  // the interrupt prologue leaves bank 0 selected
         } else if (IsMathUnit(function->FileName)) {
-          const size_t at = i + 1;
-          const TTVLStructure* next = at < Output.Count() ? &Output[at] : nullptr;
-          i += InsertBitInstructions(at, Pic16BankSelect(0), next ? next->Ints[2] : r.Ints[2],
-                                     next ? next->Ints[5] : r.Ints[5]);
+          const TTVLStructure* next = i + 1 < Output.Count() ? &Output[i + 1] : nullptr;
+          QueueBitInstructions(pending, i + 1, Pic16BankSelect(0), next ? next->Ints[2] : r.Ints[2],
+                               next ? next->Ints[5] : r.Ints[5]);
           bank = labelState = needed = 0;
         } else if (SameText(function->Ident, "____doicf")) {
           function->ExitBank = kBankUndetermined;
@@ -234,6 +246,7 @@ void TNewLinker::SelectBanks16() {
     }
   }
   BankRecord = nullptr;
+  InsertPending(pending);
 }
 
 }  // namespace dedavi

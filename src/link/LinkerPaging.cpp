@@ -14,14 +14,15 @@ void TNewLinker::SelectPages16() {
   TLinkerIntermediateObj* function = nullptr;
   int32_t page = 0;
   const int64_t last = static_cast<int64_t>(Output.Count());
+  std::vector<TPendingRecord> pending;
   for (size_t i = 0; i < Output.Count(); ++i) {
     TTVLStructure& r = Output[i];
     if (r.Kind() == rkFunctionBegin) {
-      if (!Step("Processing ROM " + r.Strs[1], static_cast<int64_t>(i), last)) return;
+      if (!Step("Processing ROM " + r.Strs[1], static_cast<int64_t>(i), last)) break;
       function = FunctionOfRecord(r);
       if (!function) {
         ReportError(0, 1, "", "_INTERNAL_ERROR", Trim(r.Strs[0]));
-        return;
+        break;
       }
       function->RomEnd = function->RomAddress + function->LastOffset;
       page = McuInfo->PageOf(r.Ints[6]);
@@ -32,11 +33,12 @@ void TNewLinker::SelectPages16() {
     const TLinkerIntermediateObj* target = FindCallTarget(Trim(r.Strs[0]));
     const int32_t targetPage = target ? McuInfo->PageOf(target->RomAddress) : page;
     if (targetPage == page) continue;
-    const size_t before = InsertBitInstructions(i, Pic16PageSwitch(page, targetPage), r.Ints[2], r.Ints[5]);
-    const size_t after = InsertBitInstructions(i + before + 1, Pic16PageSwitch(targetPage, page), r.Ints[2], r.Ints[5]);
-    function->RomEnd += static_cast<int32_t>(before + after);
-    i += before + after;
+    const size_t queued = pending.size();
+    QueueBitInstructions(pending, i, Pic16PageSwitch(page, targetPage), r.Ints[2], r.Ints[5]);
+    QueueBitInstructions(pending, i + 1, Pic16PageSwitch(targetPage, page), r.Ints[2], r.Ints[5]);
+    function->RomEnd += static_cast<int32_t>(pending.size() - queued);
   }
+  InsertPending(pending);
 }
 
 void TNewLinker::CompactFunctions() {

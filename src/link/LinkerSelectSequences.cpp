@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "compiler/Pic16InstructionSet.h"
+#include "compiler/TVLRecordKinds.h"
+
 namespace dedavi {
 
 namespace {
@@ -25,6 +28,16 @@ std::vector<TBitInstruction> Pic16BankSwitch(int32_t from, int32_t to) {
 std::vector<TBitInstruction> Pic16BankSelect(int32_t bank) {
   if (!ValidBank(bank)) return {};
   return {StatusBit((bank & 2) != 0, "RP1"), StatusBit((bank & 1) != 0, "RP0")};
+}
+
+std::unique_ptr<TTVLStructure> BitInstructionRecord(const TBitInstruction& bit, int32_t line, int32_t fileIndex) {
+  auto record = std::make_unique<TTVLStructure>(rkInstruction);
+  record->Ints[1] = bit.Set ? kPic16BSF : kPic16BCF;
+  record->Ints[2] = line;
+  record->Ints[5] = fileIndex;
+  record->Strs[0] = bit.Register;
+  record->Strs[1] = bit.Bit;
+  return record;
 }
 
 std::vector<TBitInstruction> Pic16PageSwitch(int32_t from, int32_t to) {

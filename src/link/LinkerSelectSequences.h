@@ -4,8 +4,11 @@
 // output. A sequence from a bank to itself is empty.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "compiler/TVLStructure.h"
 
 namespace dedavi {
 
@@ -26,6 +29,16 @@ std::vector<TBitInstruction> Pic16BankSwitch(int32_t from, int32_t to);
 
 // Both bits set absolutely, RP1 first.
 std::vector<TBitInstruction> Pic16BankSelect(int32_t bank);
+
+// A record to go in front of the record that had index Before when the walk began. Passes
+// that add many instructions collect them and insert all at once, which keeps them linear.
+struct TPendingRecord {
+  size_t Before = 0;
+  std::unique_ptr<TTVLStructure> Record;
+};
+
+// An instruction record BCF or BSF (PIC16 opcodes 19, 20) with the given line and file index.
+std::unique_ptr<TTVLStructure> BitInstructionRecord(const TBitInstruction& bit, int32_t line, int32_t fileIndex);
 
 // PCLATH page bits from page `from` to page `to` (0..3 each); empty when equal or out of range.
 std::vector<TBitInstruction> Pic16PageSwitch(int32_t from, int32_t to);

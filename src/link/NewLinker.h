@@ -211,6 +211,11 @@ class TNewLinker : public TTvl2HexLinker {
   // BCF/BSF records inserted at `position`; returns how many.
   size_t InsertBitInstructions(size_t position, const std::vector<TBitInstruction>& bits, int32_t line,
                                int32_t fileIndex);
+  // The same, collected for InsertPending to put in front of the record now at `before`.
+  static void QueueBitInstructions(std::vector<TPendingRecord>& pending, size_t before,
+                                   const std::vector<TBitInstruction>& bits, int32_t line, int32_t fileIndex);
+  // Inserts collected records, in their order, in one pass over Output.
+  void InsertPending(std::vector<TPendingRecord>& pending);
   void ReportAtFunction(int32_t number, const TLinkerIntermediateObj& function, const std::string& part1,
                         const std::string& part2);
   // Bank messages point at the instruction the bank pass is looking at.

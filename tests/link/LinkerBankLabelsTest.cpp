@@ -77,22 +77,24 @@ TEST_F(LinkerBankLabelsTest, AJumpInAnUnknownBankForcesTheEntryBank) {
 
 TEST_F(LinkerBankLabelsTest, Pic18LabelsGetAMovlbUnlessOneIsThere) {
   UseDevice("P18F452", "#pragma setbank(BANK0, 0x000, 0x0FF)\n");
-  Code({"fn main", "L1:", "NOP", "L2:", "NOP", "end"});
+  Code({"fn main", "L1:", "NOP", "L2:", "NOP", "L3:", "L4:", "NOP", "end"});
   // The second label's first instruction already selects bank 5.
   Linker.Output[5].Ints[1] = kPic18MOVLB;
   Linker.Output[5].Strs[0] = "5";
-  TLabelCalled l1, l2;
-  l1.Name = "l1";
-  l1.EntryBank = 3;
-  l2.Name = "l2";
-  l2.EntryBank = 5;
-  Linker.BankLabels = {l1, l2};
-  Linker.BankJumps = {{7, "l1"}, {kBankJumpUndetermined, "l2"}};
+  auto label = [](const std::string& name, int32_t entry) {
+    TLabelCalled l;
+    l.Name = name;
+    l.EntryBank = entry;
+    return l;
+  };
+  // L3 and L4 share their first instruction: one MOVLB serves both.
+  Linker.BankLabels = {label("l1", 3), label("l2", 5), label("l3", 2), label("l4", 2)};
+  Linker.BankJumps = {{7, "l1"}, {kBankJumpUndetermined, "l2"}, {0, "l3"}, {0, "l4"}};
   Linker.ReconcileLabelBanks();
   Lines records;
   for (const TTVLStructure& r : Linker.Output)
     if (r.Kind() == rkInstruction) records.push_back(std::to_string(r.Ints[1]) + " " + r.Strs[0]);
-  EXPECT_EQ(records, (Lines{"63 3", "13 ", "63 5"}));
+  EXPECT_EQ(records, (Lines{"63 3", "13 ", "63 5", "63 2", "13 "}));
 }
 
 }  // namespace

@@ -96,6 +96,19 @@ TEST(LinkerRomPlacement, PlacementErrors) {
   }
 }
 
+TEST_F(LinkerPassTest, AProgramLargerThanTheRomIsPlacedPastItsEndAndReported) {
+  AddFunction("main");
+  AddFunction("f");
+  Code(Body("f", 1199));
+  Code(Body("main", 899));
+  Linker.PlaceFunctions();
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(RomOf(*this, "f"), 4);
+  EXPECT_EQ(RomOf(*this, "main"), 1204);  // right after f, running past the last address
+  Linker.CheckRomSize();
+  EXPECT_EQ(Messages, (Lines{"NOT ENOUGH ROM "}));
+}
+
 TEST(LinkerRomPlacement, CallsIntoAnotherPageSwitchPclathAroundTheCall) {
   TLinkerBench b(kFourPages);
   for (const char* name : {"main", "near", "far"}) b.AddFunction(name);

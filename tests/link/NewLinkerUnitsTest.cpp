@@ -50,7 +50,7 @@ TEST_F(NewLinkerUnits, CalleeUnitIsLoadedOnDemandAndItsFileIndexesMoveIntoThePro
       EXPECT_EQ(Linker.FileNameAt(r.Ints[5]), function == "helper" ? "util.c" : "main.c") << function;
     }
   }
-  EXPECT_EQ(Code(), Names({"200:helper", "212:_helper", "op13:", "op32:", "200:main", "212:_main", "op13:",
+  EXPECT_EQ(Code(), Names({"op27:_main", "200:helper", "212:_helper", "op13:", "op32:", "200:main", "212:_main", "op13:",
                            "op25:_helper", "op32:"}));
 }
 

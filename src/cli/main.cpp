@@ -2,7 +2,7 @@
 //
 // Interface kept stable for scripts:
 //   dedavic new PATH.raz --device NAME --clock MHZ
-//   dedavic build PATH.raz [--icd]
+//   dedavic build PATH.raz [--icd] [--mir]
 // build prints one line per message on stdout, fields separated by tabs:
 //   kind, Line/Column, Message No., Message Text, Unit
 // Exit status: 0 success, 1 the command failed, 2 usage error.
@@ -30,7 +30,9 @@ const char kUsage[] =
     "\n"
     "commands:\n"
     "  new PATH.raz --device NAME --clock MHZ   create a project (and its main source file)\n"
-    "  build PATH.raz [--icd]                   build a project and print its messages\n"
+    "  build PATH.raz [--icd] [--mir]           build a project and print its messages;\n"
+    "                                           --mir also writes each source's optimized\n"
+    "                                           instruction list beside it (.mir)\n"
     "  devices import DEVICE... | --all         write device definitions from gputils' facts\n"
     "  --help                                   show this text\n"
     "\n"
@@ -104,9 +106,12 @@ void PrintRow(const TMessageRow& row) {
 int RunBuild(const std::vector<std::string>& args) {
   std::string path;
   bool icd = false;
+  bool mir = false;
   for (const std::string& arg : args) {
     if (arg == "--icd") {
       icd = true;
+    } else if (arg == "--mir") {
+      mir = true;
     } else if (!arg.empty() && arg[0] == '-') {
       return UsageError("unknown option '" + arg + "' for build");
     } else if (path.empty()) {
@@ -123,6 +128,7 @@ int RunBuild(const std::vector<std::string>& args) {
   if (icd) project.BuildType = btIcdDebug;
 
   TProjectToolchain toolchain;
+  toolchain.SetWriteMirListing(mir);
   TBuildPipeline pipeline(toolchain, prompt);
   pipeline.SetProject(&project);
   pipeline.Messages.OnAdded = [&](size_t index) { PrintRow(pipeline.Messages.Row(index)); };

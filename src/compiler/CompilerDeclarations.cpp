@@ -602,7 +602,7 @@ void TDedavICompiler::ParseFunctionDefinition(TDeclarator& d) {
     Layout.SizeOf(pointer);
     function->Locals.push_back(pointer);
   }
-  ParseCompoundStatement(true);
+  CompileFunctionBody(function);
   LeaveScopes();
   if (function->ResultObj && !ReturnWithValue)
     Messages.ReportHint(4, "result is not defined", "function: " + function->Ident);
@@ -611,35 +611,8 @@ void TDedavICompiler::ParseFunctionDefinition(TDeclarator& d) {
   Prefix.clear();
 }
 
-// compound-statement = "{" declaration* statement* "}"
-// The function body's depth is opened by the function definition. Statements are stepped
-// over (nested blocks still declare their locals) until the statement parser is in place.
-void TDedavICompiler::ParseCompoundStatement(bool body) {
-  if (!EnterNesting()) return;
-  TNestingExit leave{*this};
-  Parser.Advance();
-  if (!body) EnterScopes();
-  while (StartsDeclaration() && !Aborted) {
-    const int64_t start = Parser.Current.Position;
-    ParseExternalDeclaration();
-    if (Parser.Current.Position == start) break;
-  }
-  while (!AtEnd() && !Is("}") && !Aborted) {
-    if (Is("{")) {
-      ParseCompoundStatement();
-      continue;
-    }
-    if (IsKeyword("return") && Parser.Next.Text != ";") ReturnWithValue = true;
-    Parser.Advance();
-  }
-  if (body && Function) Function->Dims[1] = static_cast<int32_t>(Parser.Current.Position);
-  if (!body) LeaveScopes();
-  if (!Is("}")) {
-    Messages.ReportError(0, Parser.Current.Position, "}", Parser.Current.Text);
-    return;
-  }
-  Parser.Advance();
-}
+// compound-statement: see CompilerStatements.cpp
+void TDedavICompiler::ParseCompoundStatement(bool body) { CompileCompound(body); }
 
 void TDedavICompiler::SkipBalanced(const char* open, const char* close) {
   int depth = 0;

@@ -17,28 +17,6 @@ void TDedavICompiler::SetMessageSink(TMessageSink sink) {
   Messages.SetSink(std::move(sink));
 }
 
-void TDedavICompiler::Reset() {
-  UnitName.clear();
-  Parser.SetText(std::string());
-  Messages.Reset();
-  Directives.Reset();
-  Literals.Reset();
-  Owner.Reset();
-  Tables.Clear();
-  Function = nullptr;
-  FunctionName.clear();
-  Prefix.clear();
-  Fake = nullptr;
-  StringCounter = 0;
-  ReturnWithValue = false;
-  Addresses.clear();
-  ElementConstants.clear();
-  ItemPositions.clear();
-  Nesting = 0;
-  Aborted = false;
-  ResetExpressions();
-}
-
 void TDedavICompiler::SetText(std::string text) { Parser.SetText(std::move(text)); }
 
 // Progress is reported while hints are: a cancel there ends the compile with "user abort".
@@ -52,15 +30,6 @@ bool TDedavICompiler::PollProgress(int64_t position) {
   Messages.SetErrorCount(21);
   Messages.ReportErrorText(11, position, "user abort");
   return false;
-}
-
-bool TDedavICompiler::Compile() {
-  Aborted = false;
-  Nesting = 0;
-  Tables.SetCaseSensitive(false);  // identifiers of this C dialect ignore case
-  Parser.Start();
-  ParseTranslationUnit();
-  return Messages.ErrorCount() == 0;
 }
 
 }  // namespace dedavi

@@ -33,6 +33,9 @@
 
 namespace dedavi {
 
+class TProjectInfo;
+class TTvlWriter;
+
 class TDedavICompiler {
  public:
   TDedavICompiler();
@@ -53,8 +56,23 @@ class TDedavICompiler {
   void SetFamily(TFamily family) { Layout.SetFamily(family); }
   void SetErrorCount(int count) { Messages.SetErrorCount(count); }
   int ErrorCount() const { return Messages.ErrorCount(); }
-  // Compiles the text; true when the unit has no errors.
+  // Compiles the text and finishes the unit (FinishUnit); true when the unit has no errors.
   bool Compile();
+  // Device name, clock and the file the unit is saved beside (LastCompiledFile); not owned.
+  // Without a project the family set with SetFamily stands and no unit file is written.
+  void SetProject(const TProjectInfo* project) { Project = project; }
+  const TProjectInfo* GetProject() const { return Project; }
+  // Optimizes the instruction list, generates code (when a generator is set), completes the
+  // unit's records and saves them beside LastCompiledFile as ".tvl". Nothing happens after
+  // errors. False when the unit file could not be written.
+  bool FinishUnit();
+  // The finished unit: the generator's record list, or without a generator one of the front
+  // end's own holding only the symbol records.
+  TNewTVLFile& UnitRecords() { return CodeGen ? CodeGen->Unit : OwnUnit; }
+  // Where FinishUnit writes the readable listing of the optimized instruction list; empty for none.
+  void SetMirListingFile(std::string path) { MirListingFile = std::move(path); }
+  // A built-in routine whose code depends on the oscillator clock was used.
+  void NoteClockUse() { UsesClock = true; }
   // The user cancelled from the progress window during the last compile.
   bool UserAborted() const { return Aborted; }
 
@@ -295,7 +313,63 @@ class TDedavICompiler {
   std::vector<TOptimiztionLst> FrameLists{1};  // the first collects frames outside every context
   void ResetExpressions();
 
-  // --- statements, function bodies and the compile driver (CompilerStatements*.cpp)
+  // --- statements, function bodies and the compile driver (CompilerStatements*.cpp,
+  // CompileDriver.cpp, CompileUnitRecords.cpp)
+  struct TCaseEntry {
+    TIntermObj* Value = nullptr;  // none for the default entry
+    std::string Label;
+  };
+  struct TOpenSwitch {
+    TIntermObj* Value = nullptr;  // the temporary holding the switch value
+    std::string EndLabel;
+    std::vector<TCaseEntry> Cases;  // in source order
+    bool HasDefault = false;
+  };
+  void CompileFunctionBody(TIntermObj* function);
+  bool CompileCompound(bool functionBody);
+  bool ParseStatement();
+  bool ParseExpressionStatement();
+  bool ParseIf();
+  bool ParseWhile();
+  bool ParseDo();
+  bool ParseFor();
+  bool ParseSwitch();
+  bool ParseCase();
+  bool ParseDefault();
+  bool ParseUserLabel();
+  bool ParseGoto();
+  bool ParseBreakOrContinue(bool isBreak);
+  bool ParseReturn();
+  bool ParseAsmBlock();
+  bool IsAsmKeyword() const;
+  // Consumes the token or reports message 11 "'x' expected but " + token + " found".
+  bool Require(const char* token);
+  bool ParseParenthesisedCondition(const std::string& label, bool jumpWhenTrue);
+  void CheckReachable(int64_t position);
+  std::string UserLabelName(const std::string& ident);
+  void SetLabelPrefix(const std::string& prefix);
+  // Unit finishing (CompileDriver.cpp, CompileUnitRecords.cpp).
+  void AddInterruptContextLocals();
+  void PrepareGlobalInitialization();
+  TIntermObj* MakeUnitFunction(const std::string& name);
+  void DescribeFunctions();
+  void CompleteUnitRecords();
+  void WriteCallRecords(TTvlWriter& writer);
+  std::string UnitSourceName() const;
+  std::string CalleeFileName(const std::string& callee) const;
+
+  const TProjectInfo* Project = nullptr;
+  TNewTVLFile OwnUnit;
+  std::string MirListingFile;
+  bool UsesClock = false;
+  std::vector<std::string> BreakTargets;     // innermost last
+  std::vector<std::string> ContinueTargets;  // one per open loop
+  std::vector<TOpenSwitch> Switches;         // innermost last
+  // User labels of the current function: name -> defined; goto may come before the label.
+  std::vector<std::pair<std::string, bool>> UserLabels;
+  std::vector<std::pair<std::string, int64_t>> GotoTargets;
+  int SwitchTemporaries = 0;
+  bool BlockFailed = false;  // a block of the current function has reported its failure
 
   std::unique_ptr<TMIRmachine> MIR = std::make_unique<TMIRmachine>();
   TNewVirtualMachine* CodeGen = nullptr;

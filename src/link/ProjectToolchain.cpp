@@ -1,5 +1,8 @@
 #include "link/ProjectToolchain.h"
 
+#include "codegen/Optimizer.h"
+#include "codegen/P16CodeGen.h"
+#include "compiler/MIRListing.h"
 #include "link/ListExporter.h"
 #include "link/MemoryStatistics.h"
 #include "link/Tvl2Hex16.h"
@@ -10,6 +13,7 @@ namespace dedavi {
 
 namespace {
 constexpr int32_t kUnreadableUnit = 1005;  // a definition or library unit that exists but cannot be read
+constexpr int32_t kNoCodeGenerator = 1006;  // the family has no code generator yet
 }  // namespace
 
 TProjectToolchain::TProjectToolchain() {
@@ -38,7 +42,17 @@ void TProjectToolchain::ClearDevice() {
   Libraries.Clear();
 }
 
+// The front end gets a fresh instruction list with the rewriting optimizer and the generator
+// of the project's family.
 void TProjectToolchain::SelectFamily(const TProjectInfo& project) {
+  Project = &project;
+  FrontEnd.Reset();
+  FrontEnd.SetCodeGenerator(nullptr);
+  Generator.reset();
+  if (!project.IsPic18()) Generator = std::make_unique<TP16CodeGen>();
+  FrontEnd.SetCodeGenerator(Generator.get());
+  FrontEnd.SetMir(std::make_unique<TMIRmachine>(std::make_unique<Toptimizer>()));
+  FrontEnd.SetProject(&project);
   Libraries.Project = &project;
   Libraries.InstallFolder = project.AppDir;
   Libraries.LibraryFolder = TProcessor::LibraryFolderFor(project.AppDir, project.DeviceName);
@@ -91,8 +105,18 @@ int TProjectToolchain::CompileUnit(const TUnitCompileRequest& request) {
   FrontEnd.SetUnitName(request.UnitName);
   FrontEnd.SetText(request.Text);
   FrontEnd.SetErrorCount(0);
+  FrontEnd.SetMirListingFile(WriteMirListing && !request.IsDefinition ? MIRListingFileName(request.SourcePath)
+                                                                      : std::string());
   FrontEnd.Compile();
   int errors = FrontEnd.ErrorCount();
+  if (errors == 0 && Project && Project->IsPic18()) {
+    // A unit without code would only fail later, at the link.
+    Message(kNoCodeGenerator,
+            "Code generation for PIC18 devices is not available yet: " + ExtractFileName(request.SourcePath) +
+                " was compiled, but no unit was written",
+            ExtractFileName(request.SourcePath));
+    errors = 1;
+  }
   FrontEnd.Reset();
   if (request.IsDefinition) FrontEnd.SetProgressSink(Progress);
   return errors;

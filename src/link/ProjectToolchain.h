@@ -3,6 +3,7 @@
 // map, the library loader, the linker and the output writers join here as they are written.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ class TProjectToolchain : public IBuildToolchain {
   // CompileFile with the is-definition flag); true when it compiled.
   std::function<bool(const std::string& source)> CompileLibrarySource;
 
+  // Each compiled source also gets the listing of its optimized instruction list beside it.
+  void SetWriteMirListing(bool on) { WriteMirListing = on; }
+
   // The configuration words the output writer puts in the HEX file.
   TConfigValues ConfigValues;
 
@@ -58,7 +62,12 @@ class TProjectToolchain : public IBuildToolchain {
   void PrepareLoader(const TProjectInfo& project);
   void ReportLoaderProblems();
 
+  // The generator of the project's family (none yet for PIC18); the front end uses it, so it is
+  // declared first and outlives it.
+  std::unique_ptr<TNewVirtualMachine> Generator;
   TDedavICompiler FrontEnd;
+  const TProjectInfo* Project = nullptr;
+  bool WriteMirListing = false;
   TMessageSink Messages;
   TProgressSink Progress;
   TMcuInfo Map;

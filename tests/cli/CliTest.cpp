@@ -108,5 +108,25 @@ TEST_F(CliTest, BundledExampleBuildsWithoutCrashing) {
   EXPECT_EQ(built.Output.find("preprocessor reported"), std::string::npos) << built.Output;
 }
 
+// Each compiled source leaves its unit beside it; --mir adds the optimized instruction listing.
+TEST_F(CliTest, BuildWritesTheUnitAndOnRequestTheInstructionListing) {
+  Home = DEDAVI_PROGRAM_DIR;
+  std::string raz = Dir.Root + "proj/Demo.raz";
+  ASSERT_EQ(Run({"new", raz, "--device", "P16F877A", "--clock", "20"}).Status, 0);
+  Dir.Write("proj/Demo.c", "char x;\nvoid main(void)\n{\n  while (x) x = 0;\n}\n");
+
+  TCliRun plain = Run({"build", raz});
+  EXPECT_TRUE(std::filesystem::exists(Dir.Root + "proj/Demo.tvl")) << plain.Output;
+  EXPECT_FALSE(std::filesystem::exists(Dir.Root + "proj/Demo.mir"));
+
+  std::filesystem::remove(Dir.Root + "proj/Demo.tvl");
+  TCliRun listed = Run({"build", raz, "--mir"});
+  EXPECT_TRUE(std::filesystem::exists(Dir.Root + "proj/Demo.tvl")) << listed.Output;
+  std::string listing = TBuildTestFolder::Read(Dir.Root + "proj/Demo.mir");
+  EXPECT_NE(listing.find("_main:"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("L_main_0:"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("while (x) x = 0;"), std::string::npos) << "source lines head the instructions\n" << listing;
+}
+
 }  // namespace
 }  // namespace dedavi

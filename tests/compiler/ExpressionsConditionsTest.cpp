@@ -19,28 +19,28 @@ TEST(ExpressionsConditions, JumpsOfConditions) {
   // "if (e) s" jumps over s when e is false.
   const ConditionCase cases[] = {
       {"if (a < b) c = 1;",
-       "\tif ( _a >= _b) then goto L__0\n\t_c <- 1\nL__0:\n"},
+       "\tif ( _a >= _b) then goto L_f_0\n\t_c <- 1\nL_f_0:\n"},
       {"if (a == b) c = 1;",
-       "\tif ( _a != _b) then goto L__0\n\t_c <- 1\nL__0:\n"},
+       "\tif ( _a != _b) then goto L_f_0\n\t_c <- 1\nL_f_0:\n"},
       {"if (a) c = 1;",
-       "\tif (!_a) then goto L__0\n\t_c <- 1\nL__0:\n"},
+       "\tif (!_a) then goto L_f_0\n\t_c <- 1\nL_f_0:\n"},
       {"if (!a) c = 1;",
-       "\tif (_a) then goto L__0\n\t_c <- 1\nL__0:\n"},
+       "\tif (_a) then goto L_f_0\n\t_c <- 1\nL_f_0:\n"},
       {"if (!(a > b)) c = 1;",
-       "\tif ( _a > _b) then goto L__0\n\t_c <- 1\nL__0:\n"},
+       "\tif ( _a > _b) then goto L_f_0\n\t_c <- 1\nL_f_0:\n"},
       {"if (a < b && b > 3) c = 1;",
-       "\tif ( _a >= _b) then goto L__0\n\tif ( _b <= 3) then goto L__0\n\t_c <- 1\nL__0:\n"},
+       "\tif ( _a >= _b) then goto L_f_0\n\tif ( _b <= 3) then goto L_f_0\n\t_c <- 1\nL_f_0:\n"},
       {"if (a < b || b == 3) c = 1;",
-       "\tif ( _a < _b) then goto L__1\n\tif ( _b != 3) then goto L__0\nL__1:\n\t_c <- 1\nL__0:\n"},
+       "\tif ( _a < _b) then goto L_f_1\n\tif ( _b != 3) then goto L_f_0\nL_f_1:\n\t_c <- 1\nL_f_0:\n"},
       {"if (a < b && b > 3 || c) c = 1;",
-       "\tif ( _a >= _b) then goto L__1\n\tif ( _b > 3) then goto L__2\nL__1:\n\tif (!_c) then goto L__0\n"
-       "L__2:\n\t_c <- 1\nL__0:\n"},
+       "\tif ( _a >= _b) then goto L_f_1\n\tif ( _b > 3) then goto L_f_2\nL_f_1:\n\tif (!_c) then goto L_f_0\n"
+       "L_f_2:\n\t_c <- 1\nL_f_0:\n"},
       // Constants decide; the operand after a deciding constant produces nothing.
-      {"if (0 && a) c = 1;", "\tgoto\tL__0\n\t_c <- 1\nL__0:\n"},
-      {"if (1 || a) c = 1;", "\t_c <- 1\nL__0:\n"},
-      {"if (1) c = 1;", "\t_c <- 1\nL__0:\n"},
-      {"if (a && 0) c = 1;", "\tif (!_a) then goto L__0\n\tgoto\tL__0\n\t_c <- 1\nL__0:\n"},
-      {"if (c = a) c = 1;", "\t_c <- _a\n\tif (!_c) then goto L__0\n\t_c <- 1\nL__0:\n"},
+      {"if (0 && a) c = 1;", "\tgoto\tL_f_0\n\t_c <- 1\nL_f_0:\n"},
+      {"if (1 || a) c = 1;", "\t_c <- 1\nL_f_0:\n"},
+      {"if (1) c = 1;", "\t_c <- 1\nL_f_0:\n"},
+      {"if (a && 0) c = 1;", "\tif (!_a) then goto L_f_0\n\tgoto\tL_f_0\n\t_c <- 1\nL_f_0:\n"},
+      {"if (c = a) c = 1;", "\t_c <- _a\n\tif (!_c) then goto L_f_0\n\t_c <- 1\nL_f_0:\n"},
   };
   for (const ConditionCase& c : cases) {
     ExpressionUnit unit(std::string("int a, b; char c; void f(void) { ") + c.Body + " }");
@@ -54,11 +54,11 @@ TEST(ExpressionsConditions, ChainsAndConditionalsAsValues) {
       {"c = a < b;", "\tT0 <-  _a < _b\n\t_c <- T0\n"},
       {"c = !a;", "\tT0 <- !_a\n\t_c <- T0\n"},
       {"c = a && b;",
-       "\tif (!_a) then goto L__0\n\tif (!_b) then goto L__0\n\tT0 <- 1\n\tgoto\tL__1\nL__0:\n\tT0 <- 0\nL__1:\n"
+       "\tif (!_a) then goto L_f_0\n\tif (!_b) then goto L_f_0\n\tT0 <- 1\n\tgoto\tL_f_1\nL_f_0:\n\tT0 <- 0\nL_f_1:\n"
        "\t_c <- T0\n"},
       {"c = 0 && a;", "\t_c <- 0\n"},
       {"c = a ? a : b;",
-       "\tif (!_a) then goto L__0\n\tT0 <- _a\n\tgoto\tL__1\nL__0:\n\tT0 <- _b\nL__1:\n\t_c <- T0\n"},
+       "\tif (!_a) then goto L_f_0\n\tT0 <- _a\n\tgoto\tL_f_1\nL_f_0:\n\tT0 <- _b\nL_f_1:\n\t_c <- T0\n"},
   };
   for (const ConditionCase& c : cases) {
     ExpressionUnit unit(std::string("int a, b; char c; void f(void) { ") + c.Body + " }");

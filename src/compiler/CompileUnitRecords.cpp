@@ -87,6 +87,30 @@ void TDedavICompiler::WriteCallRecords(TTvlWriter& writer) {
   }
 }
 
+// PIC18 places read-only aggregates from their records: one without a size cannot be placed, one
+// without values is placed as zeros.
+void TDedavICompiler::CheckRomAggregate(TIntermObj* object) {
+  const int32_t code = Layout.CodeOf(object);
+  if (code != tcArray && code != tcStruct && code != tcUnion) return;
+  const int32_t size = Layout.SizeOf(object);
+  if (size == 0) {
+    // Reported at the declaration, which the parser has long left behind.
+    Messages.SetErrorCount(Messages.ErrorCount() + 1);
+    if (!MessageSink) return;
+    auto record = std::make_unique<TErrorStructure>();
+    record->Number = 11;
+    record->Line = object->Line;
+    record->Unit = object->FileName;
+    record->Text = FormatCompilerMessage(11, "const not defined: ", object->Ident);
+    record->Kind = mkError;
+    MessageSink(std::move(record));
+    return;
+  }
+  if (!object->InitBytes.empty() || !object->InitList.empty()) return;
+  object->InitBytes.assign(static_cast<size_t>(size), 0);
+  Messages.ReportHint(11, "const uninitialized: ", object->Ident);
+}
+
 void TDedavICompiler::CompleteUnitRecords() {
   TNewTVLFile& out = UnitRecords();
   if (!CodeGen) {
@@ -114,6 +138,7 @@ void TDedavICompiler::CompleteUnitRecords() {
 
   auto describe = [&](TIntermObj* object, int32_t owner) {
     if (object->Storage == skLiteral || object->StorageClass == scExtern || object->StorageClass == scTypedef) return;
+    if (object->Storage == skReadOnly && Family() == TFamily::Pic18) CheckRomAggregate(object);
     if (object->Storage == skReadOnly)
       writer.WriteConstant(*object, owner, TTvlWriter::ScopeOf(*object));
     else

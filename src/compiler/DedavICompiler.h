@@ -354,6 +354,7 @@ class TDedavICompiler {
   TIntermObj* MakeUnitFunction(const std::string& name);
   void DescribeFunctions();
   void CompleteUnitRecords();
+  void CheckRomAggregate(TIntermObj* object);
   void WriteCallRecords(TTvlWriter& writer);
   std::string UnitSourceName() const;
   std::string CalleeFileName(const std::string& callee) const;

@@ -125,5 +125,23 @@ TEST(StatementsUnit, RecordsFrameTheUnit) {
   EXPECT_EQ(variables, (std::vector<std::string>{"v:0:1:0", "local:1:0:", "x:-1:2:"}));
 }
 
+// PIC18 places read-only aggregates from their records: a sizeless one is an error at its
+// declaration, one without values becomes zeros with a hint.
+TEST(StatementsUnit, Pic18ReadOnlyAggregatesNeedSizeAndValues) {
+  CompileText compiled("const char blank[3];\nconst char none[];\nvoid main(void)\n{\n}\n", TFamily::Pic18);
+  const TErrorStructure* hint = compiled.Find("const uninitialized:  blank");
+  ASSERT_NE(hint, nullptr) << compiled.All();
+  EXPECT_EQ(hint->Kind, mkHint);
+  EXPECT_EQ(compiled.Global("blank")->InitBytes, (std::vector<uint8_t>{0, 0, 0}));
+  const TErrorStructure* error = compiled.Find("const not defined:  none");
+  ASSERT_NE(error, nullptr) << compiled.All();
+  EXPECT_EQ(error->Kind, mkError);
+  EXPECT_EQ(error->Line, 2);
+  EXPECT_GT(compiled.Compiler.ErrorCount(), 0);
+
+  CompileText pic16("const char none[];\nvoid main(void)\n{\n}\n");
+  EXPECT_EQ(pic16.Compiler.ErrorCount(), 0) << pic16.All();
+}
+
 }  // namespace
 }  // namespace dedavi

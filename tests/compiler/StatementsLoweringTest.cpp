@@ -130,6 +130,11 @@ TEST(StatementsLowering, ReturnAssignsTheResultObject) {
             "  end\n\n");
 }
 
+TEST(StatementsLowering, StructResultAddressIsTakenAtEntry) {
+  CompiledListing compiled("struct pair { char a; char b; };\nstruct pair make(void)\n{\n}\n");
+  EXPECT_EQ(compiled.Listing, "_make:\n  begin\n\t_make_su_adr <- STACK_3\n  end\n\n") << compiled.Compiled.All();
+}
+
 // Labels of two functions draw from one counter; user labels and locals carry the function's
 // name (a static function's assembly name).
 TEST(StatementsLowering, LabelsArePrefixedPerFunction) {

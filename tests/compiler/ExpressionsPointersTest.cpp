@@ -31,11 +31,11 @@ TEST(ExpressionsPointers, Listings) {
        "\t_i <- 2\n\t_i <- 300\n"},
       // Struct copies: a counted byte loop; on PIC18 from RAM through the access registers.
       {"struct S { char a; long b; } s, t; void f(void) { s = t; }",
-       "\tT0 <- 5\n\tT1 <- 0\n\tT2 <- 0\nL__0:\n\tT3 <- *T2\n\t*T1 <- T3\n\tT0 <-  T0 - 1\n\tT1 <-  T1 + 1\n"
-       "\tT2 <-  T2 + 1\n\tif (T0) then goto L__0\n"},
+       "\tT0 <- 5\n\tT1 <- 0\n\tT2 <- 0\nL_f_0:\n\tT3 <- *T2\n\t*T1 <- T3\n\tT0 <-  T0 - 1\n\tT1 <-  T1 + 1\n"
+       "\tT2 <-  T2 + 1\n\tif (T0) then goto L_f_0\n"},
       {"struct S { char a; long b; } s, t; void f(void) { s = t; }",
-       "\tT0 <- 5\n\tT1 <- 0\n\tT2 <- 0\n\tFSR0L <- T2\n\tFSR1L <- T1\nL__0:\n\tPOSTINC1 <- POSTINC0\n"
-       "\tT0 <-  T0 - 1\n\tif (T0) then goto L__0\n",
+       "\tT0 <- 5\n\tT1 <- 0\n\tT2 <- 0\n\tFSR0L <- T2\n\tFSR1L <- T1\nL_f_0:\n\tPOSTINC1 <- POSTINC0\n"
+       "\tT0 <-  T0 - 1\n\tif (T0) then goto L_f_0\n",
        TFamily::Pic18},
       // Bit-fields: constants and wide fields by masks, a one-bit field from a variable by a bit store.
       {"struct B { unsigned x:1; unsigned y:3; } b; char c; void f(void) { b.x = 1; b.y = c; b.x = c; c = b.y; }",
@@ -52,15 +52,15 @@ TEST(ExpressionsPointers, Listings) {
        TFamily::Pic18},
       // A struct result is written where STACK_3 points.
       {"struct S { char a; int b; } s; struct S g(void); void f(void) { s = g(); }",
-       "\tSTACK_3 <- 0\n\tCALL _g\n\tT2 <- 3\n\tT3 <- 0\n\tT4 <- 0\nL__0:\n\tT5 <- *T4\n\t*T3 <- T5\n"
-       "\tT2 <-  T2 - 1\n\tT3 <-  T3 + 1\n\tT4 <-  T4 + 1\n\tif (T2) then goto L__0\n"},
+       "\tSTACK_3 <- 0\n\tCALL _g\n\tT2 <- 3\n\tT3 <- 0\n\tT4 <- 0\nL_f_0:\n\tT5 <- *T4\n\t*T3 <- T5\n"
+       "\tT2 <-  T2 - 1\n\tT3 <-  T3 + 1\n\tT4 <-  T4 + 1\n\tif (T2) then goto L_f_0\n"},
       // Narrowing: a load inside the address of "*" stays full, both arms of "?:" take part.
       {"int a, b, *p; char c; void f(void) { c = *(p + a); c = a + *p; }",
        "\tT0 <-  _a * 2\n\tT1 <-  _p + T0\n\tT2 <- *T1\n\t_c <- T2\n\tT3 <- *_p  [Optimized To Dest]\n"
        "\tT4 <-  _a + T3  [Optimized To Dest]\n\t_c <- T4\n"},
       {"int a, b; char c; void f(void) { c = a ? a + b : b; }",
-       "\tif (!_a) then goto L__0\n\tT0 <-  _a + _b  [Optimized To Dest]\n\tT1 <- T0\n\tgoto\tL__1\nL__0:\n"
-       "\tT1 <- _b\nL__1:\n\t_c <- T1\n"},
+       "\tif (!_a) then goto L_f_0\n\tT0 <-  _a + _b  [Optimized To Dest]\n\tT1 <- T0\n\tgoto\tL_f_1\nL_f_0:\n"
+       "\tT1 <- _b\nL_f_1:\n\t_c <- T1\n"},
       {"int a; char c; void f(void) { c = (char)(a + 1); }",
        "\tT0 <-  _a + 1  [Optimized To Dest]\n\tT1 <- T0\n\t_c <- T1\n"},
       // A local initializer is an assignment where it stands.

@@ -8,8 +8,10 @@
 // P16Pointers; the frame operations without a body here emit nothing yet.
 
 #include <string>
+#include <vector>
 
 #include "compiler/VirtualMachine.h"
+#include "project/ErrorStructure.h"
 
 namespace dedavi {
 
@@ -20,6 +22,9 @@ class TP16CodeGen : public TNewVirtualMachine {
   TIntermObj* Zero = nullptr;
   TIntermObj* One = nullptr;
   TIntermObj* MinusOne = nullptr;
+  // Told of a line of the user's inline assembly that names no known instruction (52) or does
+  // not fit its instruction's operands (59); the record is written all the same.
+  TMessageSink OnAsmMessage;
 
   // A constant operand of the generator's own, kept in Scratch until Reset.
   TIntermObj* MakeConstant(int64_t value);
@@ -61,14 +66,23 @@ class TP16CodeGen : public TNewVirtualMachine {
   // CALL of a run-time library routine, written in lower case.
   void CallRoutine(const std::string& name);
 
-  // --- frame operations
-  void InterruptPrologue(TIntermObj*) override {}
-  void InterruptEpilogue(TIntermObj*) override {}
-  void GenCall(TinstMIR&) override {}
-  void EmitReturn(TIntermObj*) override {}
-  void EmitAsmLine(const std::string&, int32_t) override {}
-  void EmitLocalInitialisation(TIntermObj*) override {}
-  void EmitGlobalInitialisation() override {}
+  // --- functions, calls, initialisation, inline assembly, interrupts
+  // (P16Functions.cpp, P16Calls.cpp, P16Initialisation.cpp, P16InlineAssembly.cpp,
+  // P16Interrupts.cpp)
+  void FunctionEnd(TIntermObj* function) override;
+  void InterruptPrologue(TIntermObj* function) override;
+  void InterruptEpilogue(TIntermObj* function) override;
+  void GenCall(TinstMIR& ins) override;
+  void EmitReturn(TIntermObj* function) override;
+  void EmitAsmLine(const std::string& text, int32_t asmFlag) override;
+  void EmitLocalInitialisation(TIntermObj* local) override;
+  void EmitGlobalInitialisation() override;
+  // The register W is saved in on interrupt entry.
+  std::string InterruptWSave() const;
+  // p's code address (bytes 0 and 1) into the library's address variables, PCLATH saved.
+  void LoadDispatcherAddress(const TIntermObj& p);
+  // The lines that store v's initial value, in the assembly form EmitAsmLine reads.
+  std::vector<std::string> InitialisationLines(const TIntermObj& v) const;
 
   void GenCheck(TinstMIR& ins) override;
   void GenIfGoto(TinstMIR& ins) override;
@@ -161,6 +175,8 @@ class TP16CodeGen : public TNewVirtualMachine {
   TIntermObj CountRegister;  // STACK_4 as the count of a shift made from a mul or div
   // MIR index of the last and/or written as a single BSF or BCF: it leaves Z as it was.
   int32_t BitInstructionAt = -1;
+  // Set while FunctionEnd writes the function's final return sequence.
+  bool EndingFunction = false;
   // The previous instruction left Z describing `operand`.
   bool FlagsDescribe(const TIntermObj& operand) const;
 };

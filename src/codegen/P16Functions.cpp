@@ -1,0 +1,44 @@
+// Function exit and returns. The PIC16 has no data stack: a call is a bare CALL, results already
+// sit in STACK_0.. where the optimizer put them, so leaving a function is one instruction (or
+// the interrupt epilogue).
+
+#include "codegen/P16CodeGen.h"
+#include "compiler/Pic16InstructionSet.h"
+#include "project/TextUtil.h"
+
+namespace dedavi {
+
+namespace {
+
+const char* const kInterruptEnd = "L_Interrupt_end";
+
+// C names compare without regard to case.
+bool IsMain(const TIntermObj& function) { return SameText(function.Ident, "main"); }
+
+}  // namespace
+
+void TP16CodeGen::FunctionEnd(TIntermObj* function) {
+  EndingFunction = true;
+  TNewVirtualMachine::FunctionEnd(function);
+  EndingFunction = false;
+}
+
+void TP16CodeGen::EmitReturn(TIntermObj* function) {
+  const bool interrupt = function && IsInterruptRoutine(*function);
+  if (!EndingFunction) {
+    // A return inside the interrupt routine must still run the epilogue at its end.
+    if (interrupt) Emit1(kPic16GOTO, kInterruptEnd);
+    else Emit1(kPic16RETURN, "");
+    return;
+  }
+  if (interrupt) {
+    InterruptEpilogue(function);
+  } else if (function && IsMain(*function)) {
+    // Nothing called main: the program ends in a one-instruction loop.
+    Emit1(kPic16GOTO, "$");
+  } else {
+    Emit1(kPic16RETURN, "");
+  }
+}
+
+}  // namespace dedavi

@@ -3,6 +3,7 @@
 // Interface kept stable for scripts:
 //   dedavic new PATH.raz --device NAME --clock MHZ
 //   dedavic build PATH.raz [--icd] [--mir]
+//   dedavic sim PATH.raz [options] [actions]   (exit status of its own, see kSimUsageText)
 // build prints one line per message on stdout, fields separated by tabs:
 //   kind, Line/Column, Message No., Message Text, Unit
 // Exit status: 0 success, 1 the command failed, 2 usage error.
@@ -15,6 +16,7 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/DevicesCommand.h"
+#include "cli/SimCommand.h"
 #include "link/ProjectToolchain.h"
 #include "project/ConfigOptions.h"
 #include "project/BuildPipeline.h"
@@ -25,7 +27,7 @@
 namespace dedavi {
 namespace {
 
-const char kUsage[] =
+const char kUsageHead[] =
     "usage: dedavic <command> [options]\n"
     "\n"
     "commands:\n"
@@ -33,19 +35,22 @@ const char kUsage[] =
     "  build PATH.raz [--icd] [--mir]           build a project and print its messages;\n"
     "                                           --mir also writes each source's optimized\n"
     "                                           instruction list beside it (.mir)\n"
-    "  devices import DEVICE... | --all         write device definitions from gputils' facts\n"
-    "  --help                                   show this text\n"
+    "  devices import DEVICE... | --all         write device definitions from gputils' facts\n";
+const char kUsageHelp[] = "  --help                                   show this text\n";
+const char kUsageTail[] =
     "\n"
     "build prints one line per message, fields separated by tabs:\n"
     "  kind  Line/Column  Message No.  Message Text  Unit\n"
     "exit status: 0 success, 1 failed, 2 usage error\n";
+
+std::string Usage() { return std::string(kUsageHead) + kSimCommandLine + kUsageHelp + kUsageTail + kSimUsageText; }
 
 constexpr int kSuccess = 0;
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 
 int UsageError(const std::string& why) {
-  std::fprintf(stderr, "dedavic: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "dedavic: %s\n%s", why.c_str(), Usage().c_str());
   return kUsageError;
 }
 
@@ -166,11 +171,12 @@ int main(int argc, char** argv) {
   const std::string command = args[0];
   std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
+    std::fputs(Usage().c_str(), stdout);
     return kSuccess;
   }
   if (command == "new") return RunNew(rest);
   if (command == "build") return RunBuild(rest);
   if (command == "devices") return RunDevicesCommand(rest);
+  if (command == "sim") return RunSimCommand(rest);
   return UsageError("unknown command '" + command + "'");
 }

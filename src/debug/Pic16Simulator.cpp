@@ -4,7 +4,10 @@
 
 namespace dedavi {
 
-TPic16Simulator::TPic16Simulator(const TPic16MemoryLayout& layout) : Map_(layout) {}
+TPic16Simulator::TPic16Simulator(const TPic16MemoryLayout& layout, const TMcuInfo* mcuInfo)
+    : Map_(layout) {
+  SetMcuInfo(mcuInfo);
+}
 
 void TPic16Simulator::SetStatusAddress(std::uint32_t address) {
   StatusAddress_ = address;
@@ -371,12 +374,16 @@ inline void TPic16Simulator::UpdatePosition() {
 
 int TPic16Simulator::ExecuteInstruction() {
   const std::uint32_t pc = PC;
-  if (pc >= ImageSize_) return 1;
+  if (pc >= ImageSize_) {
+    LastFault = TDebugFault::OutsideProgram;
+    return 1;
+  }
   PcWritable = true;
   PclReadAhead_ = 1;
   const TOutcome outcome = Execute(Image_[pc]);
   PclReadAhead_ = 0;
   if (outcome == kFault) {
+    NoteFault(Image_[pc]);
     SetRecordsAt(pc);
     return 1;
   }
@@ -387,11 +394,19 @@ int TPic16Simulator::ExecuteInstruction() {
   }
   if (OnTrace) OnTrace(TraceText(Records[pc]));
   if (PC >= ImageSize_) {
+    LastFault = TDebugFault::OutsideProgram;
     SetRecordsAt(pc);
     return 1;
   }
   UpdatePosition();
-  return outcome == kDone ? 0 : 1;
+  if (outcome == kDone) return 0;
+  LastFault = TDebugFault::DataWord;
+  return 1;
+}
+
+void TPic16Simulator::NoteFault(TPic16Word word) {
+  const bool isReturn = word.Action == kPic16RETURN || word.Action == kPic16RETLW || word.Action == kPic16RETFIE;
+  LastFault = isReturn ? TDebugFault::EmptyStack : TDebugFault::BadWord;
 }
 
 // --- debugger operations --------------------------------------------------------------------
@@ -403,6 +418,14 @@ void TPic16Simulator::JumpToInterrupt(int /*vector*/) {
   ++CallDepth;
   SetPC(kInterruptVector);
   AddCycles(2);
+}
+
+bool TPic16Simulator::LoadDebugInfo(const std::string& fileName) {
+  const bool ok = TSimulatorStepping::LoadDebugInfo(fileName);
+  auto status = Variables.find("STATUS");
+  if (status != Variables.end() && status->second->Address >= 0)
+    SetStatusAddress(static_cast<std::uint32_t>(status->second->Address));
+  return ok;
 }
 
 void TPic16Simulator::ProgramLoaded() {
@@ -419,6 +442,7 @@ int TPic16Simulator::Start() {
   CallStack.clear();
   CallDepth = 0;
   Status = TStatusRegister();
+  LastFault = TDebugFault::None;
   PC = 0;
   ExecuteInstruction();
   if (PC < Records.size()) UpdatePosition();

@@ -19,7 +19,7 @@ class TPic16Simulator final : public TSimulatorStepping {
   static constexpr std::uint32_t WAddress = 0x7FFF;
   static constexpr std::uint32_t kInterruptVector = 4;
 
-  explicit TPic16Simulator(const TPic16MemoryLayout& layout);
+  explicit TPic16Simulator(const TPic16MemoryLayout& layout, const TMcuInfo* mcuInfo = nullptr);
 
   // Where the bank bits are read from: 3, or the address of the program's "STATUS" variable.
   std::uint32_t StatusAddress() const { return StatusAddress_; }
@@ -35,6 +35,7 @@ class TPic16Simulator final : public TSimulatorStepping {
   int GetRam(std::uint32_t address) override;
   int ExecuteInstruction() override;
   void JumpToInterrupt(int vector) override;
+  bool LoadDebugInfo(const std::string& fileName) override;
   void ProgramLoaded() override;
   int Start() override;
 
@@ -53,6 +54,7 @@ class TPic16Simulator final : public TSimulatorStepping {
   [[gnu::always_inline]] TOutcome Execute(TPic16Word word);
   [[gnu::always_inline]] TOutcome Return();
   [[gnu::always_inline]] void UpdatePosition();
+  void NoteFault(TPic16Word word);
   // Records and the image have the same length.
   void SetRecordsAt(std::uint32_t pc) {
     CurrentRecord = Records.data() + pc;

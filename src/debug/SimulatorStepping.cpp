@@ -1,7 +1,5 @@
 #include "debug/SimulatorStepping.h"
 
-#include "project/TextUtil.h"
-
 namespace dedavi {
 
 void TSimulatorStepping::TakeStartPosition() {
@@ -17,12 +15,13 @@ void TSimulatorStepping::BeginResume() {
 }
 
 int TSimulatorStepping::StepInto() {
+  TakeBreakpoints();
   TakeStartPosition();
   int i = 0;
   for (;;) {
     ExecuteInstruction();
     if (++i > kStepIntoChunk) return 1;
-    if (!Running || AsmView) break;
+    if (!KeepRunning() || AsmView) break;
     if (!AtStartPosition()) break;
   }
   StepFresh = true;
@@ -30,6 +29,7 @@ int TSimulatorStepping::StepInto() {
 }
 
 int TSimulatorStepping::StepOver() {
+  TakeBreakpoints();
   if (StepFresh) {
     ClearChanged();
     StartDepth = CallStackDepth();
@@ -44,7 +44,7 @@ int TSimulatorStepping::StepOver() {
     AddressTestDue_ = true;
     ExecuteInstruction();
     if (++i > kStepOverChunk) return 1;
-    if (!Running || SourceBreakpointHit()) break;
+    if (!KeepRunning() || SourceBreakpointHit()) break;
     const std::size_t depth = CallStackDepth();
     if (AsmView) {
       if (depth <= StartDepth) break;
@@ -58,6 +58,7 @@ int TSimulatorStepping::StepOver() {
 }
 
 int TSimulatorStepping::StepOut() {
+  TakeBreakpoints();
   if (StepFresh) {
     StartDepth = CallStackDepth();
     BeginResume();
@@ -68,7 +69,7 @@ int TSimulatorStepping::StepOut() {
     AddressTestDue_ = true;
     ExecuteInstruction();
     if (++i > kStepOutChunk) return 1;
-    if (!Running || SourceBreakpointHit()) break;
+    if (!KeepRunning() || SourceBreakpointHit()) break;
     if (CallStackDepth() < StartDepth) break;
   }
   StepFresh = true;
@@ -76,6 +77,7 @@ int TSimulatorStepping::StepOut() {
 }
 
 int TSimulatorStepping::RunPause() {
+  TakeBreakpoints();
   if (StepFresh) BeginResume();
   int i = 0;
   for (;;) {
@@ -83,26 +85,20 @@ int TSimulatorStepping::RunPause() {
     AddressTestDue_ = true;
     ExecuteInstruction();
     if (++i > kRunChunk) return 1;
-    if (SourceBreakpointHit() || !Running) break;
+    if (SourceBreakpointHit() || !KeepRunning()) break;
   }
   StepFresh = true;
   return 0;
 }
 
 int TSimulatorStepping::RunToCursor(const std::string& fileName, int line) {
-  int targetFile = -1;
-  const std::string name = fileName.substr(fileName.find_last_of('/') + 1);
-  for (std::size_t k = 0; k < FileNames.size(); ++k)
-    if (SameText(FileNames[k], name)) {
-      targetFile = static_cast<int>(k);
-      break;
-    }
+  const int targetFile = FileIndexOf(fileName);
   int i = 0;
   for (;;) {
     if (AsmView && PC == static_cast<std::uint32_t>(line)) break;
     ExecuteInstruction();
     if (++i > kRunToCursorChunk) return 1;
-    if (!Running) break;
+    if (!KeepRunning()) break;
     if (CurrentRecord && CurrentRecord->FileIndex == targetFile && CurrentRecord->Line == line) break;
   }
   StepFresh = true;

@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <string>
 
-#include "debug/DebuggerCore.h"
+#include "debug/AbstractDebugger.h"
 
 namespace dedavi {
 
-class TSimulatorStepping : public TDebuggerCore {
+class TSimulatorStepping : public TAbstractDebuger {
  public:
   static constexpr int kStepIntoChunk = 800;
   static constexpr int kStepOverChunk = 1800;

@@ -77,7 +77,9 @@ TEST(SimulatorStepping, StepOutReturnsToTheCaller) {
 
 TEST(SimulatorStepping, RunStopsAtASourceBreakpointButNotWhereItResumed) {
   auto sim = Load(kProgram);
-  sim->Breakpoints.push_back({"MAIN.C", "12", 12});
+  TBreakpointList breakpoints;
+  sim->SetBreakpointView(&breakpoints);
+  breakpoints.Rows.push_back({"MAIN.C", "12", 12});
   EXPECT_EQ(Finish([&] { return sim->RunPause(); }), 1);
   EXPECT_EQ(sim->PC, 4u);
   // Running on from the breakpoint leaves line 12 for the endless loop of line 13.
@@ -90,12 +92,14 @@ TEST(SimulatorStepping, RunStopsAtASourceBreakpointButNotWhereItResumed) {
 
 TEST(SimulatorStepping, AddressBreakpointSwitchesToTheDisassembly) {
   auto sim = Load(kProgram);
-  sim->Breakpoints.push_back({"prog.asm", "9", -7});
+  TBreakpointList breakpoints;
+  sim->SetBreakpointView(&breakpoints);
+  breakpoints.Rows.push_back({"prog.asm", "9", -7});
   EXPECT_EQ(Finish([&] { return sim->RunPause(); }), 1);
   EXPECT_EQ(sim->PC, 7u);
   EXPECT_TRUE(sim->AsmView);
   // A source breakpoint switches back.
-  sim->Breakpoints = {{"main.c", "22", 22}};
+  breakpoints.Rows = {{"main.c", "22", 22}};
   EXPECT_EQ(sim->RunPause(), 0);
   EXPECT_EQ(sim->PC, 8u);
   EXPECT_FALSE(sim->AsmView);

@@ -1,0 +1,152 @@
+#include "debug/RunController.h"
+
+#include "debug/Pic16MemoryLayout.h"
+#include "debug/Pic16Simulator.h"
+#include "project/Paths.h"
+#include "project/ProgramFolder.h"
+#include "project/ProjectInfo.h"
+#include "project/TextUtil.h"
+#include "project/UserPrompt.h"
+
+namespace dedavi {
+
+TRunController::TRunController(TProjectInfo& project, IUserPrompt& prompt) : Project_(project), Prompt_(prompt) {}
+
+TRunController::~TRunController() = default;
+
+bool TRunController::StartSimulator() { return StartOnce(true); }
+
+bool TRunController::StartOnce(bool mayRebuild) {
+  if (!(Project_.DeviceClock > 0)) {
+    Prompt_.ShowMessage(TPromptIcon::Error, kClockIsZero);
+    return false;
+  }
+  const std::string dbg = Project_.DbgFileName;
+  if (dbg.empty() || !FileExists(dbg)) {
+    Prompt_.ShowMessage(TPromptIcon::Warning, kDbgNotFound);
+    return false;
+  }
+  if (DebugMode_) Stop();
+  Debugger_.reset();
+  if (UpperCase(Project_.DeviceName).find("P18") != std::string::npos) {
+    Prompt_.ShowMessage(TPromptIcon::Error, "There is no simulator for the PIC18 family yet.");
+    return false;
+  }
+  const std::string folder = Project_.AppDir.empty() ? ProgramFolder() : Project_.AppDir;
+  // A device without its memory map still simulates; only the mirrored areas are missing.
+  McuInfo_.LoadFromFile(IncludeTrailingSlash(folder) + "Defs/" + Project_.DeviceName + ".tlk");
+  auto simulator = std::make_unique<TPic16Simulator>(Pic16MemoryLayoutOf(McuInfo_), &McuInfo_);
+  simulator->SetBreakpointView(Breakpoints);
+  simulator->OnTrace = OnTrace;
+  if (!simulator->LoadDebugInfo(dbg)) {
+    Prompt_.ShowMessage(TPromptIcon::Error,
+                        "Could not read the debug information " + dbg + ": " + simulator->LoadProblem());
+    return false;
+  }
+  if (simulator->Records.empty()) {
+    Prompt_.ShowMessage(TPromptIcon::Error, "The debug information " + dbg + " holds no code.");
+    return false;
+  }
+  Debugger_ = std::move(simulator);
+
+  if (!SameText(Debugger_->DeviceName, Project_.DeviceName)) {
+    if (Prompt_.Ask(kMcuChanged, TPromptButtons::YesNo, TPromptAnswer::No) == TPromptAnswer::Yes) {
+      Debugger_.reset();
+      if (mayRebuild && Rebuild && Rebuild()) return StartOnce(false);
+    }
+    return false;
+  }
+
+  Stopwatch.Start(Project_.DeviceClock);
+  Prepare();
+  Disassembly.Clear();
+  Disassembly.LoadFromFile(ChangeFileExt(dbg, ".dlt"));
+  DebugMode_ = true;
+  Debugger_->Start();
+  Refresh();
+  return true;
+}
+
+void TRunController::Stop() {
+  if (!DebugMode_) return;
+  DebugMode_ = false;
+  if (Debugger_) Debugger_->Halt();
+}
+
+bool TRunController::Execute(TDebugCommand command, const std::string& fileName, int line) {
+  if (!DebugMode_ || !Debugger_) return false;
+  if (command == TDebugCommand::RunPause && Busy_) {
+    Pause();
+    return true;
+  }
+  if (SourcesChanged) {
+    if (Prompt_.Ask(kSourceChanged, TPromptButtons::YesNo, TPromptAnswer::No) == TPromptAnswer::Yes) {
+      Stop();
+      if (Rebuild && Rebuild()) StartSimulator();
+      return false;
+    }
+    SourcesChanged = false;
+  }
+  TAbstractDebuger& d = *Debugger_;
+  switch (command) {
+    case TDebugCommand::StepInto: RunLoop([&] { return d.StepInto(); }); break;
+    case TDebugCommand::StepOver: RunLoop([&] { return d.StepOver(); }); break;
+    case TDebugCommand::StepOut: RunLoop([&] { return d.StepOut(); }); break;
+    case TDebugCommand::RunPause: RunLoop([&] { return d.RunPause(); }); break;
+    case TDebugCommand::RunToCursor: RunLoop([&] { return d.RunToCursor(fileName, line); }); break;
+  }
+  return true;
+}
+
+void TRunController::RunLoop(const std::function<int()>& operation) {
+  if (!Debugger_) return;
+  Prepare();
+  try {
+    while (operation() == 1)
+      if (ProcessEvents) ProcessEvents();
+  } catch (...) {
+    // An exception ends the action like a pause; the refresh below shows where it stopped.
+  }
+  Refresh();
+}
+
+void TRunController::Pause() {
+  if (Debugger_) Debugger_->Running = false;
+}
+
+void TRunController::Prepare() {
+  Busy_ = true;
+  TAbstractDebuger& d = *Debugger_;
+  d.Running = true;
+  d.AsmView = AsmViewSetting;
+  d.LastFault = TDebugFault::None;
+  d.ClearChanged();
+  if (OnPrepare) OnPrepare();
+}
+
+void TRunController::Refresh() {
+  Busy_ = false;
+  if (Debugger_) {
+    Debugger_->Running = false;
+    AsmViewSetting = Debugger_->AsmView;  // a breakpoint may have switched the view
+  }
+  if (OnRefresh) OnRefresh();
+  if (Debugger_) Stopwatch.ActionDone(Debugger_->Cycles);
+}
+
+TExecutionPosition TRunController::ExecutionPosition() const {
+  TExecutionPosition at;
+  if (!Debugger_) return at;
+  if (AsmViewSetting) {
+    at.File = Project_.AsmFileName;
+    const int32_t line = Disassembly.LineOf(Debugger_->PC);
+    at.Line = line < 0 ? -1 : line + 1;
+    return at;
+  }
+  const std::string file = ToLocalPath(Debugger_->CurrentFile);
+  at.File = file.empty() || IsAbsolutePath(file) ? file : Project_.ProjectDir + file;
+  at.Line = Debugger_->CurrentLine;
+  return at;
+}
+
+}  // namespace dedavi

@@ -119,6 +119,7 @@ class TAbstractDebuger {
   // Takes the rows of the breakpoint view for the per-instruction tests; the step operations
   // call it at the start of every chunk.
   void TakeBreakpoints() { Breakpoints_ = BreakpointRowsOf(BreakpointView_); }
+  bool HasBreakpoints() const { return !Breakpoints_.empty(); }
   // Running, and below the cycle limit.
   bool KeepRunning() const { return Running && Cycles < CycleLimit; }
 

@@ -22,7 +22,7 @@ void TPic16Simulator::UpdateFlags(std::uint32_t a, std::uint32_t b, int kind) {
 
 // --- data memory ---------------------------------------------------------------------------
 
-inline int TPic16Simulator::ReadData(std::uint32_t address) const {
+inline int TPic16Simulator::ReadDataAt(std::uint32_t address, std::uint32_t pclAhead) const {
   if (address >= TPic16AddressMap::kSize) return 0;
   std::uint32_t r = Map_.Resolve(address);
   if (r == 0) {
@@ -32,7 +32,7 @@ inline int TPic16Simulator::ReadData(std::uint32_t address) const {
     r = Map_.Resolve(indirect);
     if (r == 0) return 0;
   }
-  if (r == 2) return (PC + PclReadAhead_) & 0xFF;
+  if (r == 2) return (PC + pclAhead) & 0xFF;
   return Ram[r];
 }
 
@@ -58,7 +58,7 @@ inline void TPic16Simulator::WriteData(std::uint32_t address, std::uint32_t valu
 
 void TPic16Simulator::SetRam(std::uint32_t address, std::uint32_t value) { WriteData(address, value); }
 
-int TPic16Simulator::GetRam(std::uint32_t address) { return ReadData(address); }
+int TPic16Simulator::GetRam(std::uint32_t address) { return ReadDataAt(address, 0); }
 
 // --- execution -----------------------------------------------------------------------------
 
@@ -360,9 +360,9 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
   }
 }
 
-inline void TPic16Simulator::UpdatePosition() {
-  SetRecordsAt(PC);
-  const TPic16Word& word = Image_[PC];
+inline void TPic16Simulator::UpdatePosition(std::uint32_t pc) {
+  SetRecordsAt(pc);
+  const TPic16Word& word = Image_[pc];
   CurrentLine = word.Line;
   if (word.FileIndex != ShownFileIndex_) {
     ShownFileIndex_ = word.FileIndex;
@@ -379,9 +379,7 @@ int TPic16Simulator::ExecuteInstruction() {
     return 1;
   }
   PcWritable = true;
-  PclReadAhead_ = 1;
   const TOutcome outcome = Execute(Image_[pc]);
-  PclReadAhead_ = 0;
   if (outcome == kFault) {
     NoteFault(Image_[pc]);
     SetRecordsAt(pc);
@@ -398,10 +396,59 @@ int TPic16Simulator::ExecuteInstruction() {
     SetRecordsAt(pc);
     return 1;
   }
-  UpdatePosition();
+  UpdatePosition(PC);
   if (outcome == kDone) return 0;
   LastFault = TDebugFault::DataWord;
   return 1;
+}
+
+// The instructions of ExecuteInstruction without its per-instruction bookkeeping: the source
+// position is brought up to date once, at the end, to what the instruction-by-instruction path
+// would have left (including NextRecord when the last position has no successor).
+int TPic16Simulator::RunInstructions(int budget) {
+  const TPic16Word* const image = Image_.data();
+  const std::uint32_t size = ImageSize_;
+  std::uint32_t lastWithNext = UINT32_MAX;  // last position that had a record after it
+  auto settle = [&](std::uint32_t pc) {
+    UpdatePosition(pc);
+    if (pc + 1 >= size && lastWithNext != UINT32_MAX) NextRecord = Records.data() + lastWithNext + 1;
+  };
+  int n = 0;
+  while (n < budget) {
+    const std::uint32_t pc = PC;
+    if (pc >= size) {
+      LastFault = TDebugFault::OutsideProgram;
+      return n + 1;
+    }
+    PcWritable = true;
+    const TOutcome outcome = Execute(image[pc]);
+    ++n;
+    if (outcome == kFault) {
+      if (n > 1) settle(pc);
+      NoteFault(image[pc]);
+      SetRecordsAt(pc);
+      return n;
+    }
+    if (!PcWritable) {  // see ExecuteInstruction
+      ++Cycles;
+      ++LastCycles;
+    }
+    if (PC >= size) {
+      if (n > 1) settle(pc);
+      LastFault = TDebugFault::OutsideProgram;
+      SetRecordsAt(pc);
+      return n;
+    }
+    if (PC + 1 < size) lastWithNext = PC;
+    if (outcome == kDataWord) {
+      settle(PC);
+      LastFault = TDebugFault::DataWord;
+      return n;
+    }
+    if (!KeepRunning()) break;
+  }
+  settle(PC);
+  return n;
 }
 
 void TPic16Simulator::NoteFault(TPic16Word word) {
@@ -445,7 +492,7 @@ int TPic16Simulator::Start() {
   LastFault = TDebugFault::None;
   PC = 0;
   ExecuteInstruction();
-  if (PC < Records.size()) UpdatePosition();
+  if (PC < Records.size()) UpdatePosition(PC);
   ByteWide = 1;
   Cycles = 0;
   return 0;

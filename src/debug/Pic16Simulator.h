@@ -45,6 +45,7 @@ class TPic16Simulator final : public TSimulatorStepping {
 
  protected:
   std::size_t CallStackDepth() const override { return CallStack.size(); }
+  int RunInstructions(int budget) override;
 
  private:
   // Result of one handler: done, a data word (failure, but the step completes), or a fault that
@@ -53,7 +54,7 @@ class TPic16Simulator final : public TSimulatorStepping {
 
   [[gnu::always_inline]] TOutcome Execute(TPic16Word word);
   [[gnu::always_inline]] TOutcome Return();
-  [[gnu::always_inline]] void UpdatePosition();
+  [[gnu::always_inline]] void UpdatePosition(std::uint32_t pc);
   void NoteFault(TPic16Word word);
   // Records and the image have the same length.
   void SetRecordsAt(std::uint32_t pc) {
@@ -63,7 +64,10 @@ class TPic16Simulator final : public TSimulatorStepping {
 
   // Data memory as the core sees it.
   std::uint32_t IndirectAddress() const { return ((Ram[3] >> 7) & 1) * 256u + Ram[4]; }
-  [[gnu::always_inline]] int ReadData(std::uint32_t address) const;
+  // pclAhead 1 while an instruction runs: the chip has already counted past it, so PCL reads as
+  // the address of the next instruction (what computed jumps into RETLW tables rely on).
+  [[gnu::always_inline]] int ReadDataAt(std::uint32_t address, std::uint32_t pclAhead) const;
+  [[gnu::always_inline]] int ReadData(std::uint32_t address) const { return ReadDataAt(address, 1); }
   [[gnu::always_inline]] void WriteData(std::uint32_t address, std::uint32_t value);
   void TakeFlagsFrom(std::uint32_t status) {
     Status.C = status & 1;
@@ -89,9 +93,6 @@ class TPic16Simulator final : public TSimulatorStepping {
   std::uint32_t PageBase() const { return ((Ram[10] >> 3) & 3) * 2048u; }
 
   TPic16AddressMap Map_;
-  // 1 while an instruction runs: the chip has already counted past it, so PCL reads as the
-  // address of the next instruction (what computed jumps into RETLW tables rely on).
-  std::uint32_t PclReadAhead_ = 0;
   std::vector<TPic16Word> Image_;
   std::uint32_t ImageSize_ = 0;
   std::uint32_t StatusAddress_ = 3;

@@ -14,6 +14,15 @@ void TSimulatorStepping::BeginResume() {
   AddressTestDue_ = false;
 }
 
+int TSimulatorStepping::RunInstructions(int budget) {
+  int n = 0;
+  while (n < budget) {
+    ++n;
+    if (ExecuteInstruction() != 0 || !KeepRunning()) break;
+  }
+  return n;
+}
+
 int TSimulatorStepping::StepInto() {
   TakeBreakpoints();
   TakeStartPosition();
@@ -83,8 +92,14 @@ int TSimulatorStepping::RunPause() {
   for (;;) {
     if (AddressTestDue_ && AddressBreakpointHit()) break;
     AddressTestDue_ = true;
-    ExecuteInstruction();
-    if (++i > kRunChunk) return 1;
+    if (Unobserved()) {
+      // No test below can stop the run before the chunk ends, the limit or a fault.
+      i += RunInstructions(kRunChunk + 1 - i);
+    } else {
+      ExecuteInstruction();
+      ++i;
+    }
+    if (i > kRunChunk) return 1;
     if (SourceBreakpointHit() || !KeepRunning()) break;
   }
   StepFresh = true;

@@ -32,12 +32,17 @@ class TSimulatorStepping : public TAbstractDebuger {
  protected:
   // Number of return addresses on the call stack.
   virtual std::size_t CallStackDepth() const = 0;
+  // Executes up to `budget` instructions (at least one) while nothing observes single ones (no
+  // breakpoint, no resume line, no trace): stops after a failed instruction and after the one at
+  // which the run must end (paused, cycle limit). Returns how many ran.
+  virtual int RunInstructions(int budget);
 
  private:
   bool AtStartPosition() const {
     return CurrentRecord && CurrentRecord->FileIndex == StartFileIndex && CurrentRecord->Line == StartLine;
   }
   void TakeStartPosition();
+  bool Unobserved() const { return !HasBreakpoints() && ResumeLine == -1 && !OnTrace; }
   void BeginResume();
   // The address test is skipped only for the first instruction of an operation, so that the
   // breakpoint the user stands on does not stop it at once; a chunk boundary skips nothing.

@@ -145,3 +145,50 @@ TEST(SimulatorStepping, StepIntoReturnsAfterItsChunkOnAnEndlessLine) {
 
 }  // namespace
 }  // namespace dedavi
+
+namespace dedavi {
+namespace {
+
+// A run that nobody observes instruction by instruction takes a quicker path; it must end in
+// the same state as the run a trace watches, including at faults and at the end of the program.
+TEST(SimulatorStepping, UnobservedRunEndsLikeAnObservedOne) {
+  const std::vector<std::vector<TSourceLine>> programs = {
+      {{"movlw 3", 1}, {"movwf 0x20", 1}, {"call 5", 2}, {"incf 0x21,F", 3}, {"goto 3", 4},
+       {"movlw 0", 5}, {"movwf 0x0A", 5}, {"movf 0x20,W", 6}, {"addwf 0x02,F", 6},
+       {"retlw 1", 7}, {"retlw 2", 7}, {"retlw 3", 7}, {"retlw 4", 7}},  // computed jump, endless
+      {{"movlw 9", 1}, {"return", 2}},                                    // empty call stack
+      {{"nop", 1}, {"data 0x3FFF", 2}},                                   // a data word
+      {{"incf 0x20,F", 1}, {"nop", 2}},                                   // runs off the end
+      {{"goto 0", 1}},                                                    // a line of its own
+  };
+  for (size_t p = 0; p < programs.size(); ++p) {
+    SCOPED_TRACE("program " + std::to_string(p));
+    auto quick = Load(programs[p]);
+    auto traced = Load(programs[p]);
+    int traces = 0;
+    traced->OnTrace = [&](const std::string&) { ++traces; };
+    for (auto* sim : {quick.get(), traced.get()}) {
+      sim->CycleLimit = 3000;
+      sim->ResumeLine = -1;
+      sim->StepFresh = false;
+      while (sim->RunPause() == 1 && sim->LastFault == TDebugFault::None) {
+      }
+    }
+    EXPECT_GT(traces, 0);
+    EXPECT_EQ(quick->PC, traced->PC);
+    EXPECT_EQ(quick->Cycles, traced->Cycles);
+    EXPECT_EQ(quick->LastCycles, traced->LastCycles);
+    EXPECT_EQ(quick->LastFault, traced->LastFault);
+    EXPECT_EQ(quick->CurrentLine, traced->CurrentLine);
+    EXPECT_EQ(quick->CurrentFile, traced->CurrentFile);
+    auto index = [](const TPic16Simulator& sim, const TCodeRecord* r) { return r ? r - sim.Records.data() : -1; };
+    EXPECT_EQ(index(*quick, quick->CurrentRecord), index(*traced, traced->CurrentRecord));
+    EXPECT_EQ(index(*quick, quick->NextRecord), index(*traced, traced->NextRecord));
+    EXPECT_EQ(quick->Ram, traced->Ram);
+    EXPECT_EQ(quick->Changed, traced->Changed);
+    EXPECT_EQ(quick->CallStack, traced->CallStack);
+  }
+}
+
+}  // namespace
+}  // namespace dedavi

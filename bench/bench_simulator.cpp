@@ -1,0 +1,234 @@
+// The PIC16 simulator against gpsim on the same compute-heavy program (an 8x8 shift-and-add
+// multiply, 16-bit sums, a computed-jump table, bank switching and indirect reads; no delay
+// loops, which this simulator would shortcut). Both run the same number of instruction cycles;
+// speeds are CPU time (the machine is shared, wall time is noise), gpsim's start-up is measured
+// with a short run and taken off. Prints simulated instructions per second of each and the ratio.
+//
+//   build-bench/bin/bench_simulator [cycles]        (default 50000000)
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "compiler/Pic16InstructionSet.h"
+#include "debug/Pic16Simulator.h"
+#include "project/ChildProcess.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace dedavi;
+namespace fs = std::filesystem;
+
+const char kProgram[] = R"(	processor p16f877a
+	__config 0x3F3A
+	org 0
+	goto start
+lookup
+	andlw 7
+	addwf 0x02,F
+	retlw 1
+	retlw 2
+	retlw 3
+	retlw 5
+	retlw 8
+	retlw 13
+	retlw 21
+	retlw 34
+start
+	clrf 0x20
+loop
+	movf 0x20,W
+	movwf 0x30
+	movlw 0x5A
+	movwf 0x31
+	clrf 0x32
+	clrf 0x33
+	movlw 8
+	movwf 0x34
+mul
+	rrf 0x31,F
+	btfss 0x03,0
+	goto noadd
+	movf 0x30,W
+	addwf 0x33,F
+noadd
+	rrf 0x33,F
+	rrf 0x32,F
+	decfsz 0x34,F
+	goto mul
+	movf 0x32,W
+	addwf 0x40,F
+	btfsc 0x03,0
+	incf 0x41,F
+	movf 0x33,W
+	addwf 0x41,F
+	movf 0x20,W
+	call lookup
+	xorwf 0x42,F
+	bsf 0x03,5
+	movwf 0x20
+	bcf 0x03,5
+	incf 0x20,F
+	swapf 0x42,W
+	movwf 0x43
+	movlw 0x50
+	movwf 0x04
+	movf 0x00,W
+	addwf 0x44,F
+	goto loop
+	end
+)";
+
+// Program words from an Intel HEX file (program memory only).
+std::map<unsigned, std::uint16_t> ReadHex(const std::string& path) {
+  std::map<unsigned, std::uint16_t> words;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() < 11 || line[0] != ':') continue;
+    auto byte = [&](size_t i) { return static_cast<unsigned>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16)); };
+    const unsigned count = byte(0), addr = byte(1) << 8 | byte(2);
+    if (byte(3) != 0) continue;
+    for (unsigned i = 0; i + 1 < count; i += 2)
+      if (addr + i < 0x4000) words[(addr + i) / 2] = static_cast<std::uint16_t>(byte(4 + i) | byte(5 + i) << 8);
+  }
+  return words;
+}
+
+std::vector<TCodeRecord> RecordsOf(const std::map<unsigned, std::uint16_t>& words) {
+  std::vector<TCodeRecord> records(words.empty() ? 0 : words.rbegin()->first + 1);
+  for (size_t pc = 0; pc < records.size(); ++pc) {
+    auto it = words.find(static_cast<unsigned>(pc));
+    const std::uint16_t w = it == words.end() ? 0 : it->second;
+    char code[8];
+    std::snprintf(code, sizeof code, "%04X", w);
+    records[pc].Kind = 210;
+    records[pc].Address = static_cast<int>(pc);
+    records[pc].Line = static_cast<int>(pc) + 1;
+    records[pc].Opcode = Pic16Decode(w);
+    records[pc].CodeWord = code;
+  }
+  return records;
+}
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Runs a tool with its output discarded; the CPU seconds it used, or a negative number.
+double ChildCpuSeconds(const std::vector<std::string>& argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double GpsimSeconds(const fs::path& dir, const std::string& hex, std::uint64_t cycles) {
+  const std::string script = (dir / "run.stc").string();
+  std::ofstream(script) << "break c " << cycles << "\nrun\nquit\n";
+  return ChildCpuSeconds({"gpsim", "-i", "-p", "p16f877a", hex, "-c", script});
+}
+
+struct TOurRun {
+  double Seconds = 0;
+  std::uint64_t Instructions = 0;
+  std::uint64_t Cycles = 0;
+};
+
+// Runs the program the way the debugger's "Run" does: RunPause in chunks until the cycle limit.
+TOurRun RunOurs(const std::vector<TCodeRecord>& records, std::uint64_t cycles) {
+  TPic16Simulator sim(TPic16MemoryLayout{});
+  sim.Records = records;
+  sim.ProgramLoaded();
+  sim.Start();
+  sim.Running = true;
+  sim.CycleLimit = cycles;
+  std::uint64_t instructions = 0;
+  const double start = CpuSeconds();
+  while (sim.RunPause() == 1) instructions += TPic16Simulator::kRunChunk + 1;
+  TOurRun run;
+  run.Seconds = CpuSeconds() - start;
+  run.Cycles = sim.Cycles;
+  run.Instructions = instructions;  // whole chunks only; the last short one is left out
+  return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::uint64_t cycles = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 50000000;
+  if (FindOnPath("gpasm").empty()) {
+    std::fprintf(stderr, "bench_simulator: gpasm is needed to assemble the program\n");
+    return 1;
+  }
+  const fs::path dir = fs::temp_directory_path() / ("bench_simulator_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string asmFile = (dir / "prog.asm").string(), hex = (dir / "prog.hex").string();
+  std::ofstream(asmFile) << kProgram;
+  if (ChildCpuSeconds({"gpasm", "-p", "p16f877a", "-o", hex, asmFile}) < 0) {
+    std::fprintf(stderr, "bench_simulator: gpasm failed\n");
+    return 1;
+  }
+  const std::vector<TCodeRecord> records = RecordsOf(ReadHex(hex));
+
+  // Best of three for each, to keep the shared machine's noise out.
+  TOurRun ours;
+  for (int i = 0; i < 3; ++i) {
+    TOurRun r = RunOurs(records, cycles);
+    if (i == 0 || r.Seconds < ours.Seconds) ours = r;
+  }
+  const double instructionsPerCycle = static_cast<double>(ours.Instructions) / static_cast<double>(ours.Cycles);
+  const double ourRate = static_cast<double>(ours.Instructions) / ours.Seconds;
+  std::printf("program: %zu words, %.3f instructions per cycle\n", records.size(), instructionsPerCycle);
+  std::printf("dedavi : %llu cycles in %.3f s CPU, %.1f M instructions/s\n",
+              static_cast<unsigned long long>(ours.Cycles), ours.Seconds, ourRate / 1e6);
+
+  if (FindOnPath("gpsim").empty()) {
+    std::printf("gpsim  : not installed, no comparison\n");
+    fs::remove_all(dir);
+    return 0;
+  }
+  double startup = 1e9, full = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    startup = std::min(startup, GpsimSeconds(dir, hex, 100));
+    full = std::min(full, GpsimSeconds(dir, hex, cycles));
+  }
+  fs::remove_all(dir);
+  if (startup < 0 || full < 0 || full <= startup) {
+    std::printf("gpsim  : did not run\n");
+    return 1;
+  }
+  const double gpsimRate = static_cast<double>(cycles) * instructionsPerCycle / (full - startup);
+  std::printf("gpsim  : %llu cycles in %.3f s CPU (start-up %.3f s taken off), %.1f M instructions/s\n",
+              static_cast<unsigned long long>(cycles), full, startup, gpsimRate / 1e6);
+  std::printf("ratio  : %.2fx gpsim (target 3x)\n", ourRate / gpsimRate);
+  return 0;
+}

@@ -56,6 +56,32 @@ inline void TPic16Simulator::WriteData(std::uint32_t address, std::uint32_t valu
   }
 }
 
+inline TPic16Simulator::TOperand TPic16Simulator::Operand(std::uint16_t code) const {
+  const std::uint32_t address = FileAddress(code);
+  const std::uint32_t r = Map_.Resolve(address);
+  if (r != 0) return {r, address};
+  // INDF: the register FSR leads to; none for FSR = 0 or an indirect address that is INDF again.
+  const std::uint32_t indirect = IndirectAddress();
+  if (indirect == 0) return {0, 0};
+  return {Map_.Resolve(indirect), indirect};
+}
+
+inline int TPic16Simulator::ReadData(TOperand op) const {
+  if (op.Cell == 2) return (PC + 1) & 0xFF;  // read ahead, as in ReadData(address)
+  return op.Cell == 0 ? 0 : Ram[op.Cell];
+}
+
+inline void TPic16Simulator::WriteData(TOperand op, std::uint32_t value) {
+  if (op.Cell == 0) return;
+  StoreCell(op.Cell, static_cast<std::uint16_t>(value));
+  if (op.Cell == 2) {
+    SetPC((value & 0xFF) + Ram[10] * 256u);
+    PcWritable = false;
+  } else if (op.Cell == 3 || op.Address == 3) {
+    TakeFlagsFrom(value);
+  }
+}
+
 void TPic16Simulator::SetRam(std::uint32_t address, std::uint32_t value) { WriteData(address, value); }
 
 int TPic16Simulator::GetRam(std::uint32_t address) { return ReadDataAt(address, 0); }
@@ -71,14 +97,13 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Return() {
   return kDone;
 }
 
-inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
-  const std::uint16_t code = word.Code;
-  switch (word.Action) {
+inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, std::uint8_t action) {
+  switch (action) {
     case kPic16Data:
       return kDataWord;
 
     case kPic16ADDWF: {  // ADDWF 00 0111 dfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned f = ReadData(a), w = W();
       Advance(1);
       WriteDest(code, a, f + w);
@@ -89,7 +114,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       return kDone;
     }
     case kPic16ANDWF: {  // ANDWF 00 0101 dfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned r = ReadData(a) & W();
       Advance(1);
       WriteDest(code, a, r);
@@ -99,7 +124,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       return kDone;
     }
     case kPic16CLRF: {  // CLRF 00 0001 1fff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       Advance(1);
       WriteData(a, 0);
       Status.Z = 1;
@@ -115,7 +140,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       AddCycles(1);
       return kDone;
     case kPic16COMF: {  // COMF 00 1001 dfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned f = ReadData(a);
       Advance(1);
       WriteDest(code, a, f ^ 0xFF);
@@ -125,7 +150,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       return kDone;
     }
     case kPic16DECF: {  // DECF 00 0011 dfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned f = ReadData(a);
       Advance(1);
       WriteDest(code, a, f - 1);
@@ -137,7 +162,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
     case kPic16ActionDelayLoop: {  // DECFSZ f,F ; GOTO $-1 run to the end at once
       // The GOTO lands on this DECFSZ only while PCLATH selects this page.
       if (PageBase() == (PC & ~0x7FFu)) {
-        const std::uint32_t a = FileAddress(code);
+        const TOperand a = Operand(code);
         const unsigned v = ReadData(a);
         Advance(2);
         WriteDest(code, a, 0);
@@ -148,7 +173,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       [[fallthrough]];
     }
     case kPic16DECFSZ: {  // DECFSZ 00 1011 dfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned r = (ReadData(a) - 1) & 0xFF;
       Advance(r == 0 ? 2 : 1);
       WriteDest(code, a, r);
@@ -156,7 +181,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       return kDone;
     }
     case kPic16INCF: {  // INCF 00 1010 dfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned f = ReadData(a);
       Advance(1);
       WriteDest(code, a, f + 1);
@@ -166,7 +191,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       return kDone;
     }
     case kPic16INCFSZ: {  // INCFSZ 00 1111 dfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned f = ReadData(a);
       Advance(f == 0xFF ? 2 : 1);
       WriteDest(code, a, f + 1);
@@ -174,7 +199,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       return kDone;
     }
     case kPic16IORWF: {  // IORWF 00 0100 dfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned r = ReadData(a) | W();
       Advance(1);
       WriteDest(code, a, r);
@@ -184,7 +209,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       return kDone;
     }
     case kPic16MOVF: {  // MOVF 00 1000 dfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned f = ReadData(a);
       Advance(1);
       WriteDest(code, a, f);
@@ -194,7 +219,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       return kDone;
     }
     case kPic16MOVWF: {  // MOVWF 00 0000 1fff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       Advance(1);
       WriteData(a, W());
       AddCycles(1);
@@ -206,7 +231,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       AddCycles(1);
       return kDone;
     case kPic16RLF: {  // RLF 00 1101 dfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned f = ReadData(a);
       Advance(1);
       WriteDest(code, a, (f << 1) | Status.C);
@@ -216,7 +241,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       return kDone;
     }
     case kPic16RRF: {  // RRF 00 1100 dfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned f = ReadData(a);
       Advance(1);
       WriteDest(code, a, (f >> 1) | (Status.C << 7));
@@ -226,7 +251,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       return kDone;
     }
     case kPic16SUBWF: {  // SUBWF 00 0010 dfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned f = ReadData(a), w = W();
       const unsigned r = (f - w) & 0xFF;
       Advance(1);
@@ -239,7 +264,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       return kDone;
     }
     case kPic16SWAPF: {  // SWAPF 00 1110 dfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned f = ReadData(a);
       Advance(1);
       WriteDest(code, a, ((f << 4) | (f >> 4)) & 0xFF);
@@ -247,7 +272,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       return kDone;
     }
     case kPic16XORWF: {  // XORWF 00 0110 dfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned r = ReadData(a) ^ W();
       Advance(1);
       WriteDest(code, a, r);
@@ -257,7 +282,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       return kDone;
     }
     case kPic16BCF: {  // BCF 01 00bb bfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned f = ReadData(a);
       Advance(1);
       WriteData(a, f & ~(1u << Pic16Bit(code)) & 0xFF);
@@ -265,7 +290,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
       return kDone;
     }
     case kPic16BSF: {  // BSF 01 01bb bfff ffff
-      const std::uint32_t a = FileAddress(code);
+      const TOperand a = Operand(code);
       const unsigned f = ReadData(a);
       Advance(1);
       WriteData(a, f | (1u << Pic16Bit(code)));
@@ -274,8 +299,8 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(TPic16Word word) {
     }
     case kPic16BTFSC:    // BTFSC 01 10bb bfff ffff
     case kPic16BTFSS: {  // BTFSS 01 11bb bfff ffff
-      const unsigned bit = (ReadData(FileAddress(code)) >> Pic16Bit(code)) & 1;
-      const bool skip = word.Action == kPic16BTFSC ? bit == 0 : bit == 1;
+      const unsigned bit = (ReadData(Operand(code)) >> Pic16Bit(code)) & 1;
+      const bool skip = action == kPic16BTFSC ? bit == 0 : bit == 1;
       Advance(skip ? 2 : 1);
       AddCycles(skip ? 2 : 1);
       return kDone;
@@ -379,7 +404,7 @@ int TPic16Simulator::ExecuteInstruction() {
     return 1;
   }
   PcWritable = true;
-  const TOutcome outcome = Execute(Image_[pc]);
+  const TOutcome outcome = Execute(Image_[pc].Code, Image_[pc].Action);
   if (outcome == kFault) {
     NoteFault(Image_[pc]);
     SetRecordsAt(pc);
@@ -408,11 +433,8 @@ int TPic16Simulator::ExecuteInstruction() {
 int TPic16Simulator::RunInstructions(int budget) {
   const TPic16Word* const image = Image_.data();
   const std::uint32_t size = ImageSize_;
+  const std::uint64_t limit = Running ? CycleLimit : 0;  // nothing inside can change Running
   std::uint32_t lastWithNext = UINT32_MAX;  // last position that had a record after it
-  auto settle = [&](std::uint32_t pc) {
-    UpdatePosition(pc);
-    if (pc + 1 >= size && lastWithNext != UINT32_MAX) NextRecord = Records.data() + lastWithNext + 1;
-  };
   int n = 0;
   while (n < budget) {
     const std::uint32_t pc = PC;
@@ -421,10 +443,10 @@ int TPic16Simulator::RunInstructions(int budget) {
       return n + 1;
     }
     PcWritable = true;
-    const TOutcome outcome = Execute(image[pc]);
+    const TOutcome outcome = Execute(image[pc].Code, image[pc].Action);
     ++n;
     if (outcome == kFault) {
-      if (n > 1) settle(pc);
+      if (n > 1) SettlePosition(pc, lastWithNext);
       NoteFault(image[pc]);
       SetRecordsAt(pc);
       return n;
@@ -433,22 +455,30 @@ int TPic16Simulator::RunInstructions(int budget) {
       ++Cycles;
       ++LastCycles;
     }
-    if (PC >= size) {
-      if (n > 1) settle(pc);
+    const std::uint32_t next = PC;
+    if (next >= size) {
+      if (n > 1) SettlePosition(pc, lastWithNext);
       LastFault = TDebugFault::OutsideProgram;
       SetRecordsAt(pc);
       return n;
     }
-    if (PC + 1 < size) lastWithNext = PC;
+    if (next + 1 < size) lastWithNext = next;
     if (outcome == kDataWord) {
-      settle(PC);
+      SettlePosition(next, lastWithNext);
       LastFault = TDebugFault::DataWord;
       return n;
     }
-    if (!KeepRunning()) break;
+    if (Cycles >= limit) break;
   }
-  settle(PC);
+  SettlePosition(PC, lastWithNext);
   return n;
+}
+
+// The position the instruction-by-instruction path leaves at pc; `lastWithNext` is the last
+// position it passed that had a record after it (NextRecord keeps that one at the last record).
+void TPic16Simulator::SettlePosition(std::uint32_t pc, std::uint32_t lastWithNext) {
+  UpdatePosition(pc);
+  if (pc + 1 >= ImageSize_ && lastWithNext != UINT32_MAX) NextRecord = Records.data() + lastWithNext + 1;
 }
 
 void TPic16Simulator::NoteFault(TPic16Word word) {

@@ -52,10 +52,11 @@ class TPic16Simulator final : public TSimulatorStepping {
   // leaves the state as it is (return with an empty stack, unreadable word).
   enum TOutcome { kDone = 0, kDataWord = 1, kFault = 2 };
 
-  [[gnu::always_inline]] TOutcome Execute(TPic16Word word);
+  [[gnu::always_inline]] TOutcome Execute(std::uint16_t code, std::uint8_t action);
   [[gnu::always_inline]] TOutcome Return();
   [[gnu::always_inline]] void UpdatePosition(std::uint32_t pc);
   void NoteFault(TPic16Word word);
+  void SettlePosition(std::uint32_t pc, std::uint32_t lastWithNext);
   // Records and the image have the same length.
   void SetRecordsAt(std::uint32_t pc) {
     CurrentRecord = Records.data() + pc;
@@ -69,6 +70,15 @@ class TPic16Simulator final : public TSimulatorStepping {
   [[gnu::always_inline]] int ReadDataAt(std::uint32_t address, std::uint32_t pclAhead) const;
   [[gnu::always_inline]] int ReadData(std::uint32_t address) const { return ReadDataAt(address, 1); }
   [[gnu::always_inline]] void WriteData(std::uint32_t address, std::uint32_t value);
+  // A file operand resolved once for its read and its write (bank, mirrors, INDF): Cell is the
+  // register reached, 0 when none; Address the address it was reached by.
+  struct TOperand {
+    std::uint32_t Cell;
+    std::uint32_t Address;
+  };
+  [[gnu::always_inline]] TOperand Operand(std::uint16_t code) const;
+  [[gnu::always_inline]] int ReadData(TOperand op) const;
+  [[gnu::always_inline]] void WriteData(TOperand op, std::uint32_t value);
   void TakeFlagsFrom(std::uint32_t status) {
     Status.C = status & 1;
     Status.DC = (status >> 1) & 1;
@@ -83,13 +93,14 @@ class TPic16Simulator final : public TSimulatorStepping {
   }
   void WriteW(unsigned value) { StoreCell(WAddress, static_cast<std::uint16_t>(value & 0xFF)); }
   // d = 1: the file register; d = 0: W.
-  void WriteDest(std::uint16_t code, std::uint32_t file, unsigned value) {
+  void WriteDest(std::uint16_t code, TOperand file, unsigned value) {
     if (code & 0x80)
       WriteData(file, value & 0xFF);
     else
       WriteW(value);
   }
-  void Advance(std::uint32_t words) { SetPC(PC + words); }
+  // The latch is still open here: a handler writes PCL only after advancing.
+  void Advance(std::uint32_t words) { PC += words; }
   std::uint32_t PageBase() const { return ((Ram[10] >> 3) & 3) * 2048u; }
 
   TPic16AddressMap Map_;

@@ -74,12 +74,15 @@ void TNewLinker::CopyFunction(TLinkerIntermediateObj* function, const std::strin
     for (const TLoadedUnit& u : LoadedUnits)
       if (u.FileOffset > 0 && SameText(ResolvePath(u.Path), path)) offset = u.FileOffset;
 
-  size_t begin = TNewTVLFile::npos;
-  for (size_t i = 0; i < UnitCache.Count(); ++i)
-    if (UnitCache[i].Kind() == rkFunctionBegin && SameText(UnitCache[i].Strs[0], name)) {
-      begin = i;
-      break;
-    }
+  if (CodeIndexUnit != UnitCache.FileName || CodeIndexCount != UnitCache.Count() || CodeIndex.empty()) {
+    CodeIndex.clear();
+    for (size_t i = 0; i < UnitCache.Count(); ++i)
+      if (UnitCache[i].Kind() == rkFunctionBegin) CodeIndex.emplace(UnitCache[i].Strs[0], i);  // the first stays
+    CodeIndexUnit = UnitCache.FileName;
+    CodeIndexCount = UnitCache.Count();
+  }
+  const auto found = CodeIndex.find(name);
+  const size_t begin = found == CodeIndex.end() ? TNewTVLFile::npos : found->second;
   if (begin == TNewTVLFile::npos) {
     ReportError(0, line, source, "Routine not found: ", name);
     return;

@@ -58,7 +58,8 @@ class TLinkerNameList {
 };
 
 // A thread's call tree: the functions reachable from its root in walk order, each with the
-// depth of its longest call path from the root.
+// depth of its longest call path from the root. Membership is indexed; positions are found by
+// a scan only for names that are present.
 class TFunctionTree {
  public:
   struct Entry {
@@ -69,24 +70,34 @@ class TFunctionTree {
 
   // Position of a name, -1 when absent.
   int32_t IndexOf(const std::string& name) const {
+    if (!Contains(name)) return -1;
     for (size_t i = 0; i < Items.size(); ++i)
       if (SameText(Items[i].Name, name)) return static_cast<int32_t>(i);
     return -1;
   }
-  bool Contains(const std::string& name) const { return IndexOf(name) >= 0; }
+  bool Contains(const std::string& name) const { return Present.count(name) != 0; }
   TLinkerIntermediateObj* Find(const std::string& name) const {
     const int32_t i = IndexOf(name);
     return i < 0 ? nullptr : Items[static_cast<size_t>(i)].Object;
   }
   void Append(const std::string& name, TLinkerIntermediateObj* object, int32_t depth) {
     Items.push_back({name, object, depth});
+    ++Present[name];
   }
   void Insert(size_t position, const std::string& name, TLinkerIntermediateObj* object, int32_t depth) {
     if (position > Items.size()) position = Items.size();
     Items.insert(Items.begin() + static_cast<std::ptrdiff_t>(position), Entry{name, object, depth});
+    ++Present[name];
   }
-  void Remove(size_t position) { Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(position)); }
-  void Clear() { Items.clear(); }
+  void Remove(size_t position) {
+    auto it = Present.find(Items[position].Name);
+    if (it != Present.end() && --it->second == 0) Present.erase(it);
+    Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(position));
+  }
+  void Clear() {
+    Items.clear();
+    Present.clear();
+  }
   // The largest depth in the tree; 0 when empty.
   int32_t Depth() const {
     int32_t d = 0;
@@ -95,6 +106,7 @@ class TFunctionTree {
   }
   size_t Count() const { return Items.size(); }
   bool Empty() const { return Items.empty(); }
+  // Entries may be changed in place, but not renamed.
   Entry& operator[](size_t i) { return Items[i]; }
   const Entry& operator[](size_t i) const { return Items[i]; }
   auto begin() { return Items.begin(); }
@@ -104,6 +116,7 @@ class TFunctionTree {
 
  private:
   std::vector<Entry> Items;
+  std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> Present;
 };
 
 // A unit of the link: its path and the number of source-file entries the program had before it

@@ -28,6 +28,9 @@ void TNewLinker::Clear() {
   RomConstRecords.Clear();
   UnitCache.Clear();
   UnitCache.FileName.clear();
+  CodeIndex.clear();
+  CodeIndexUnit.clear();
+  CodeIndexCount = 0;
   ClearRamPasses();
   ClearPlacementPasses();
   Objects.Reset();  // last: the tables above point into it

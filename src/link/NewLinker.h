@@ -236,6 +236,11 @@ class TNewLinker : public TTvl2HexLinker {
   void WalkTree(TFunctionTree& tree, const std::string& root);
   void InsertIniCalls(size_t mainBegin);
   std::string UnitLabelOf(const std::string& sourceFile) const;
+
+  // Function-begin records of UnitCache by name, for the unit and size it was built for.
+  std::unordered_map<std::string, size_t, NoCaseHash, NoCaseEqual> CodeIndex;
+  std::string CodeIndexUnit;
+  size_t CodeIndexCount = 0;
 };
 
 }  // namespace dedavi

@@ -43,13 +43,20 @@ void TTvlReader::Fail(const std::string& what, size_t index) {
 }
 
 std::vector<std::pair<std::string, int32_t>> TTvlReader::CalleesOf(const std::string& cName) const {
-  std::vector<std::pair<std::string, int32_t>> callees;
-  for (const TTVLStructure& r : Records) {
-    if (r.Kind() != rkCall || r.Strs[0] != cName) continue;
-    if (r.Strs[2] == NoCallee) break;
-    callees.emplace_back(r.Strs[2], r.Ints[3]);
+  if (!CalleesIndexed) {
+    std::unordered_map<std::string, bool> ended;  // a "nil" callee ends a caller's list
+    for (const TTVLStructure& r : Records) {
+      if (r.Kind() != rkCall || ended[r.Strs[0]]) continue;
+      if (r.Strs[2] == NoCallee) {
+        ended[r.Strs[0]] = true;
+        continue;
+      }
+      CalleeIndex[r.Strs[0]].emplace_back(r.Strs[2], r.Ints[3]);
+    }
+    CalleesIndexed = true;
   }
-  return callees;
+  auto it = CalleeIndex.find(cName);
+  return it == CalleeIndex.end() ? std::vector<std::pair<std::string, int32_t>>() : it->second;
 }
 
 const TTVLStructure* TTvlReader::DerivedAfter(size_t index) {

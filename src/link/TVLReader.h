@@ -80,6 +80,9 @@ class TTvlReader {
   std::vector<std::string> Files;
   std::unordered_map<int32_t, TIntermObj*> MemberLists;    // tag objects by list identity
   std::unordered_map<int32_t, TIntermObj*> FunctionTypes;  // function types by identity
+  // Callees by caller, built on first use: one pass over the records instead of one per function.
+  mutable std::unordered_map<std::string, std::vector<std::pair<std::string, int32_t>>> CalleeIndex;
+  mutable bool CalleesIndexed = false;
   std::string Problem;
 };
 

@@ -1,0 +1,397 @@
+// Whole builds checked by outside tools: each C program is built by dedavic into a HEX file;
+// gpdasm must decode every word to the instruction our .asm shows at that address, and gpsim,
+// running the HEX to the call of done(), must find in RAM the values C gives for this dialect
+// (char unsigned, short 8 bits, int 16, long 32, one 32-bit float).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "project/BuildTestFolder.h"
+#include "project/ChildProcess.h"
+#include "project/TextUtil.h"
+#include "support/OutsideTools.h"
+
+namespace dedavi {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TBuildTestFolder;
+
+struct TExpect {
+  std::string Variable;
+  int Width;       // bytes read from RAM, least significant first
+  uint32_t Value;  // the bytes C stores, as an unsigned number
+};
+
+struct TProgram {
+  std::string Name;
+  std::string Source;
+  std::vector<TExpect> Expect;
+};
+
+// The device float of a value (exact for the values the programs use).
+uint32_t FloatBits(double v) {
+  if (v == 0) return 0;
+  int e = 0;
+  const double m = std::frexp(std::fabs(v), &e);
+  const uint32_t mantissa = static_cast<uint32_t>(std::nearbyint(std::ldexp(m, 24)));
+  return static_cast<uint32_t>(e + 126) << 24 | (v < 0 ? 0x800000u : 0) | (mantissa & 0x7FFFFF);
+}
+
+uint32_t Bits(int64_t v) { return static_cast<uint32_t>(static_cast<uint64_t>(v)); }
+
+std::string Header() { return "void done(void)\n{\n}\n\n"; }
+
+std::vector<TProgram> Programs() {
+  std::vector<TProgram> p;
+  p.push_back({"IntegerAddSub", Header() + R"(
+unsigned char a8; signed char s8; unsigned int u16; int i16; unsigned long u32; long i32;
+unsigned char r8; signed char rs8; unsigned int r16; int ri16; unsigned long r32; long ri32; int mixed;
+void main(void)
+{
+    a8 = 200; s8 = -100; u16 = 50000; i16 = -1234; u32 = 3000000000; i32 = -123456789;
+    r8 = a8 + 100;
+    rs8 = s8 - 50;
+    r16 = u16 + 20000;
+    ri16 = i16 - 1000;
+    r32 = u32 + u16;
+    ri32 = i32 + 1000000;
+    mixed = a8 + s8;
+    done();
+}
+)",
+                 {{"r8", 1, 44}, {"rs8", 1, Bits(106)}, {"r16", 2, 4464}, {"ri16", 2, Bits(-2234)},
+                  {"r32", 4, 3000050000u}, {"ri32", 4, Bits(-122456789)}, {"mixed", 2, 100}}});
+  p.push_back({"MultiplyDivide", Header() + R"(
+unsigned char x8, y8, m8, d8, r8; int i, j, m16, q16, rem16; long l, k, m32, q32, rem32;
+unsigned int u, v, uq, ur; signed char sa, sb, sq, sr; int bytes;
+void main(void)
+{
+    x8 = 250; y8 = 9; i = -300; j = 7; l = 123456789; k = -1000; u = 60000; v = 7; sa = -100; sb = 7;
+    m8 = x8 * y8; d8 = x8 / y8; r8 = x8 % y8; bytes = x8 * y8;
+    m16 = i * j; q16 = i / j; rem16 = i % j;
+    m32 = l * 3; q32 = l / k; rem32 = l % k;
+    uq = u / v; ur = u % v;
+    sq = sa / sb; sr = sa % sb;
+    done();
+}
+)",
+                 {{"m8", 1, (250 * 9) & 0xFF}, {"d8", 1, 27}, {"r8", 1, 7}, {"bytes", 2, 2250},
+                  {"m16", 2, Bits(-2100)}, {"q16", 2, Bits(-42)}, {"rem16", 2, Bits(-6)},
+                  {"m32", 4, 370370367}, {"q32", 4, Bits(-123456)}, {"rem32", 4, 789},
+                  {"uq", 2, 8571}, {"ur", 2, 3}, {"sq", 1, Bits(-14) & 0xFF}, {"sr", 1, Bits(-2) & 0xFF}}});
+  p.push_back({"ComparisonsAndShifts", Header() + R"(
+int a, b; unsigned int ua, ub; long la, lb; unsigned char n, c8;
+unsigned char lt, gt, llt, eq, le, ne, sgt;
+unsigned int sh1; int sh2; unsigned long sh3; unsigned char sh4; int sh5;
+void main(void)
+{
+    a = -5; b = 3; ua = 65535; ub = 1; la = -70000; lb = 70000; n = 20; c8 = 0x81;
+    lt = a < b; gt = ua > ub; llt = la < lb; eq = a == -5; le = ua <= ub; ne = la != lb; sgt = b > a;
+    sh1 = ua >> 3; sh2 = a >> 1; sh3 = (unsigned long)1 << n; sh4 = c8 << 1; sh5 = b << 14;
+    done();
+}
+)",
+                 {{"lt", 1, 1}, {"gt", 1, 1}, {"llt", 1, 1}, {"eq", 1, 1}, {"le", 1, 0}, {"ne", 1, 1}, {"sgt", 1, 1},
+                  {"sh1", 2, 8191}, {"sh2", 2, Bits(-3)}, {"sh3", 4, 1u << 20}, {"sh4", 1, 2}, {"sh5", 2, 0xC000}}});
+  p.push_back({"StructsUnionsBitFields", Header() + R"(
+struct flags { unsigned a : 1; unsigned b : 3; unsigned c : 4; };
+struct point { int x; int y; unsigned char tag; };
+union word { unsigned long l; unsigned char b[4]; };
+struct flags f; struct point p, q; union word w;
+unsigned char rb, rc, rtag, rb1, ra; int rx, ry;
+void main(void)
+{
+    f.a = 1; f.b = 5; f.c = 9;
+    ra = f.a; rb = f.b; rc = f.c;
+    p.x = 1000; p.y = -2000; p.tag = 7;
+    q = p;
+    rx = q.x; ry = q.y; rtag = q.tag;
+    w.l = 0x12345678;
+    rb1 = w.b[1];
+    done();
+}
+)",
+                 {{"ra", 1, 1}, {"rb", 1, 5}, {"rc", 1, 9}, {"rx", 2, 1000}, {"ry", 2, Bits(-2000)}, {"rtag", 1, 7},
+                  {"rb1", 1, 0x56}}});
+  p.push_back({"ArraysAndPointers", Header() + R"(
+unsigned char arr[10]; const unsigned char table[5] = {10, 20, 30, 40, 50};
+const int wtable[3] = {1000, -2000, 3000};
+unsigned char *ptr; unsigned char i, deref, next, sum; int wsum; int iarr[4]; int *ip; int isum;
+void main(void)
+{
+    for (i = 0; i < 10; i++)
+        arr[i] = i * 3;
+    ptr = &arr[4];
+    deref = *ptr;
+    ptr++;
+    next = *ptr;
+    sum = 0;
+    for (i = 0; i < 5; i++)
+        sum += table[i];
+    wsum = 0;
+    for (i = 0; i < 3; i++)
+        wsum += wtable[i];
+    for (i = 0; i < 4; i++)
+        iarr[i] = -100 * i;
+    isum = 0;
+    for (ip = iarr; ip < iarr + 4; ip++)
+        isum += *ip;
+    done();
+}
+)",
+                 {{"deref", 1, 12}, {"next", 1, 15}, {"sum", 1, 150}, {"wsum", 2, 2000}, {"isum", 2, Bits(-600)}}});
+  p.push_back({"FunctionPointersAndSwitch", Header() + R"(
+int add(int a, int b) { return a + b; }
+int sub(int a, int b) { return a - b; }
+unsigned char classify(unsigned char v)
+{
+    switch (v) {
+    case 1:
+        return 10;
+    case 2:
+    case 3:
+        return 20;
+    default:
+        return 99;
+    }
+}
+int (*op)(int, int);
+int r1, r2; unsigned char s1, s2, s3;
+void main(void)
+{
+    op = add;
+    r1 = op(30, 12);
+    op = sub;
+    r2 = op(30, 12);
+    s1 = classify(1); s2 = classify(3); s3 = classify(7);
+    done();
+}
+)",
+                 {{"r1", 2, 42}, {"r2", 2, 18}, {"s1", 1, 10}, {"s2", 1, 20}, {"s3", 1, 99}}});
+  p.push_back({"NestedCallsShareFrames", Header() + R"(
+unsigned char leaf(unsigned char x) { unsigned char t; t = x + 1; return t * 2; }
+unsigned char mid(unsigned char x) { unsigned char u; u = leaf(x) + leaf(x + 1); return u; }
+unsigned char other(unsigned char y) { unsigned char v; v = y ^ 0x55; return v; }
+unsigned char r1, r2, r3;
+void main(void)
+{
+    r1 = mid(5);
+    r2 = other(0x0F);
+    r3 = mid(r2) + other(r1);
+    done();
+}
+)",
+                 {{"r1", 1, 26}, {"r2", 1, 0x5A}, {"r3", 1, ((0x5B * 2) + (0x5C * 2) + (26 ^ 0x55)) & 0xFF}}});
+  p.push_back({"GlobalsWithInitialValues", Header() + R"(
+unsigned char g1 = 42; int g2 = -1234; long g3 = 100000; unsigned char garr[4] = {1, 2, 3, 4};
+struct pair { int a; unsigned char b; } gs = {300, 7};
+unsigned char r1; int r2; long r3; int r4;
+void main(void)
+{
+    r1 = g1 + garr[3];
+    r2 = g2 * 2;
+    r3 = g3 + 1;
+    r4 = gs.a + gs.b;
+    done();
+}
+)",
+                 {{"r1", 1, 46}, {"r2", 2, Bits(-2468)}, {"r3", 4, 100001}, {"r4", 2, 307}}});
+  p.push_back({"FloatingPoint", Header() + R"(
+float fa, fb, fc, fd, fe; long lr; int ir; unsigned char cmp1, cmp2, cmp3; unsigned int un;
+void main(void)
+{
+    fa = 1.5; fb = 2.25;
+    fc = fa * fb;
+    fd = fc / fa + 1.0;
+    fe = fa - fb;
+    ir = (int)(fd * 100);
+    lr = (long)(fa - 10.0);
+    un = 40000;
+    fb = un;
+    cmp1 = fa < fb; cmp2 = fc == 3.375; cmp3 = fe > 0;
+    done();
+}
+)",
+                 {{"fc", 4, FloatBits(3.375)}, {"fd", 4, FloatBits(3.25)}, {"fe", 4, FloatBits(-0.75)},
+                  {"ir", 2, 325}, {"lr", 4, Bits(-8)}, {"fb", 4, FloatBits(40000)}, {"cmp1", 1, 1}, {"cmp2", 1, 1},
+                  {"cmp3", 1, 0}}});
+  {
+    // Enough code for a second page: forty functions, each a chain of byte operations.
+    std::string src = Header() + "unsigned char results[40];\n";
+    std::vector<TExpect> expect;
+    for (int f = 0; f < 40; ++f) {
+      src += "unsigned char step" + std::to_string(f) + "(unsigned char x)\n{\n";
+      unsigned x = static_cast<unsigned>(f);
+      for (int k = 0; k < 12; ++k) {
+        const unsigned c = static_cast<unsigned>((f * 7 + k * 13) & 0xFF);
+        if (k % 3 == 0) {
+          src += "    x = x + " + std::to_string(c) + ";\n";
+          x = (x + c) & 0xFF;
+        } else if (k % 3 == 1) {
+          src += "    x = x ^ " + std::to_string(c) + ";\n";
+          x ^= c;
+        } else {
+          src += "    x = x - " + std::to_string(c) + ";\n";
+          x = (x - c) & 0xFF;
+        }
+      }
+      src += "    return x;\n}\n";
+      if (f % 8 == 7) expect.push_back({"results+" + std::to_string(f), 1, x});
+    }
+    src += "void main(void)\n{\n    unsigned char i;\n    i = 0;\n";
+    for (int f = 0; f < 40; ++f) src += "    results[" + std::to_string(f) + "] = step" + std::to_string(f) + "(" + std::to_string(f) + ");\n";
+    src += "    done();\n}\n";
+    p.push_back({"TwoCodePages", src, expect});
+  }
+  p.push_back({"VariablesInUpperBanks", Header() + R"(
+unsigned char fill0[60]; unsigned char fill1[70]; unsigned char fill2[70];
+unsigned char b1, b2, b3; int w1; long l1;
+void main(void)
+{
+    fill0[59] = 1; fill1[69] = 2; fill2[0] = 3;
+    b1 = 11; b2 = 22; b3 = b1 + b2;
+    w1 = -30000; l1 = 123456;
+    b1 = fill0[59] + fill1[69] + fill2[0];
+    done();
+}
+)",
+                 {{"b1", 1, 6}, {"b2", 1, 22}, {"b3", 1, 33}, {"w1", 2, Bits(-30000)}, {"l1", 4, 123456}}});
+  return p;
+}
+
+// "$0123\t\tname" lines of one section of the .lst file.
+std::map<std::string, unsigned> ListSection(const std::string& lst, const std::string& title) {
+  std::map<std::string, unsigned> out;
+  bool in = false;
+  std::regex entry(R"(^\$([0-9A-Fa-f]+)\s+(\S+?):?\s*$)");
+  std::smatch m;
+  for (const std::string& line : SplitLines(lst)) {
+    if (line.find("**") != std::string::npos) in = line.find(title) != std::string::npos;
+    else if (in && std::regex_match(line, m, entry)) out[LowerCase(m[2].str())] = std::stoul(m[1], nullptr, 16);
+  }
+  return out;
+}
+
+class EndToEnd : public ::testing::TestWithParam<TProgram> {
+ protected:
+  void SetUp() override {
+    if (!testing::OutsideToolAvailable("gpsim") || !testing::OutsideToolAvailable("gpdasm") ||
+        !testing::OutsideToolAvailable("mcpp"))
+      GTEST_SKIP() << "gpsim, gpdasm or mcpp is not installed";
+    // A program folder of our own, so units compiled on demand do not meet other tests'.
+    Home = Dir.Folder("home");
+    const fs::path from = DEDAVI_PROGRAM_DIR;
+    fs::create_directories(Home + "Defs");
+    for (const char* f : {"Defs/P16F877A.c", "Defs/P16F877A.tlk"}) fs::copy_file(from / f, Home + f);
+    fs::copy(from / "Uses", Home + "Uses", fs::copy_options::recursive);
+    if (fs::exists(from / "include")) fs::copy(from / "include", Home + "include", fs::copy_options::recursive);
+  }
+
+  std::string Build(const TProgram& program) {
+    Dir.Write("prog/" + program.Name + ".c", program.Source);
+    Dir.Write("prog/" + program.Name + ".raz",
+              "[DeviceName]\nValue=P16F877A\n[DeviceClock]\nValue=20\n[MainUnit]\nValue=" + program.Name +
+                  ".c\n[ProjectFiles]\nCount=1\nValue0=" + program.Name + ".c\n");
+    TChildProcessOptions options;
+    options.OutputFile = Dir.Path("build.txt");
+    options.ExtraEnvironment = {"DEDAVI_HOME=" + Home, "DEDAVI_USER_DIR=" + Dir.Folder("user")};
+    options.Timeout = std::chrono::seconds(120);
+    TChildResult r = RunChildProcess({DEDAVI_CLI, "build", Dir.Path("prog/" + program.Name + ".raz")}, options);
+    const std::string output = TBuildTestFolder::Read(options.OutputFile);
+    EXPECT_EQ(r.Status, TChildStatus::Exited) << r.Error;
+    EXPECT_EQ(r.ExitCode, 0) << output;
+    return output;
+  }
+
+  TBuildTestFolder Dir;
+  std::string Home;
+};
+
+TEST_P(EndToEnd, BuildsDisassemblesAndRunsAsCSays) {
+  const TProgram& program = GetParam();
+  const std::string output = Build(program);
+  if (HasFailure()) return;
+  const std::string base = Dir.Root + "prog/" + program.Name;
+  ASSERT_TRUE(fs::exists(base + ".hex")) << output;
+
+  // Every word, disassembled by gpdasm, is the instruction our .asm shows at its address.
+  TChildProcessOptions quiet;
+  quiet.OutputFile = Dir.Path("dis.txt");
+  ASSERT_EQ(RunChildProcess({"gpdasm", "-p", "p16f877a", base + ".hex"}, quiet).ExitCode, 0);
+  std::map<unsigned, std::string> theirs;
+  for (const std::string& line : SplitLines(TBuildTestFolder::Read(quiet.OutputFile))) {
+    std::istringstream in(line);
+    std::string address, word, mnemonic;
+    if (in >> address >> word >> mnemonic && address.size() > 1 && address.back() == ':')
+      theirs[std::stoul(address, nullptr, 16)] = UpperCase(mnemonic);
+  }
+  const std::string asmText = TBuildTestFolder::Read(base + ".asm");
+  std::regex instruction(R"(^\$([0-9A-Fa-f]{4})\t\$[0-9A-Fa-f]{4}\t\t([A-Za-z]+))");
+  std::smatch m;
+  int instructions = 0;
+  for (const std::string& line : SplitLines(asmText)) {
+    if (!std::regex_search(line, m, instruction)) continue;
+    ++instructions;
+    const unsigned address = std::stoul(m[1], nullptr, 16);
+    ASSERT_TRUE(theirs.count(address)) << "no word at " << address;
+    EXPECT_EQ(theirs[address], UpperCase(m[2].str())) << line;
+  }
+  EXPECT_GT(instructions, 0) << asmText;
+
+  // gpsim runs to done() and reads the variables.
+  const std::string lst = TBuildTestFolder::Read(base + ".lst");
+  const auto procedures = ListSection(lst, "Procedures");
+  const auto variables = ListSection(lst, "Variables");
+  ASSERT_TRUE(procedures.count("done")) << lst;
+  std::vector<unsigned> addresses;
+  for (const TExpect& e : program.Expect) {
+    std::string name = LowerCase(e.Variable);
+    unsigned offset = 0;
+    if (const auto plus = name.find('+'); plus != std::string::npos) {
+      offset = std::stoul(name.substr(plus + 1));
+      name = name.substr(0, plus);
+    }
+    auto it = variables.find(name);
+    if (it == variables.end()) it = variables.find("_" + name);
+    ASSERT_NE(it, variables.end()) << e.Variable << " not in the variable list:\n" << lst;
+    for (int k = 0; k < e.Width; ++k) addresses.push_back(it->second + offset + k);
+  }
+  {
+    std::ofstream script(Dir.Path("run.stc"));
+    script << "break e " << procedures.at("done") << "\nbreak c 3000000\nrun\n";
+    for (unsigned a : addresses) script << "reg(" << a << ")\n";
+    script << "quit\n";
+  }
+  TChildProcessOptions sim;
+  sim.OutputFile = Dir.Path("gpsim.txt");
+  sim.Timeout = std::chrono::seconds(30);
+  RunChildProcess({"gpsim", "-i", "-p", "p16f877a", base + ".hex", "-c", Dir.Path("run.stc")}, sim);
+  const std::string simText = TBuildTestFolder::Read(sim.OutputFile);
+  std::vector<unsigned> values;
+  std::regex valueLine(R"(REG[0-9a-fA-F]+\[.*\] = \$([0-9a-fA-F]+))");
+  for (const std::string& line : SplitLines(simText))
+    if (std::regex_search(line, m, valueLine)) values.push_back(std::stoul(m[1], nullptr, 16));
+  ASSERT_EQ(values.size(), addresses.size()) << simText;
+  size_t at = 0;
+  for (const TExpect& e : program.Expect) {
+    uint32_t got = 0;
+    for (int k = 0; k < e.Width; ++k) got |= values[at++] << (8 * k);
+    EXPECT_EQ(got, e.Value) << e.Variable;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(Programs()),
+                         [](const auto& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace dedavi

@@ -375,8 +375,9 @@ TEST_F(RuntimeLibrary, FloatArithmeticIsCorrectlyRounded) {
         if (++failures > 5) break;
       }
       // The scratch registers above the operands belong to the caller.
-      if (std::string(op.Name).find("add") == 0 || std::string(op.Name).find("sub") == 0)
+      if (std::string(op.Name).find("add") == 0 || std::string(op.Name).find("sub") == 0) {
         for (unsigned r = 8; r < 16; ++r) ASSERT_EQ(runner.Sim.GetRam(kStackBase + r), 0x5A) << "STACK_" << r;
+      }
     }
   }
 }
@@ -422,7 +423,9 @@ TEST_F(RuntimeLibrary, FloatComparisonsAnswerInCarryAndZero) {
       const int status = runner.Sim.GetRam(3);
       const double x = DeviceValue(a), y = DeviceValue(b);
       EXPECT_EQ((status >> 2) & 1, x == y ? 1 : 0) << std::hex << a << ", " << b;
-      if (ordering) EXPECT_EQ(status & 1, x >= y ? 1 : 0) << std::hex << a << ", " << b;
+      if (ordering) {
+        EXPECT_EQ(status & 1, x >= y ? 1 : 0) << std::hex << a << ", " << b;
+      }
       for (unsigned r = 8; r < 16; ++r) ASSERT_EQ(runner.Sim.GetRam(kStackBase + r), 0x5A) << "STACK_" << r;
       if (HasFailure()) return;
     }

@@ -124,14 +124,14 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, TSimArgs& a) 
 
 // A source breakpoint row for "FILE:LINE"; the caption is the file's name in the program, so
 // that the source test compares it with the current file.
-std::optional<TBreakpointRow> SourceBreakpoint(const TAbstractDebuger& d, const std::string& spec, std::string& error) {
-  const size_t colon = spec.rfind(':');
+std::optional<TBreakpointRow> SourceBreakpoint(const TAbstractDebuger& d, const std::string& text, std::string& error) {
+  const size_t colon = text.rfind(':');
   int64_t line = 0;
-  if (colon == std::string::npos || !ParseInteger(spec.substr(colon + 1), line) || line <= 0 || line > 0x7FFFFFFF) {
-    error = "--break takes FILE:LINE, not '" + spec + "'";
+  if (colon == std::string::npos || !ParseInteger(text.substr(colon + 1), line) || line <= 0 || line > 0x7FFFFFFF) {
+    error = "--break takes FILE:LINE, not '" + text + "'";
     return std::nullopt;
   }
-  const std::string file = spec.substr(0, colon);
+  const std::string file = text.substr(0, colon);
   const int index = d.FileIndexOf(file);
   if (index < 0) {
     std::string known;
@@ -258,8 +258,8 @@ int RunSimCommand(const std::vector<std::string>& args) {
   TAbstractDebuger& d = *controller.Debugger();
 
   std::string error;
-  for (const std::string& spec : a.SourceBreaks) {
-    std::optional<TBreakpointRow> row = SourceBreakpoint(d, spec, error);
+  for (const std::string& text : a.SourceBreaks) {
+    std::optional<TBreakpointRow> row = SourceBreakpoint(d, text, error);
     if (!row) return Fail(error);
     breakpoints.AddRow(*row);
   }

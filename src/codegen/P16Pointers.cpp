@@ -101,12 +101,7 @@ void TP16CodeGen::ReadProgramMemory(const TIntermObj& d, const TIntermObj& p, in
     Emit2(kPic16MOVF, kSavePclath, kW);
     Emit1(kPic16MOVWF, "PCLATH");
   };
-  LoadW(p, 0);
-  Emit1(kPic16MOVWF, kLoAddr);
-  LoadW(p, 1);
-  Emit1(kPic16MOVWF, kHiAddr);
-  Emit2(kPic16MOVF, "PCLATH", kW);
-  Emit1(kPic16MOVWF, kSavePclath);
+  LoadDispatcherAddress(p);
   Emit1(kPic16CALL, kReadByte);
   Emit1(kPic16MOVWF, ByteText(d, 0));
   restorePclath();

@@ -87,19 +87,6 @@ std::unique_ptr<TInitofObject> TDedavICompiler::ParseInitializer() {
   return node;
 }
 
-void TDedavICompiler::SkipExpression() {
-  int depth = 0;
-  while (!AtEnd()) {
-    if (depth == 0 && (Is(",") || Is(";"))) return;
-    if (Is("(") || Is("[") || Is("{")) ++depth;
-    if (Is(")") || Is("]") || Is("}")) {
-      if (depth == 0) return;
-      --depth;
-    }
-    Parser.Advance();
-  }
-}
-
 // The initializer of a non-static local scalar is an assignment at this point of the function.
 void TDedavICompiler::CompileLocalInitializer(TIntermObj* object) {
   const int64_t position = Parser.Current.Position;

@@ -190,7 +190,6 @@ class TDedavICompiler {
   TIntermObj* ScalarElement(TIntermObj* type, TIntermObj* value, int64_t position);
   void ZeroFill(TIntermObj* type, std::vector<TIntermObj*>& out);
   TIntermObj* ValueConstant(int32_t code, int64_t value, double floatValue, bool isFloat);
-  void SkipExpression();
   void CompileLocalInitializer(TIntermObj* object);
   int64_t ItemPosition(const TInitofObject& item) const;
   TIntermObj* AddressElement(TIntermObj* address, int32_t size);

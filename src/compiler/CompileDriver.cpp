@@ -109,6 +109,10 @@ bool TDedavICompiler::FinishUnit() {
           if (SameText(f->AsmName, name)) callee = f;
         for (const auto& [ident, f] : Tables.Prototypes.Entries())
           if (!callee && SameText(f->AsmName, name)) callee = f;
+        // Run-time routines are called by their assembly names too.
+        if (const TNameTable* library = Tables.LibraryFunctionTable(); library && !callee)
+          for (const auto& [ident, f] : library->Entries())
+            if (!callee && SameText(f->AsmName, name)) callee = f;
       }
       function->AddCallee(callee ? callee->Ident : name);
     };

@@ -21,6 +21,8 @@ const char* const kIndirectCall = "_____DoICF";
 }  // namespace
 
 void TP16CodeGen::LoadDispatcherAddress(const TIntermObj& p) {
+  // The library declares them as C names one underscore shorter.
+  for (const char* name : {kLoAddr, kHiAddr, kSavePclath}) ReferenceGlobal(name + 1, name);
   LoadW(p, 0);
   Emit1(kPic16MOVWF, kLoAddr);
   LoadW(p, 1);

@@ -113,7 +113,8 @@ void TP16CodeGen::Copy(const TIntermObj& d, const TIntermObj& s, int32_t bytes) 
   }
   // The 3-4 byte assign writes byte 3 only into a four-byte destination.
   const int32_t n = bytes == 2 ? 2 : (d.Size == 3 ? 3 : 4);
-  const int32_t sourceBytes = OperandBytes(s);
+  // An address constant has a byte text for every byte of the pointer it is stored in.
+  const int32_t sourceBytes = IsAddressConstant(s) ? n : OperandBytes(s);
   if (IsZeroConstant(s)) {
     for (int32_t k = 0; k < n; ++k) Emit1(kPic16CLRF, ByteText(d, k));
     return;

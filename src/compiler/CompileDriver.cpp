@@ -6,6 +6,7 @@
 
 #include "compiler/DedavICompiler.h"
 #include "compiler/MIROptimizerBase.h"
+#include "compiler/TVLWriter.h"
 #include "project/Paths.h"
 #include "project/ProjectInfo.h"
 #include "project/TextUtil.h"
@@ -24,6 +25,7 @@ void TDedavICompiler::Reset() {
   Prefix.clear();
   Fake = nullptr;
   StringCounter = 0;
+  PendingTables.clear();
   ReturnWithValue = false;
   Addresses.clear();
   ElementConstants.clear();
@@ -81,6 +83,7 @@ bool TDedavICompiler::FinishUnit() {
   if (CodeGen) CodeGen->NoContextSave = Directives.ContextSavingDisabled();
   Mir().Project = Project;
   AddInterruptContextLocals();
+  EmitProgramMemoryTables();
   PrepareGlobalInitialization();
   Mir().Optimizer->Iterations = OptimizationLevel;
   Mir().Optimizer->IcdBuild = IcdBuild;
@@ -115,6 +118,10 @@ bool TDedavICompiler::FinishUnit() {
             if (!callee && SameText(f->AsmName, name)) callee = f;
       }
       function->AddCallee(callee ? callee->Ident : name);
+    };
+    CodeGen->CallSignatureOf = [this](TIntermObj& callee) {
+      TNewTVLFile scratch;
+      return TTvlWriter(scratch, TypeQueriesOf(Layout)).CallSignature(callee);
     };
     CodeGen->Generate(Mir());
   }

@@ -2,6 +2,7 @@
 // unit head, the call graph, fixed addresses, functions with their parameters and locals, the
 // globals, and the clock record last.
 
+#include <algorithm>
 #include <map>
 
 #include "compiler/DedavICompiler.h"
@@ -84,6 +85,25 @@ void TDedavICompiler::WriteCallRecords(TTvlWriter& writer) {
       call.CalleeFile.clear();
       writer.WriteCall(call);
     }
+  }
+  WriteDispatcherCalls(writer);
+}
+
+// The library's indirect-call dispatcher may reach every function whose address the unit takes,
+// so the linker must link them and give them frames apart from their possible callers.
+void TDedavICompiler::WriteDispatcherCalls(TTvlWriter& writer) {
+  TTVLCall call;
+  call.Caller = Family() == TFamily::Pic16 ? "____DoICP" : "____DoIFC";
+  if (const TNameTable* library = Tables.LibraryFunctionTable())
+    if (const TIntermObj* dispatcher = library->Find(call.Caller)) call.CallerFile = dispatcher->FileName;
+  std::vector<const TIntermObj*> written;
+  for (const auto& [target, offset, constant] : Addresses) {
+    if (!target || Layout.CodeOf(target) != tcFunction) continue;
+    if (std::find(written.begin(), written.end(), target) != written.end()) continue;
+    written.push_back(target);
+    call.Callee = RecordName(*target);
+    call.CalleeFile = CalleeFileName(target->Ident);
+    writer.WriteCall(call);
   }
 }
 

@@ -120,6 +120,7 @@ void TDedavICompiler::InitializeDeclared(TIntermObj* object, int64_t position) {
   }
   auto init = ParseInitializer();
   InitializeStatic(object, *init, position);
+  if (object->Storage == skReadOnly && IsAggregateCode(Layout.CodeOf(object))) AddProgramMemoryTable(object);
   // Local aggregates are filled from their InitList at every entry of the function.
   if (!localAuto) Tables.InitializedData.push_back(object);
 }
@@ -518,6 +519,7 @@ TIntermObj* TDedavICompiler::MakeStringObject(const TIntermObj* literal, bool po
   string->Role = roGlobal;
   Tables.Globals.Add(string->Ident, string);
   Tables.InitializedData.push_back(string);
+  if (pointsToConst) AddProgramMemoryTable(string);
   return string;
 }
 

@@ -4,6 +4,7 @@
 // CompilerStatementsControl.cpp.
 
 #include <algorithm>
+#include <cctype>
 
 #include "compiler/DedavICompiler.h"
 #include "project/TextUtil.h"
@@ -227,10 +228,40 @@ bool TDedavICompiler::ParseAsmBlock() {
     const std::string line = Trim(lines[i]);
     if (line.empty() || line[0] == '#') continue;  // blank, or a line directive
     if (TinstMIR* ins = Mir().Asm(line, 1)) ins->Line = firstLine + static_cast<int32_t>(i);
+    ReferenceAsmOperands(line);
   }
   if (braces && !Require("}")) return false;
   if (Is(";")) Parser.Advance();
   return true;
+}
+
+// Without this, a global used only from assembler would never be given RAM by the linker.
+void TDedavICompiler::ReferenceAsmOperands(const std::string& line) {
+  if (!Function) return;
+  auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '?'; };
+  auto findByAsmName = [](const TNameTable* table, const std::string& word) -> TIntermObj* {
+    if (!table) return nullptr;
+    for (const auto& [name, object] : table->Entries())
+      if (object && object->Storage == skRam && SameText(object->AsmName, word)) return object;
+    return nullptr;
+  };
+  const size_t comment = line.find(';');
+  const std::string code = line.substr(0, comment);
+  for (size_t i = 0; i < code.size();) {
+    if (!isWordChar(code[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < code.size() && isWordChar(code[end])) ++end;
+    const std::string word = code.substr(i, end - i);
+    i = end;
+    if (std::isdigit(static_cast<unsigned char>(word[0]))) continue;  // a number such as 0x1F
+    TIntermObj* object = findByAsmName(&Tables.Globals, word);
+    if (!object) object = findByAsmName(Tables.LibraryVariableTable(), word);
+    if (!object) object = findByAsmName(&Tables.Externs, word);
+    if (object) Function->AddReference(object->Ident, object);
+  }
 }
 
 }  // namespace dedavi

@@ -340,6 +340,8 @@ class TDedavICompiler {
   bool ParseBreakOrContinue(bool isBreak);
   bool ParseReturn();
   bool ParseAsmBlock();
+  // Globals an assembler line names by their assembly names count as used by the function.
+  void ReferenceAsmOperands(const std::string& line);
   bool IsAsmKeyword() const;
   // Consumes the token or reports message 11 "'x' expected but " + token + " found".
   bool Require(const char* token);
@@ -351,10 +353,22 @@ class TDedavICompiler {
   void AddInterruptContextLocals();
   void PrepareGlobalInitialization();
   TIntermObj* MakeUnitFunction(const std::string& name);
+
+  // --- program-memory tables of read-only aggregates, PIC16 (CompilerProgramMemoryTables.cpp) ---
+  void AddProgramMemoryTable(TIntermObj* object);
+  void UseProgramMemoryTable(const TIntermObj* object);
+  std::vector<std::string> ProgramMemoryTableEntries(const TIntermObj& object);
+  void EmitProgramMemoryTables();
+  struct TPendingTable {
+    TIntermObj* Table;
+    TIntermObj* Object;
+  };
+  std::vector<TPendingTable> PendingTables;
   void DescribeFunctions();
   void CompleteUnitRecords();
   void CheckRomAggregate(TIntermObj* object);
   void WriteCallRecords(TTvlWriter& writer);
+  void WriteDispatcherCalls(TTvlWriter& writer);
   std::string UnitSourceName() const;
   std::string CalleeFileName(const std::string& callee) const;
 

@@ -119,11 +119,18 @@ class TTvlWriter {
     r.Ints[3] = call.Number;
   }
 
+  // "0" and the record type code of the result, then of each parameter. Calls carry the text
+  // their caller saw so that the linker finds a prototype that disagrees with the definition.
+  std::string CallSignature(TIntermObj& function) const {
+    std::string signature = "0" + std::to_string(RecordCodeOf(ResultOf(function)));
+    for (TIntermObj* p : ParamsOf(function)) signature += "0" + std::to_string(RecordCodeOf(p));
+    return signature;
+  }
+
   // rkFunction with the continuation of its result type. S4 is the call signature: "0" and the
   // record type code of the result, then of each parameter.
   TTVLStructure& WriteFunction(TIntermObj& function, const TTVLFunctionFacts& facts) {
     TIntermObj* result = ResultOf(function);
-    const std::vector<TIntermObj*>& params = ParamsOf(function);
     auto& r = Put(rkFunction);
     r.Ints[1] = RecordCodeOf(result);
     r.Ints[2] = function.Line;
@@ -134,9 +141,7 @@ class TTvlWriter {
     r.Strs[0] = IsHidden(function) ? function.AsmName : function.Ident;
     r.Strs[2] = function.AsmName;
     if (facts.ChangesTablePointer) r.Strs[3] = " ";
-    std::string signature = "0" + std::to_string(r.Ints[1]);
-    for (TIntermObj* p : params) signature += "0" + std::to_string(RecordCodeOf(p));
-    r.Strs[4] = signature;
+    r.Strs[4] = CallSignature(function);
     WriteContinuation(result);
     FlushFunctionTypes();
     return r;

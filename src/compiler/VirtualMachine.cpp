@@ -7,6 +7,7 @@
 #include "compiler/Pic16InstructionSet.h"
 #include "compiler/Pic18InstructionSet.h"
 #include "compiler/TVLRecordKinds.h"
+#include "compiler/TVLWriter.h"
 #include "project/TextUtil.h"
 
 namespace dedavi {
@@ -21,9 +22,10 @@ constexpr std::array<TConversionKind, 6> kConversionOfCode{
     TConversionKind::Byte, TConversionKind::Word, TConversionKind::LongWord,
     TConversionKind::Int,  TConversionKind::Int,  TConversionKind::LongInt};
 
-// A static object's C name is hidden behind its assembly name in the unit's records.
+// A static or compiler-made object's C name is hidden behind its assembly name in the unit's
+// records, as in the symbol records the linker matches them with.
 const std::string& RecordName(const TIntermObj& object) {
-  return object.StorageClass == scStatic ? object.AsmName : object.Ident;
+  return TTvlWriter::IsHidden(object) ? object.AsmName : object.Ident;
 }
 
 }  // namespace
@@ -184,7 +186,8 @@ void TNewVirtualMachine::Generate(TMIRmachine& program) {
         const bool direct = !(ins.Src1 && ins.Src1->Indirect);
         const size_t before = Unit.Count();
         GenCall(ins);
-        if (direct && Unit.Count() > before) Unit.Last().Strs[4] = ins.Text;
+        if (direct && ins.Src1 && CallSignatureOf && Unit.Count() > before)
+          Unit.Last().Strs[4] = CallSignatureOf(*ins.Src1);
         break;
       }
       case mkReturn:
@@ -299,6 +302,7 @@ void TNewVirtualMachine::FunctionBegin(TIntermObj* function) {
   if (TTVLStructure* record = NewRecord(rkFunctionBegin)) record->Strs[0] = RecordName(*function);
   EmitLabel(function->AsmName);
   NewRecord(rkEmpty);
+  ReferencedNames.clear();
   for (const auto& [name, object] : function->References) {
     if (!object) continue;
     TTVLStructure* record = NewRecord(object->Storage == skRam ? rkGlobalRef : rkConstRef);
@@ -308,12 +312,27 @@ void TNewVirtualMachine::FunctionBegin(TIntermObj* function) {
     // The linker collects the used program-memory constants by their assembly names.
     record->Strs[2] = object->AsmName;
     record->Ints[2] = object->Line;
+    ReferencedNames.push_back(record->Strs[0]);
   }
+  ReferenceEnd = Unit.Count();
   if (IsInterruptRoutine(*function)) InterruptPrologue(function);
   for (TIntermObj* local : function->Locals)
     if (local && local->Storage == skRam && local->StorageClass != scStatic && !local->InitList.empty())
       EmitLocalInitialisation(local);
   if (function->AsmName.starts_with("GlobalIni")) EmitGlobalInitialisation();
+}
+
+void TNewVirtualMachine::ReferenceGlobal(const std::string& cName, const std::string& asmName) {
+  if (!CurFunction || ReferenceEnd > Unit.Count()) return;
+  for (const std::string& known : ReferencedNames)
+    if (SameText(known, cName)) return;
+  try {
+    TTVLStructure& record = Unit.Insert(ReferenceEnd++, rkGlobalRef);
+    record.Strs[0] = cName;
+    record.Strs[2] = asmName;
+    ReferencedNames.push_back(cName);
+  } catch (...) {
+  }
 }
 
 void TNewVirtualMachine::FunctionEnd(TIntermObj* function) {

@@ -52,6 +52,9 @@ class TNewVirtualMachine {
 
   const TFamily Family;
   TReferenceCallback OnReference;
+  // The call signature of a callee as the calling unit declares it, for the CALL record; without
+  // it a call carries none and the linker checks nothing.
+  std::function<std::string(TIntermObj&)> CallSignatureOf;
   std::vector<std::unique_ptr<TIntermObj>> Scratch;  // constants made while translating
   int32_t CurFileIndex = 0;  // position of the MIR instruction being translated
   int32_t CurLine = 0;
@@ -94,6 +97,9 @@ class TNewVirtualMachine {
   // becomes its literal twin and takes only the operand.
   bool EmitFileOrLiteral(int opcode, const std::string& operand, bool isLiteral, const std::string& operand2);
   virtual bool EmitLabel(const std::string& name);
+  // Records that the current function uses a RAM global the front end could not see, such as
+  // the library variables generated sequences write; the linker gives RAM only to used globals.
+  void ReferenceGlobal(const std::string& cName, const std::string& asmName);
 
   // Family opcodes the frame writes itself.
   int CallOpcode() const;
@@ -102,6 +108,8 @@ class TNewVirtualMachine {
  protected:
   // --- the walk's state
   TMIRmachine* Program = nullptr;
+  size_t ReferenceEnd = 0;                   // where the current function's references end
+  std::vector<std::string> ReferencedNames;  // the names those records carry
   int32_t CurIndex = 0;
   TinstMIR* Next = nullptr;  // one-instruction look-ahead; a translation that consumes it clears it
 

@@ -43,7 +43,10 @@ void TNewLinker::WalkTree(TFunctionTree& tree, const std::string& root) {
   for (size_t position = 0; position < tree.Count(); ++position) {
     TLinkerIntermediateObj* caller = tree[position].Object;
     const int32_t depth = tree[position].Depth;
-    for (const auto& [name, number] : caller->CallEdges) {
+    std::vector<std::pair<std::string, int32_t>> edges = caller->CallEdges;
+    if (auto foreign = ForeignCallEdges.find(caller->Ident); foreign != ForeignCallEdges.end())
+      edges.insert(edges.end(), foreign->second.begin(), foreign->second.end());
+    for (const auto& [name, number] : edges) {
       TLinkerIntermediateObj* callee = Functions.Find(name);
       if (!callee) {
         ReportError(0, LineOf(caller), FileOf(caller), "Routine " + name, "not defined");

@@ -1,5 +1,6 @@
 // Unit loading: the symbols of one unit become the linker's objects, and units of functions it
 // calls elsewhere are loaded on demand.
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -138,6 +139,12 @@ bool TNewLinker::LoadUnit(const std::string& path) {
     }
     for (TLinkerIntermediateObj* f : functions)
       if (!Functions.Contains(f->Ident)) Functions.Append(f->Ident, f);
+    for (const TTVLStructure& r : unit) {
+      if (r.Kind() != rkCall || r.Strs[2] == NoCallee) continue;
+      const bool own = std::any_of(functions.begin(), functions.end(),
+                                   [&](const TLinkerIntermediateObj* f) { return SameText(f->Ident, r.Strs[0]); });
+      if (!own) ForeignCallEdges[r.Strs[0]].emplace_back(r.Strs[2], r.Ints[3]);
+    }
 
     // Callees defined in another source live in that source's unit.
     for (const TTVLStructure& r : unit) {

@@ -16,6 +16,7 @@ void TNewLinker::Clear() {
   SourceFiles.clear();
   UnitFiles.clear();
   FunctionOrgs.clear();
+  ForeignCallEdges.clear();
   MainTree.Clear();
   IntTree.Clear();
   LowTree.Clear();

@@ -84,6 +84,9 @@ class TNewLinker : public TTvl2HexLinker {
   std::vector<std::string> SourceFiles;  // the program's source-file table
   std::vector<std::string> UnitFiles;    // the table of the unit being read
   std::unordered_map<std::string, int32_t, NoCaseHash, NoCaseEqual> FunctionOrgs;
+  // Call edges a unit records for a function of another unit: the indirect-call dispatcher of
+  // the library reaches every function whose address a unit takes.
+  std::unordered_map<std::string, std::vector<std::pair<std::string, int32_t>>, NoCaseHash, NoCaseEqual> ForeignCallEdges;
   TFunctionTree MainTree, IntTree, LowTree;
   std::vector<std::string> GlobalIniNames;
   TLinkerNameList<TLinkerIntermediateObj> StaticIniCallees;

@@ -52,7 +52,7 @@ int32_t Ttvl2hex16::BitNumber(const TTVLStructure& record) {
 }
 
 // k of ADDLW, MOVLW, RETLW, XORLW: "#table" or "@#table" with an optional "+offset" stands for a
-// byte of a constant table's ROM address; otherwise a constant, a RAM address or a number.
+// byte of a constant table's (or a function's) ROM address; otherwise a constant, a RAM address or a number.
 int64_t Ttvl2hex16::TableLiteral(const TTVLStructure& record) {
   const std::string& text = record.Strs[0];
   size_t highs = 0;
@@ -66,7 +66,9 @@ int64_t Ttvl2hex16::TableLiteral(const TTVLStructure& record) {
       if (!ParseOperandNumber(name.substr(plus + 1), offset)) offset = 0;
       name.erase(plus);
     }
-    const int32_t rom = Linker.FunctionRomAddress("table__" + name);
+    int32_t rom = Linker.FunctionRomAddress("table__" + name);
+    // A function's address (a function pointer) is the function's own entry.
+    if (rom < 0) rom = Linker.FunctionRomAddress(name);
     if (rom < 0) {
       Error(record, text + ": const not found");
       return 0;

@@ -62,6 +62,7 @@ std::string TP16CodeGen::ByteText(const TIntermObj& o, int32_t k) {
     const TIntermObj& target = *o.TypeLink;
     if (target.Storage == skRam && !IsFunctionObject(target)) return std::string(static_cast<size_t>(k), '@') + target.AsmName;
     if (k == 2 && IsFunctionObject(target)) return target.Params.empty() ? "0" : "FARG_" + target.Ident;
+    ReferenceProgramMemoryTable(target);
     return std::string(static_cast<size_t>(k), '@') + "#" + target.AsmName;
   }
   if (o.IsConstant()) {
@@ -73,6 +74,11 @@ std::string TP16CodeGen::ByteText(const TIntermObj& o, int32_t k) {
     return IndirectRegister;
   }
   return o.OffsetName(k);
+}
+
+void TP16CodeGen::ReferenceProgramMemoryTable(const TIntermObj& target) {
+  if (OnReference && !IsFunctionObject(target) && target.Storage != skRam)
+    OnReference(CurFunction, "table__" + target.AsmName);
 }
 
 void TP16CodeGen::LoadW(const TIntermObj& o, int32_t k) {

@@ -31,6 +31,8 @@ class TP16CodeGen : public TNewVirtualMachine {
   // Text of byte k of an operand; for an indirect operand k >= 1 first steps FSR to that byte,
   // so the bytes of one indirect operand must be asked for once each, lowest first.
   std::string ByteText(const TIntermObj& o, int32_t k);
+  // Code that uses the address of a program-memory object needs its RETLW table linked.
+  void ReferenceProgramMemoryTable(const TIntermObj& target);
 
  protected:
   void MakeConstants() override;

@@ -94,6 +94,8 @@ std::vector<std::string> TP16CodeGen::InitialisationLines(const TIntermObj& v) c
 void TP16CodeGen::EmitLocalInitialisation(TIntermObj* local) {
   if (!local) return;
   for (const std::string& line : InitialisationLines(*local)) EmitAsmLine(line, 0);
+  for (const TIntermObj* e : local->InitList)
+    if (e && IsAddressConstant(*e)) ReferenceProgramMemoryTable(*e->TypeLink);
 }
 
 void TP16CodeGen::EmitGlobalInitialisation() {

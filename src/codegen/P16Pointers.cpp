@@ -50,7 +50,7 @@ void TP16CodeGen::GenAddr(TinstMIR& ins) {
     return;
   }
   const bool inRam = s.Storage == skRam && !IsFunctionObject(s);
-  if (!inRam && !IsFunctionObject(s) && OnReference) OnReference(CurFunction, "table__" + s.AsmName);
+  ReferenceProgramMemoryTable(s);
   // The address as an address constant: its byte texts are the ones the linker resolves.
   auto address = std::make_unique<TIntermObj>();
   address->Storage = skLiteral;

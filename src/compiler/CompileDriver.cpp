@@ -117,6 +117,8 @@ bool TDedavICompiler::FinishUnit() {
           for (const auto& [ident, f] : library->Entries())
             if (!callee && SameText(f->AsmName, name)) callee = f;
       }
+      // A table of another unit is linked through that unit's own references.
+      if (!callee && StartsWithText(name, "table__")) return;
       function->AddCallee(callee ? callee->Ident : name);
     };
     CodeGen->CallSignatureOf = [this](TIntermObj& callee) {

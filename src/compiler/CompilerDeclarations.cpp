@@ -649,7 +649,6 @@ TIntermObj* TDedavICompiler::LookupIdentifier(const std::string& name, int64_t p
       const bool readOnlyAggregate =
           found.Object->Storage == skReadOnly && (code == tcArray || code == tcStruct || code == tcUnion);
       if (found.Object->Storage == skRam || readOnlyAggregate) Function->AddReference(name, found.Object);
-      if (readOnlyAggregate) UseProgramMemoryTable(found.Object);
     }
     return found.Object;
   }

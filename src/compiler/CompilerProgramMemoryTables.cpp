@@ -35,13 +35,6 @@ void TDedavICompiler::AddProgramMemoryTable(TIntermObj* object) {
         table->AddCallee(inner->Ident);
 }
 
-// The reading function needs the table linked: reads and address uses both go through it.
-void TDedavICompiler::UseProgramMemoryTable(const TIntermObj* object) {
-  if (!Function || !object) return;
-  if (TIntermObj* table = Tables.Functions.Find("?" + ProgramMemoryTableName(*object)))
-    Function->AddCallee(table->Ident);
-}
-
 std::vector<std::string> TDedavICompiler::ProgramMemoryTableEntries(const TIntermObj& object) {
   std::vector<std::string> entries;
   auto retlw = [&](const std::string& operand) { entries.push_back("RETLW\t" + operand); };

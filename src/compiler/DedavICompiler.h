@@ -356,7 +356,6 @@ class TDedavICompiler {
 
   // --- program-memory tables of read-only aggregates, PIC16 (CompilerProgramMemoryTables.cpp) ---
   void AddProgramMemoryTable(TIntermObj* object);
-  void UseProgramMemoryTable(const TIntermObj* object);
   std::vector<std::string> ProgramMemoryTableEntries(const TIntermObj& object);
   void EmitProgramMemoryTables();
   struct TPendingTable {

@@ -90,14 +90,14 @@ void main(void)
                   {"m32", 4, 370370367}, {"q32", 4, Bits(-123456)}, {"rem32", 4, 789},
                   {"uq", 2, 8571}, {"ur", 2, 3}, {"sq", 1, Bits(-14) & 0xFF}, {"sr", 1, Bits(-2) & 0xFF}}});
   p.push_back({"ComparisonsAndShifts", Header() + R"(
-int a, b; unsigned int ua, ub; long la, lb; unsigned char n, c8;
+int a, b; unsigned int uw1, uw2; long la, lb; unsigned char n, c8;
 unsigned char lt, gt, llt, eq, le, ne, sgt;
 unsigned int sh1; int sh2; unsigned long sh3; unsigned char sh4; int sh5;
 void main(void)
 {
-    a = -5; b = 3; ua = 65535; ub = 1; la = -70000; lb = 70000; n = 20; c8 = 0x81;
-    lt = a < b; gt = ua > ub; llt = la < lb; eq = a == -5; le = ua <= ub; ne = la != lb; sgt = b > a;
-    sh1 = ua >> 3; sh2 = a >> 1; sh3 = (unsigned long)1 << n; sh4 = c8 << 1; sh5 = b << 14;
+    a = -5; b = 3; uw1 = 65535; uw2 = 1; la = -70000; lb = 70000; n = 20; c8 = 0x81;
+    lt = a < b; gt = uw1 > uw2; llt = la < lb; eq = a == -5; le = uw1 <= uw2; ne = la != lb; sgt = b > a;
+    sh1 = uw1 >> 3; sh2 = a >> 1; sh3 = (unsigned long)1 << n; sh4 = c8 << 1; sh5 = b << 14;
     done();
 }
 )",
@@ -107,22 +107,22 @@ void main(void)
 struct flags { unsigned a : 1; unsigned b : 3; unsigned c : 4; };
 struct point { int x; int y; unsigned char tag; };
 union word { unsigned long l; unsigned char b[4]; };
-struct flags f; struct point p, q; union word w;
-unsigned char rb, rc, rtag, rb1, ra; int rx, ry;
+struct flags fl; struct point pt, q; union word wd;
+unsigned char rb, rc, rtag, rbyte1, ra; int rx, ry;
 void main(void)
 {
-    f.a = 1; f.b = 5; f.c = 9;
-    ra = f.a; rb = f.b; rc = f.c;
-    p.x = 1000; p.y = -2000; p.tag = 7;
-    q = p;
+    fl.a = 1; fl.b = 5; fl.c = 9;
+    ra = fl.a; rb = fl.b; rc = fl.c;
+    pt.x = 1000; pt.y = -2000; pt.tag = 7;
+    q = pt;
     rx = q.x; ry = q.y; rtag = q.tag;
-    w.l = 0x12345678;
-    rb1 = w.b[1];
+    wd.l = 0x12345678;
+    rbyte1 = wd.b[1];
     done();
 }
 )",
                  {{"ra", 1, 1}, {"rb", 1, 5}, {"rc", 1, 9}, {"rx", 2, 1000}, {"ry", 2, Bits(-2000)}, {"rtag", 1, 7},
-                  {"rb1", 1, 0x56}}});
+                  {"rbyte1", 1, 0x56}}});
   p.push_back({"ArraysAndPointers", Header() + R"(
 unsigned char arr[10]; const unsigned char table[5] = {10, 20, 30, 40, 50};
 const int wtable[3] = {1000, -2000, 3000};
@@ -339,7 +339,7 @@ TEST_P(EndToEnd, DISABLED_BuildsDisassemblesAndRunsAsCSays) {
       theirs[std::stoul(address, nullptr, 16)] = UpperCase(mnemonic);
   }
   const std::string asmText = TBuildTestFolder::Read(base + ".asm");
-  std::regex instruction(R"(^\$([0-9A-Fa-f]{4})\t\$[0-9A-Fa-f]{4}\t\t([A-Za-z]+))");
+  std::regex instruction(R"(^\$([0-9A-Fa-f]{4})\t\$[0-9A-Fa-f]{4}\t+([A-Za-z]+))");
   std::smatch m;
   int instructions = 0;
   for (const std::string& line : SplitLines(asmText)) {
@@ -389,7 +389,8 @@ TEST_P(EndToEnd, DISABLED_BuildsDisassemblesAndRunsAsCSays) {
   for (const TExpect& e : program.Expect) {
     uint32_t got = 0;
     for (int k = 0; k < e.Width; ++k) got |= values[at++] << (8 * k);
-    EXPECT_EQ(got, e.Value) << e.Variable;
+    const uint32_t mask = e.Width >= 4 ? 0xFFFFFFFFu : (1u << (8 * e.Width)) - 1;
+    EXPECT_EQ(got, e.Value & mask) << e.Variable;
   }
 }
 

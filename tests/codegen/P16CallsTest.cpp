@@ -17,6 +17,7 @@ TEST_F(P16FuncTest, DirectCallNamesTheCalleeAndTellsTheCallGraph) {
   f->AsmName = "_f_static3";  // a hidden name: the CALL uses the assembly name
   std::vector<Told> told;
   gen.OnReference = [&](TIntermObj* function, const std::string& name) { told.push_back({function, name}); };
+  gen.CallSignatureOf = [](TIntermObj& callee) { return "signature of " + callee.Ident; };
   mir.BeginRoutine(main);
   mir.Call(Var("STACK_0"), f, "f");
   mir.EndRoutine(main);
@@ -25,7 +26,7 @@ TEST_F(P16FuncTest, DirectCallNamesTheCalleeAndTellsTheCallGraph) {
   for (const TTVLStructure& r : gen.Unit)
     if (r.Kind() == rkInstruction && r.Ints[1] == kPic16CALL) call = &r;
   ASSERT_NE(call, nullptr);
-  EXPECT_EQ(call->Strs[4], "f");
+  EXPECT_EQ(call->Strs[4], "signature of f");
   // Once for the call itself, once more as the CALL instruction is written.
   ASSERT_EQ(told.size(), 2u);
   for (const Told& t : told) {

@@ -25,10 +25,12 @@ TEST(ExpressionsPointers, Listings) {
       // Members: at the struct's address plus the sizes before them.
       {"struct S { char a; int b; } s, *ps; int i; void f(void) { i = ps->b; ps->a = 3; i = s.b; }",
        "\tT0 <-  _ps + 1\n\tT1 <- *T0\n\t_i <- T1\n\t*_ps <- 3\n\t_i <- _s+1\n"},
-      // Constant aggregates with initial values are read at compile time.
+      // Constant aggregates with initial values are read at compile time; their program-memory
+      // tables still follow, one RETLW per byte, least significant first.
       {"const char t[3] = {1, 2, 3}; const struct { char a; int b; } k = {1, 300}; int i; "
        "void f(void) { i = t[1]; i = k.b; }",
-       "\t_i <- 2\n\t_i <- 300\n"},
+       "\t_i <- 2\n\t_i <- 300\ntable___t:\n\tasm: RETLW\t1\n\tasm: RETLW\t2\n\tasm: RETLW\t3\n"
+       "table___k:\n\tasm: RETLW\t1\n\tasm: RETLW\t44\n\tasm: RETLW\t1\n"},
       // Struct copies: a counted byte loop; on PIC18 from RAM through the access registers.
       {"struct S { char a; long b; } s, t; void f(void) { s = t; }",
        "\tT0 <- 5\n\tT1 <- 0\n\tT2 <- 0\nL_f_0:\n\tT3 <- *T2\n\t*T1 <- T3\n\tT0 <-  T0 - 1\n\tT1 <-  T1 + 1\n"

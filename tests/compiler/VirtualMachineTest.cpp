@@ -297,7 +297,7 @@ TEST_F(VirtualMachineTest, ReturnRightBeforeTheEndIsWrittenOnce) {
   EXPECT_EQ(vm.Unit.Last().Strs[0], ";---endproc---f");
 }
 
-TEST_F(VirtualMachineTest, DirectCallCarriesTheCalleeTextIndirectDoesNot) {
+TEST_F(VirtualMachineTest, DirectCallCarriesTheCalleeSignatureIndirectDoesNot) {
   TIntermObj* f = Function("f");
   TIntermObj* g = Function("g");
   TIntermObj* p = Var("_p", tcPointer, 3);
@@ -312,11 +312,12 @@ TEST_F(VirtualMachineTest, DirectCallCarriesTheCalleeTextIndirectDoesNot) {
     EXPECT_EQ(fn, f);
     told.push_back(name);
   };
+  vm.CallSignatureOf = [](TIntermObj& callee) { return "signature of " + callee.Ident; };
   vm.Generate(mir);
   const auto code = RecordsOf(rkInstruction);
   ASSERT_GE(code.size(), 2u);
   EXPECT_EQ(code[0]->Strs[0], "_g");
-  EXPECT_EQ(code[0]->Strs[4], "g");
+  EXPECT_EQ(code[0]->Strs[4], "signature of g");
   EXPECT_EQ(code[1]->Strs[0], "____DoICP");
   EXPECT_EQ(code[1]->Strs[4], "");
   EXPECT_EQ(told, (std::vector<std::string>{"_g", "____DoICP"}));

@@ -60,10 +60,12 @@ std::string TP16CodeGen::ByteText(const TIntermObj& o, int32_t k) {
   if (IsAddressConstant(o)) {
     if (k >= 3) return std::to_string(o.ValueBytes[3]);
     const TIntermObj& target = *o.TypeLink;
-    if (target.Storage == skRam && !IsFunctionObject(target)) return std::string(static_cast<size_t>(k), '@') + target.AsmName;
+    // The constant's own name carries the offset into its target ("_buf+8").
+    const std::string& name = o.AsmName.empty() ? target.AsmName : o.AsmName;
+    if (target.Storage == skRam && !IsFunctionObject(target)) return std::string(static_cast<size_t>(k), '@') + name;
     if (k == 2 && IsFunctionObject(target)) return target.Params.empty() ? "0" : "FARG_" + target.Ident;
     ReferenceProgramMemoryTable(target);
-    return std::string(static_cast<size_t>(k), '@') + "#" + target.AsmName;
+    return std::string(static_cast<size_t>(k), '@') + "#" + name;
   }
   if (o.IsConstant()) {
     if (k < 4) return std::to_string(o.ValueBytes[static_cast<size_t>(k)]);

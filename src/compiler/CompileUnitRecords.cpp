@@ -90,10 +90,12 @@ void TDedavICompiler::WriteCallRecords(TTvlWriter& writer) {
 }
 
 // The library's indirect-call dispatcher may reach every function whose address the unit takes,
-// so the linker must link them and give them frames apart from their possible callers.
+// so the linker must link them and give them frames apart from their possible callers. On PIC16
+// that is the routine calls through pointers go to; the program-memory read routine reaches
+// only RETLW tables.
 void TDedavICompiler::WriteDispatcherCalls(TTvlWriter& writer) {
   TTVLCall call;
-  call.Caller = Family() == TFamily::Pic16 ? "____DoICP" : "____DoIFC";
+  call.Caller = Family() == TFamily::Pic16 ? "____DoICF" : "____DoIFC";
   if (const TNameTable* library = Tables.LibraryFunctionTable())
     if (const TIntermObj* dispatcher = library->Find(call.Caller)) call.CallerFile = dispatcher->FileName;
   std::vector<const TIntermObj*> written;

@@ -146,6 +146,7 @@ TIntermObj* TDedavICompiler::Rvalue(TIntermObj* value) {
   if (!value) return value;
   const int32_t code = Layout.CodeOf(value);
   if (code == tcArray || code == tcStruct || code == tcUnion || code == tcFunction) return value;
+  if (IsBitField(value)) return ReadBitField(value);
   if (value->Indirect && value->Storage != skLiteral) {
     TIntermObj* temp = NewTemp(value);
     const int32_t first = Mir().Count();
@@ -156,12 +157,42 @@ TIntermObj* TDedavICompiler::Rvalue(TIntermObj* value) {
     AddFrame(16, first, Mir().Count());
     return temp;
   }
-  if (IsBitField(value)) {
-    TIntermObj* temp = NewTemp(value);
-    Mir().Assign(temp, value);
-    return temp;
-  }
   return value;
+}
+
+// The value of a bit-field: its group's byte (or two bytes) shifted down and masked, so that
+// arithmetic, comparisons and wider fields see the field alone.
+TIntermObj* TDedavICompiler::ReadBitField(TIntermObj* field) {
+  int64_t position = field->Value / 100;
+  const int64_t width = field->Value % 100;
+  if (position >= 8) position -= 8;
+  const int32_t code = Layout.CodeOf(field) == tcUInt ? tcUInt : tcUChar;
+  const int64_t fieldMask = width >= 16 ? 0xFFFF : (int64_t{1} << width) - 1;
+  TIntermObj* group = NewObject();
+  MakeLiteralConstant(*group, code);
+  group->Storage = skRam;
+  group->Writable = field->Writable;
+  group->AsmName = field->AsmName;
+  group->Ident = field->Ident;
+  group->Indirect = field->Indirect;
+  group->Role = field->Role;
+  group->Owner = field->Owner;
+  group->Qualifier = field->Qualifier & qlVolatile;
+  TIntermObj* bits = group;
+  if (group->Indirect) {
+    bits = NewTempOfCode(code);
+    Mir().Deref(bits, group);
+  }
+  if (position) {
+    TIntermObj* shifted = NewTempOfCode(code);
+    Mir().Shr(shifted, bits, ValueConstant(tcUChar, position, 0, false));
+    Mir().Last()->TypeClass = code;
+    bits = shifted;
+  }
+  TIntermObj* result = NewTempOfCode(code);
+  Mir().And(result, bits, ValueConstant(code, fieldMask, 0, false));
+  Mir().Last()->TypeClass = code;
+  return result;
 }
 
 // An operand of an operation: a string literal becomes its RAM string, an array or a function

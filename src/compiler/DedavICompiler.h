@@ -297,6 +297,7 @@ class TDedavICompiler {
   void AssignChecked(TIntermObj* dest, TIntermObj* value, int64_t position);
   void CopyBlock(TIntermObj* dest, TIntermObj* source);
   void StoreBitField(TIntermObj* field, TIntermObj* value);
+  TIntermObj* ReadBitField(TIntermObj* field);
   TIntermObj* ConvertForAssign(TIntermObj* dest, TIntermObj* value, int64_t position);
   int PointerCompatibility(TIntermObj* a, TIntermObj* b);
   TIntermObj* StringValue(TIntermObj* literal, bool pointsToConst);

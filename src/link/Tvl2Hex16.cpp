@@ -73,7 +73,8 @@ int64_t Ttvl2hex16::TableLiteral(const TTVLStructure& record) {
       Error(record, text + ": const not found");
       return 0;
     }
-    return ((rom >> shift) & 0xFF) + ((offset >> shift) & 0xFF);
+    // The offset is added before the byte is taken, so that a carry reaches the high byte.
+    return ((rom + offset) >> shift) & 0xFF;
   }
   if (highs > 0) {
     // A byte of a RAM address ("@name"), as for pointers into the upper banks.

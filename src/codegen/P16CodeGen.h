@@ -108,6 +108,7 @@ class TP16CodeGen : public TNewVirtualMachine {
   void TestZero(TinstMIR& ins, int32_t bytes) override;
   void ToDouble(TinstMIR& ins, TConversionKind source) override;
   void FromDouble(TinstMIR& ins, TConversionKind destination) override;
+  void StoreConversionResult(TinstMIR& ins, int32_t bytes);
 
   // --- comparisons, shifts, library arithmetic, pointers and bit-field members
   // (P16Comparisons.cpp, P16Shifts.cpp, P16MulDiv.cpp, P16Pointers.cpp)

@@ -55,11 +55,28 @@ void TP16CodeGen::ToDouble(TinstMIR& ins, TConversionKind source) {
   const TConversionRoutine& routine = kConversions[static_cast<size_t>(source)];
   LoadFirstOperand(*ins.Src1, routine.Bytes);
   CallRoutine(routine.ToDouble);
+  StoreConversionResult(ins, 4);
 }
 
 void TP16CodeGen::FromDouble(TinstMIR& ins, TConversionKind destination) {
   LoadFirstOperand(*ins.Src1, 4);
-  CallRoutine(kConversions[static_cast<size_t>(destination)].FromDouble);
+  const TConversionRoutine& routine = kConversions[static_cast<size_t>(destination)];
+  CallRoutine(routine.FromDouble);
+  StoreConversionResult(ins, routine.Bytes);
+}
+
+// The routine leaves its result in STACK_0..; a destination elsewhere gets a copy.
+void TP16CodeGen::StoreConversionResult(TinstMIR& ins, int32_t bytes) {
+  const TIntermObj& d = *ins.Dest;
+  if (!IsIndirectOperand(d) && SameText(d.AsmName, "STACK_0")) return;
+  HelperOperand->ResetValue();
+  HelperOperand->AsmName = "STACK_0";
+  HelperOperand->Ident = "STACK_0";
+  HelperOperand->Size = bytes;
+  HelperOperand->TypeCode = bytes == 1 ? tcUChar : bytes == 2 ? tcUInt : bytes == 4 && IsFloating(d) ? tcFloat : tcULong;
+  if (IsIndirectOperand(d)) LoadPointerRegister(d);
+  const int32_t width = OperandBytes(d);
+  Copy(d, *HelperOperand, width == 1 ? 1 : width == 2 ? 2 : 4);
 }
 
 }  // namespace dedavi

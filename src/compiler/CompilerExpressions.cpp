@@ -354,6 +354,7 @@ TIntermObj* TDedavICompiler::ParseCastExpression() {
   }
   // The operand narrows to the cast's width; its temporary is named only when it is used.
   TIntermObj* temp = NewObject();
+  Layout.SizeOf(type);  // the temporary takes the size with the type
   temp->CopyType(*type);
   temp->Storage = skRam;
   temp->Writable = true;

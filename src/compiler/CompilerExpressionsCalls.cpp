@@ -6,6 +6,10 @@
 namespace dedavi {
 
 TIntermObj* TDedavICompiler::CallFunction(TIntermObj* callee, int64_t position) {
+  // A pointer whose value is known here (read from a constant table) calls its function directly.
+  if (callee && callee->Storage == skLiteral && callee->NodeKind == nkPointer && callee->TypeLink &&
+      Layout.CodeOf(callee->TypeLink) == tcFunction)
+    callee = callee->TypeLink;
   const int32_t code = callee ? Layout.CodeOf(callee) : tcVoid;
   if (code == tcFunction) {
     Parser.Advance();

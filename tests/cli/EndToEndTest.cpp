@@ -150,6 +150,36 @@ void main(void)
 }
 )",
                  {{"deref", 1, 12}, {"next", 1, 15}, {"sum", 1, 150}, {"wsum", 2, 2000}, {"isum", 2, Bits(-600)}}});
+  p.push_back({"ProgramMemoryTablesAndBitFields", Header() + R"(
+struct bits { unsigned lo : 3; unsigned mid : 7; unsigned hi : 6; };
+struct bits bfl;
+const char message[] = "HELLO";
+const int squares[5] = {0, 1, 4, 9, 16};
+typedef unsigned char (*op_t)(unsigned char);
+unsigned char twice(unsigned char x) { return x * 2; }
+unsigned char inc(unsigned char x) { return x + 1; }
+const op_t ops[2] = {twice, inc};
+const char *text;
+unsigned char rlo, rmid, rhi, anyhi, c2, len, r1, r2, k; int sq;
+void main(void)
+{
+    bfl.lo = 5; bfl.mid = 100; bfl.hi = 33;
+    rlo = bfl.lo; rmid = bfl.mid; rhi = bfl.hi;
+    anyhi = 0;
+    if (bfl.hi) anyhi = 1;
+    text = message;
+    c2 = text[2];
+    len = 0;
+    while (*text++) len++;
+    sq = 0;
+    for (k = 0; k < 5; k++) sq += squares[k];
+    r1 = ops[0](21);
+    r2 = ops[1](41);
+    done();
+}
+)",
+                 {{"rlo", 1, 5}, {"rmid", 1, 100}, {"rhi", 1, 33}, {"anyhi", 1, 1}, {"c2", 1, 'L'}, {"len", 1, 5},
+                  {"sq", 2, 30}, {"r1", 1, 42}, {"r2", 1, 42}}});
   p.push_back({"FunctionPointersAndSwitch", Header() + R"(
 int add(int a, int b) { return a + b; }
 int sub(int a, int b) { return a - b; }
@@ -317,10 +347,7 @@ class EndToEnd : public ::testing::TestWithParam<TProgram> {
   std::string Home;
 };
 
-// Not yet run by default: the pieces meet here for the first time and disagree on call signatures,
-// run-time routine names and names the device definition already uses. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_P(EndToEnd, DISABLED_BuildsDisassemblesAndRunsAsCSays) {
+TEST_P(EndToEnd, BuildsDisassemblesAndRunsAsCSays) {
   const TProgram& program = GetParam();
   const std::string output = Build(program);
   if (HasFailure()) return;

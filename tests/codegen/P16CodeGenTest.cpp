@@ -378,10 +378,22 @@ TEST_F(P16CodeGenTest, ConversionsGoThroughTheLibraryAtTheRoutinesWidth) {
       if (!r.Strs[1].empty()) text += "," + r.Strs[1];
       code.push_back(text);
     }
+    // The routine's result in STACK_0.. is copied to a destination elsewhere.
+    auto store = [](const std::string& d, int bytes) {
+      Code lines;
+      for (int k = 0; k < bytes; ++k) {
+        const std::string at = k ? "+" + std::to_string(k) : "";
+        lines.push_back("MOVF STACK_0" + at + ",0");
+        lines.push_back("MOVWF " + d + at);
+      }
+      return lines;
+    };
     Code expected = c.load;
     expected.push_back("CALL " + c.to);
+    for (const std::string& line : store("_f", 4)) expected.push_back(line);
     expected.insert(expected.end(), loadFloat.begin(), loadFloat.end());
     expected.push_back("CALL " + c.from);
+    for (const std::string& line : store("_v", c.size)) expected.push_back(line);
     EXPECT_EQ(code, expected) << c.code;
     EXPECT_EQ(told, (std::vector<std::string>{c.to, c.from}));
   }

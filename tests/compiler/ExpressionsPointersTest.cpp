@@ -39,10 +39,11 @@ TEST(ExpressionsPointers, Listings) {
        "\tT0 <- 5\n\tT1 <- 0\n\tT2 <- 0\n\tFSR0L <- T2\n\tFSR1L <- T1\nL_f_0:\n\tPOSTINC1 <- POSTINC0\n"
        "\tT0 <-  T0 - 1\n\tif (T0) then goto L_f_0\n",
        TFamily::Pic18},
-      // Bit-fields: constants and wide fields by masks, a one-bit field from a variable by a bit store.
+      // Bit-fields: constants and wide fields by masks, a one-bit field from a variable by a bit store;
+      // a read shifts the field down and masks it.
       {"struct B { unsigned x:1; unsigned y:3; } b; char c; void f(void) { b.x = 1; b.y = c; b.x = c; c = b.y; }",
        "\t_b <-  _b & 254\n\t_b <-  _b | 1\n\tT0 <-  _c & 7\n\tT1 <-  T0 shl 1\n\t_b <-  _b & 241\n"
-       "\t_b <-  _b | T1\n\t_b <- setbit(_c)\n\tT2 <- _b\n\t_c <- T2\n"},
+       "\t_b <-  _b | T1\n\t_b <- setbit(_c)\n\tT2 <-  _b shr 1\n\tT3 <-  T2 & 7\n\t_c <- T3\n"},
       // Calls: arguments go to the parameter block, the value is the call's result object.
       {"int g(int x, char y); int r; void f(void) { r = g(1, 2); }",
        "\tFARG_g+0 <- 1\n\tFARG_g+2 <- 2\n\tCALL _g\n\t_r <- _g_local_result\n"},

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds DedavI (release) and builds the bundled example project with the command-line driver.
+# Builds DedavI (release), builds the bundled example project with the command-line driver and
+# runs it in the simulator.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,7 +12,12 @@ echo "   (one line per message: kind, line/column, number, text, unit)"
 status=0
 build/release/bin/dedavic build examples/blink/Blink.raz || status=$?
 case "$status" in
-  0) echo "== the example built" ;;
-  1) echo "== the example did not build; the messages above say why" ;;
+  0) echo "== the example built: examples/blink/Blink.hex (listing Blink.lst, assembly Blink.asm)" ;;
+  1) echo "== the example did not build; the messages above say why"; exit 0 ;;
   *) echo "== dedavic ended with status $status"; exit "$status" ;;
 esac
+echo
+echo "== dedavic sim: three passes of the main loop to the wait() call, one step over it, one step"
+echo "   (one line per action: action, how it stopped, FILE:LINE, PC; then the variables)"
+build/release/bin/dedavic sim examples/blink/Blink.raz --break Blink.c:79 \
+  --run --run --run --step-over --step --print blinks step overflows

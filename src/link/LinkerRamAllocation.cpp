@@ -5,6 +5,7 @@
 // other, so their frames never meet.
 #include <string>
 
+#include "link/LinkerPointerReach.h"
 #include "link/LinkerRamObjects.h"
 #include "link/NewLinker.h"
 
@@ -105,6 +106,24 @@ void AllocateFrames(TNewLinker& linker, const TFunctionTree& tree) {
 
 }  // namespace
 
+// Reports frames a one-byte pointer cannot reach when the code reaches into them; placing them
+// there would corrupt other RAM.
+void TNewLinker::CheckPointerReach(const TPointerReach& reach) {
+  for (const TFunctionTree* tree : {&IntTree, &LowTree, &MainTree})
+    for (const auto& entry : *tree) {
+      const TLinkerIntermediateObj* f = entry.Object;
+      if (!f) continue;
+      bool localsNeed = false;
+      for (const TIntermObj* local : f->Locals)
+        if (IsRamSymbol(*local) && !IsStaticLocal(*local) && local->Address < 0 && reach.Needs(*local)) localsNeed = true;
+      bool paramsNeed = reach.ParametersNeed(*f);
+      for (const TIntermObj* param : f->Params) paramsNeed = paramsNeed || reach.Needs(*param);
+      if ((localsNeed && BeyondPointerReach(f->LocalBlock, f->LocalSize)) ||
+          (paramsNeed && BeyondPointerReach(f->ArgBlock, f->ArgSize)))
+        ReportSymbolError(*this, *f, kBeyondPointerReach, f->Ident);
+    }
+}
+
 void TNewLinker::ClearRamPasses() {
   AddressTable.clear();
   MainUsesTblptr = IntUsesTblptr = LowUsesTblptr = false;
@@ -129,24 +148,38 @@ void TNewLinker::AllocateRam() {
       for (TIntermObj* local : entry.Object->Locals)
         if (IsRamSymbol(*local) && local->Address >= 0) AllocateFixed(*this, *local, maxRam);
 
-  // 4. The other globals.
-  for (const std::string& name : UsedGlobals) {
-    TIntermObj* global = Globals.Find(name);
-    if (global && global->Address == -1) AllocateAnywhere(*this, *global);
-  }
+  // 4. The other globals; on PIC16 those reached through a pointer first, so that they get the
+  // low addresses the pointer register reaches.
+  const bool pic16 = !IsPic18();
+  const TPointerReach reach(Output);
+  auto firstPass = [&](const TIntermObj& o) { return !pic16 || reach.Needs(o); };
+  auto allocate = [&](TIntermObj& o) {
+    AllocateAnywhere(*this, o);
+    if (pic16 && reach.Needs(o) && BeyondPointerReach(o.Address, o.Size))
+      ReportSymbolError(*this, o, kBeyondPointerReach, o.Ident);
+  };
+  for (const bool first : {true, false})
+    for (const std::string& name : UsedGlobals) {
+      TIntermObj* global = Globals.Find(name);
+      if (global && global->Address == -1 && firstPass(*global) == first) allocate(*global);
+    }
 
   // 5. Static locals keep their value between calls, so they are never overlaid.
-  auto allocateStatics = [this](TLinkerIntermediateObj* function) {
+  auto allocateStatics = [&](TLinkerIntermediateObj* function, bool first) {
     if (!function) return;
     for (TIntermObj* local : function->Locals)
-      if (IsRamSymbol(*local) && local->Address == -1 && IsStaticLocal(*local)) AllocateAnywhere(*this, *local);
+      if (IsRamSymbol(*local) && local->Address == -1 && IsStaticLocal(*local) && firstPass(*local) == first)
+        allocate(*local);
   };
-  for (const TFunctionTree* tree : {&IntTree, &LowTree, &MainTree})
-    for (const auto& entry : *tree) allocateStatics(entry.Object);
-  for (const auto& entry : StaticIniCallees) allocateStatics(entry.Object);
+  for (const bool first : {true, false}) {
+    for (const TFunctionTree* tree : {&IntTree, &LowTree, &MainTree})
+      for (const auto& entry : *tree) allocateStatics(entry.Object, first);
+    for (const auto& entry : StaticIniCallees) allocateStatics(entry.Object, first);
+  }
 
   // 6. Frames, one thread after the other.
   for (const TFunctionTree* tree : {&IntTree, &LowTree, &MainTree}) AllocateFrames(*this, *tree);
+  if (pic16) CheckPointerReach(reach);
 
   // 7. The scratch registers the device reserves.
   for (int32_t n = 0; n <= 1000; ++n) {

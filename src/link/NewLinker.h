@@ -58,6 +58,8 @@ class TLinkerIntermediateObj : public TIntermObj {
 inline bool HasHiddenName(const TIntermObj& o) { return o.StorageClass == scStatic; }
 inline bool IsRamSymbol(const TIntermObj& o) { return o.Storage == skRam; }
 
+class TPointerReach;
+
 class TNewLinker : public TTvl2HexLinker {
  public:
   static constexpr int32_t kMaxReportedErrors = 99;
@@ -154,6 +156,7 @@ class TNewLinker : public TTvl2HexLinker {
   uint32_t MainScratch = 0, IntScratch = 0, LowScratch = 0;
   void ClearRamPasses();
   void AllocateRam();
+  void CheckPointerReach(const TPointerReach& reach);
   void BuildAddressTable();
   void InsertContextSave();
   int32_t AddressOf(const std::string& operand) override;

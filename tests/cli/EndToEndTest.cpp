@@ -283,15 +283,18 @@ void main(void)
     src += "    done();\n}\n";
     p.push_back({"TwoCodePages", src, expect});
   }
+  // Arrays take the RAM a one-byte pointer reaches (banks 0 and 1) first; the scalars then go
+  // to banks 2 and 3 and are reached with bank selection.
   p.push_back({"VariablesInUpperBanks", Header() + R"(
-unsigned char fill0[60]; unsigned char fill1[70]; unsigned char fill2[70];
-unsigned char b1, b2, b3; int w1; long l1;
+unsigned char fill0[76]; unsigned char fill1[80];
+unsigned char b1, b2, b3; int w1; long l1; unsigned char i;
 void main(void)
 {
-    fill0[59] = 1; fill1[69] = 2; fill2[0] = 3;
+    fill0[75] = 1; fill1[79] = 2;
     b1 = 11; b2 = 22; b3 = b1 + b2;
     w1 = -30000; l1 = 123456;
-    b1 = fill0[59] + fill1[69] + fill2[0];
+    for (i = 0; i < 4; i++) fill1[i] = i;
+    b1 = fill0[75] + fill1[79] + fill1[3];
     done();
 }
 )",

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "LinkerRamFixture.h"
+#include "compiler/Pic16InstructionSet.h"
+#include "compiler/TVLRecordKinds.h"
 
 namespace dedavi {
 namespace {
@@ -154,7 +156,9 @@ TEST(LinkerRamAllocation, FullBanksPushVariablesAndFramesIntoTheNextBanks) {
   auto* main = s.Function(s.Linker.MainTree, "main", 0);
   s.Local(main, "sum", 4);
   auto* f = s.Function(s.Linker.MainTree, "f", 1);
-  s.Local(f, "history", 91);  // one byte more than bank 2 has left
+  // Scalars, 91 bytes: one more than bank 2 has left (arrays could not go up there at all).
+  for (int i = 0; i < 22; ++i) s.Local(f, "history" + std::to_string(i), 4);
+  for (int i = 0; i < 3; ++i) s.Local(f, "last" + std::to_string(i), 1);
   auto* g = s.Function(s.Linker.MainTree, "g", 1);
   s.Local(g, "n", 2);
 
@@ -166,6 +170,42 @@ TEST(LinkerRamAllocation, FullBanksPushVariablesAndFramesIntoTheNextBanks) {
   EXPECT_EQ(s.Address("FLOC_main"), 0x112);
   EXPECT_EQ(s.Address("FLOC_f"), 0x190);
   EXPECT_EQ(s.Address("FLOC_g"), 0x116);
+}
+
+// A one-byte RAM pointer reaches only up to 0xFF: arrays, structs and whatever the code takes the
+// address of are placed first, below it, or reported.
+TEST(LinkerRamAllocation, WhatPointersReachStaysBelow0x100) {
+  {
+    TRamLinkerState s("P16F877A", "");
+    ASSERT_TRUE(s.Map.LoadFromFile(CommittedDeviceMap("P16F877A")));
+    s.Global("count", 2);
+    s.Global("filler", 4);
+    s.Global("pointed", 1);
+    s.Global("table", 70);
+    TTVLStructure& takesAddress = s.Linker.Output.Add(rkInstruction);
+    takesAddress.Ints[1] = kPic16MOVLW;
+    takesAddress.Strs[0] = "_pointed";
+    s.Allocate();
+    ASSERT_EQ(s.Linker.ErrorCount(), 0) << testing::PrintToString(s.MessageTexts());
+    EXPECT_EQ(s.Address("_pointed"), 0x20);  // address taken: before the plain scalars
+    EXPECT_EQ(s.Address("_table"), 0x21);
+    EXPECT_GT(s.Address("_count"), 0x21 + 69);
+  }
+  {
+    TRamLinkerState s("P16F877A", "");
+    ASSERT_TRUE(s.Map.LoadFromFile(CommittedDeviceMap("P16F877A")));
+    s.Global("scalar", 4);
+    s.Global("lower", 80);
+    s.Global("upper", 80);
+    s.Global("third", 10);  // no room below 0x100 is left for this array
+    auto* main = s.Function(s.Linker.MainTree, "main", 0);
+    s.Local(main, "work", 8);  // nor for this one in the frame
+    s.Linker.AllocateRam();
+    EXPECT_EQ(s.MessageTexts(), (std::vector<std::string>{"Not enough RAM below 0x100 for what pointers reach:  third",
+                                                          "Not enough RAM below 0x100 for what pointers reach:  main"}));
+    EXPECT_EQ(s.Linker.Globals.Find("lower")->Address, 0x20);
+    EXPECT_EQ(s.Linker.Globals.Find("upper")->Address, 0xA0);
+  }
 }
 
 TEST(LinkerRamAllocation, Pic18ScalarsStayInsideTheAccessBankOrOutOfIt) {

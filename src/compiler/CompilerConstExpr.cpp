@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "compiler/DedavICompiler.h"
+#include "compiler/ObjectKinds.h"
 #include "project/TextUtil.h"
 
 namespace dedavi {
@@ -20,7 +21,6 @@ const std::vector<std::vector<std::string>>& BinaryLevels() {
   return levels;
 }
 
-bool IsFloatCode(int32_t code) { return code == tcFloat || code == tcFloat24; }
 
 // value truncated to an integral type's width and sign.
 int64_t ConvertToCode(int64_t value, int32_t code) {
@@ -103,14 +103,6 @@ TIntermObj* TDedavICompiler::Decay(TIntermObj* value) {
   if (code == tcArray || code == tcFunction) return AddressConstant(value, 0);
   return value;
 }
-
-namespace {
-
-bool IsAddressConstant(const TIntermObj* v) {
-  return v && v->Storage == skLiteral && v->NodeKind == nkPointer && v->TypeLink;
-}
-
-}  // namespace
 
 TIntermObj* TDedavICompiler::ParseConstantExpression() { return ConstConditional(); }
 

@@ -6,16 +6,12 @@
 #include <cmath>
 
 #include "compiler/DedavICompiler.h"
+#include "compiler/ObjectKinds.h"
 #include "project/TextUtil.h"
 
 namespace dedavi {
 
 namespace {
-
-bool IsAddressConstant(const TIntermObj* v) {
-  return v && v->Storage == skLiteral && v->NodeKind == nkPointer && v->TypeLink;
-}
-bool IsFloatCode(int32_t code) { return code == tcFloat || code == tcFloat24; }
 
 const char* const kAssignmentOperators[] = {"=", "*=", "/=", "%=", "+=", "-=", ">>=", "<<=", "&=", "^=", "|="};
 
@@ -168,16 +164,7 @@ TIntermObj* TDedavICompiler::ReadBitField(TIntermObj* field) {
   if (position >= 8) position -= 8;
   const int32_t code = Layout.CodeOf(field) == tcUInt ? tcUInt : tcUChar;
   const int64_t fieldMask = width >= 16 ? 0xFFFF : (int64_t{1} << width) - 1;
-  TIntermObj* group = NewObject();
-  MakeLiteralConstant(*group, code);
-  group->Storage = skRam;
-  group->Writable = field->Writable;
-  group->AsmName = field->AsmName;
-  group->Ident = field->Ident;
-  group->Indirect = field->Indirect;
-  group->Role = field->Role;
-  group->Owner = field->Owner;
-  group->Qualifier = field->Qualifier & qlVolatile;
+  TIntermObj* group = BitFieldUnit(field, code);
   TIntermObj* bits = group;
   if (group->Indirect) {
     bits = NewTempOfCode(code);

@@ -5,15 +5,12 @@
 #include <cmath>
 
 #include "compiler/DedavICompiler.h"
+#include "compiler/ObjectKinds.h"
 
 namespace dedavi {
 
 namespace {
 
-bool IsAddressConstant(const TIntermObj* v) {
-  return v && v->Storage == skLiteral && v->NodeKind == nkPointer && v->TypeLink;
-}
-bool IsFloatCode(int32_t code) { return code == tcFloat || code == tcFloat24; }
 int32_t UnsignedClassOfSize(int32_t size) { return size <= 1 ? tcUChar : size == 2 ? tcUInt : tcULong; }
 
 // Range of an integral type code.
@@ -169,6 +166,21 @@ TIntermObj* TDedavICompiler::ConvertForAssign(TIntermObj* dest, TIntermObj* valu
   return value;
 }
 
+// The byte (or two bytes) of a bit-field's group that hold the field, as a plain unsigned value.
+TIntermObj* TDedavICompiler::BitFieldUnit(TIntermObj* field, int32_t code) {
+  TIntermObj* unit = NewObject();
+  MakeLiteralConstant(*unit, code);
+  unit->Storage = skRam;
+  unit->Writable = field->Writable;
+  unit->AsmName = field->AsmName;
+  unit->Ident = field->Ident;
+  unit->Indirect = field->Indirect;
+  unit->Role = field->Role;
+  unit->Owner = field->Owner;
+  unit->Qualifier = field->Qualifier & qlVolatile;
+  return unit;
+}
+
 // A bit-field is stored into its group with masks; a one-bit field from a variable with a bit
 // store.
 void TDedavICompiler::StoreBitField(TIntermObj* field, TIntermObj* value) {
@@ -179,16 +191,8 @@ void TDedavICompiler::StoreBitField(TIntermObj* field, TIntermObj* value) {
   const int64_t unitMask = code == tcUInt ? 0xFFFF : 0xFF;
   const int64_t fieldMask = width >= 63 ? -1 : (int64_t{1} << width) - 1;
   const int64_t mask = (fieldMask << position) & unitMask;
-  TIntermObj* group = NewObject();
-  MakeLiteralConstant(*group, code);
-  group->Storage = skRam;
+  TIntermObj* group = BitFieldUnit(field, code);
   group->Writable = true;
-  group->AsmName = field->AsmName;
-  group->Ident = field->Ident;
-  group->Indirect = field->Indirect;
-  group->Role = field->Role;
-  group->Owner = field->Owner;
-  group->Qualifier = field->Qualifier & qlVolatile;
   const bool constant = value->Storage == skLiteral && !IsAddressConstant(value);
   if (constant) {
     const int64_t bits = ((value->Value & fieldMask) << position) & unitMask;

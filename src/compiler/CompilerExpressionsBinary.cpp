@@ -5,15 +5,12 @@
 #include <cmath>
 
 #include "compiler/DedavICompiler.h"
+#include "compiler/ObjectKinds.h"
 
 namespace dedavi {
 
 namespace {
 
-bool IsAddressConstant(const TIntermObj* v) {
-  return v && v->Storage == skLiteral && v->NodeKind == nkPointer && v->TypeLink;
-}
-bool IsFloatCode(int32_t code) { return code == tcFloat || code == tcFloat24; }
 bool IsComparison(int op) { return op >= 10 && op <= 15; }
 
 struct TLevelOp {

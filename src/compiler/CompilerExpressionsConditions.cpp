@@ -4,14 +4,11 @@
 // comparison there becomes the conditional jump itself.
 
 #include "compiler/DedavICompiler.h"
+#include "compiler/ObjectKinds.h"
 
 namespace dedavi {
 
 namespace {
-
-bool IsAddressConstant(const TIntermObj* v) {
-  return v && v->Storage == skLiteral && v->NodeKind == nkPointer && v->TypeLink;
-}
 
 uint8_t NegatedComparison(uint8_t op) {
   switch (op) {

@@ -2,15 +2,11 @@
 // reads of constant aggregates done at compile time from their initial values.
 
 #include "compiler/DedavICompiler.h"
+#include "compiler/ObjectKinds.h"
 
 namespace dedavi {
 
 namespace {
-
-bool IsAddressConstant(const TIntermObj* v) {
-  return v && v->Storage == skLiteral && v->NodeKind == nkPointer && v->TypeLink;
-}
-bool IsAggregateCode(int32_t code) { return code == tcArray || code == tcStruct || code == tcUnion; }
 
 int64_t Truncated(int64_t value, int32_t code) {
   switch (code) {

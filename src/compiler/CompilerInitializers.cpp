@@ -10,16 +10,11 @@
 #include <cmath>
 
 #include "compiler/DedavICompiler.h"
+#include "compiler/ObjectKinds.h"
 
 namespace dedavi {
 
 namespace {
-
-bool IsAddressConstant(const TIntermObj* v) {
-  return v && v->Storage == skLiteral && v->NodeKind == nkPointer && v->TypeLink;
-}
-bool IsAggregateCode(int32_t code) { return code == tcArray || code == tcStruct || code == tcUnion; }
-bool IsFloatCode(int32_t code) { return code == tcFloat || code == tcFloat24; }
 
 // The type codes of everything that starts offset bytes into an object of type: the whole,
 // an array element, a struct member, and so on inward.

@@ -3,14 +3,11 @@
 // into, one byte per entry.
 
 #include "compiler/DedavICompiler.h"
+#include "compiler/ObjectKinds.h"
 
 namespace dedavi {
 
 namespace {
-
-bool IsAddressElement(const TIntermObj* v) {
-  return v && v->Storage == skLiteral && v->NodeKind == nkPointer && v->TypeLink;
-}
 
 bool IsFunctionTarget(const TIntermObj* t) { return t && (t->IsFunction || t->TypeCode == tcFunction); }
 
@@ -30,7 +27,7 @@ void TDedavICompiler::AddProgramMemoryTable(TIntermObj* object) {
   if (Function) Function->AddCallee(table->Ident);
   // A table of addresses keeps the tables it points into.
   for (const TIntermObj* element : object->InitList)
-    if (IsAddressElement(element) && element->TypeLink->Storage == skReadOnly)
+    if (IsAddressConstant(element) && element->TypeLink->Storage == skReadOnly)
       if (TIntermObj* inner = Tables.Functions.Find("?" + ProgramMemoryTableName(*element->TypeLink)))
         table->AddCallee(inner->Ident);
 }
@@ -41,7 +38,7 @@ std::vector<std::string> TDedavICompiler::ProgramMemoryTableEntries(const TInter
   for (TIntermObj* element : object.InitList) {
     if (!element) continue;
     const int32_t size = Layout.SizeOf(element);
-    if (IsAddressElement(element)) {
+    if (IsAddressConstant(element)) {
       const TIntermObj* target = element->TypeLink;
       const std::string& symbol = element->AsmName;
       retlw("#" + symbol);

@@ -298,6 +298,7 @@ class TDedavICompiler {
   void CopyBlock(TIntermObj* dest, TIntermObj* source);
   void StoreBitField(TIntermObj* field, TIntermObj* value);
   TIntermObj* ReadBitField(TIntermObj* field);
+  TIntermObj* BitFieldUnit(TIntermObj* field, int32_t code);
   TIntermObj* ConvertForAssign(TIntermObj* dest, TIntermObj* value, int64_t position);
   int PointerCompatibility(TIntermObj* a, TIntermObj* b);
   TIntermObj* StringValue(TIntermObj* literal, bool pointsToConst);

@@ -199,7 +199,7 @@ void Toptimizer::AllocateTemporaries() {
     localStarts[s] = localBytes;
     localBytes += localWidths[s];
   }
-  const std::string f = CurFunction->StorageClass == scStatic ? CurFunction->AsmName : CurFunction->Ident;
+  const std::string& f = FrameOwnerName(*CurFunction);
   for (TDefUsesObjs* r : recs) {
     if (!InLocalBlock(r) || r->LocalSlot < 0) continue;
     const int32_t offset = localStarts[static_cast<size_t>(r->LocalSlot)];

@@ -63,7 +63,7 @@ std::string TP16CodeGen::ByteText(const TIntermObj& o, int32_t k) {
     // The constant's own name carries the offset into its target ("_buf+8").
     const std::string& name = o.AsmName.empty() ? target.AsmName : o.AsmName;
     if (target.Storage == skRam && !IsFunctionObject(target)) return std::string(static_cast<size_t>(k), '@') + name;
-    if (k == 2 && IsFunctionObject(target)) return target.Params.empty() ? "0" : "FARG_" + target.Ident;
+    if (k == 2 && IsFunctionObject(target)) return target.Params.empty() ? "0" : "FARG_" + FrameOwnerName(target);
     ReferenceProgramMemoryTable(target);
     return std::string(static_cast<size_t>(k), '@') + "#" + name;
   }

@@ -43,7 +43,7 @@ void AddressLines(const TIntermObj& e, const std::string& v, int32_t at, std::ve
       out.push_back("MOVLW\t@@" + prefix + name);
       out.push_back("MOVWF\t" + Byte(v, at + 2));
     } else if (!t.Params.empty()) {
-      out.push_back("MOVLW\tFARG_" + t.Ident);
+      out.push_back("MOVLW\tFARG_" + FrameOwnerName(t));
       out.push_back("MOVWF\t" + Byte(v, at + 2));
     }
   }

@@ -512,7 +512,17 @@ bool SameSignature(TTypeLayout& layout, TIntermObj* a, TIntermObj* b) {
 
 void TDedavICompiler::RegisterFunction(TIntermObj* object, int64_t position, bool definition) {
   const std::string& name = object->Ident;
-  if (object->StorageClass == scStatic) object->AsmName = UnitName + object->AsmName;
+  if (object->StorageClass == scStatic) {
+    object->AsmName = UnitName + object->AsmName;
+    // Parameter blocks of static functions are named like the function in the unit's records,
+    // so that same-named static functions of two units keep apart.
+    std::vector<TIntermObj*> params = object->Params;
+    if (TIntermObj* node = TTypeLayout::TypeNode(object)) params.insert(params.end(), node->Params.begin(), node->Params.end());
+    for (TIntermObj* p : params) {
+      const TNameOffset split = SplitOffsetName(p->AsmName);
+      if (split.Name == "FARG_" + name) p->AsmName = "FARG_" + object->AsmName + "+" + std::to_string(split.Offset);
+    }
+  }
   if (definition) {
     if (Tables.DefinedAtFileLevel(name))
       Messages.ReportError(11, position, name, "Identifier redefined");

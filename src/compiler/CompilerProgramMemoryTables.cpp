@@ -46,7 +46,7 @@ std::vector<std::string> TDedavICompiler::ProgramMemoryTableEntries(const TInter
       if (size > 2) {
         // A function pointer's third byte addresses the callee's argument block (a RAM address).
         if (IsFunctionTarget(target))
-          retlw(target->Params.empty() ? "0" : "FARG_" + target->Ident);
+          retlw(target->Params.empty() ? "0" : "FARG_" + FrameOwnerName(*target));
         else
           retlw("@@#" + symbol);
       }

@@ -168,6 +168,11 @@ TNameOffset SplitOffsetName(const std::string& text);
 // Generated names.
 std::string GlobalAsmName(const std::string& ident);                              // "_x"
 std::string LocalAsmName(const std::string& prefix, const std::string& ident);    // prefix_x
+// The name a function's parameter and local blocks ("FARG_" + it, "FLOC_" + it) are made from:
+// a static function's unit-unique assembly name, else its C name.
+inline const std::string& FrameOwnerName(const TIntermObj& function) {
+  return function.StorageClass == scStatic ? function.AsmName : function.Ident;
+}
 std::string ScopedAsmName(const std::string& asmName, int depth);                 // + "_L" depth
 std::string TempAsmName(int number);                                              // "T7"
 std::string TempIdent(int number);                                                // "?T7"

@@ -1,7 +1,9 @@
 // Whole builds checked by outside tools: each C program is built by dedavic into a HEX file;
 // gpdasm must decode every word to the instruction our .asm shows at that address, and gpsim,
 // running the HEX to the call of done(), must find in RAM the values C gives for this dialect
-// (char unsigned, short 8 bits, int 16, long 32, one 32-bit float).
+// (char unsigned, short 8 bits, int 16, long 32, one 32-bit float). Our simulator then runs the
+// same program to the same address and must leave what gpsim leaves: every general-purpose
+// register of the device's banks, W, C, Z and the instruction-cycle count.
 
 #include <gtest/gtest.h>
 
@@ -15,9 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "debug/Breakpoints.h"
+#include "debug/Pic16Simulator.h"
+#include "debug/RunController.h"
 #include "project/BuildTestFolder.h"
 #include "project/ChildProcess.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectInfo.h"
 #include "project/TextUtil.h"
+#include "project/UserPrompt.h"
 #include "support/OutsideTools.h"
 
 namespace dedavi {
@@ -36,6 +44,8 @@ struct TProgram {
   std::string Name;
   std::string Source;
   std::vector<TExpect> Expect;
+  // Why our simulator is not compared with gpsim on this program; empty: it is.
+  std::string SimulatorDifference = {};
 };
 
 // The device float of a value (exact for the values the programs use).
@@ -283,6 +293,62 @@ void main(void)
     src += "    done();\n}\n";
     p.push_back({"TwoCodePages", src, expect});
   }
+  {
+    // Operands the compiler cannot fold: the run-time multiply and divide routines, their loops
+    // and a counted delay loop all run in the simulators.
+    const unsigned seed[8] = {250, 9, 7, 200, 13, 3, 99, 1};
+    uint8_t m8 = 0, d8 = 0, r8 = 0;
+    int16_t m16 = 0, q16 = 0, rem16 = 0;
+    int32_t m32 = 1, q32 = 0, rem32 = 0;
+    uint16_t uq = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+      const int16_t i16 = static_cast<int16_t>(seed[k] * -37);
+      const int16_t j16 = static_cast<int16_t>(seed[(k + 3) & 7] + 1);
+      m8 = static_cast<uint8_t>(m8 + seed[k] * seed[(k + 1) & 7]);
+      d8 = static_cast<uint8_t>(d8 + seed[k] / (seed[(k + 2) & 7] | 1));
+      r8 = static_cast<uint8_t>(r8 ^ seed[k] % (seed[(k + 5) & 7] | 1));
+      m16 = static_cast<int16_t>(m16 + i16 * j16);
+      q16 = static_cast<int16_t>(q16 + i16 / j16);
+      rem16 = static_cast<int16_t>(rem16 + i16 % j16);
+      const int32_t l = static_cast<int32_t>(i16) * 1000 + static_cast<int32_t>(k);
+      m32 = static_cast<int32_t>(static_cast<uint32_t>(m32) + static_cast<uint32_t>(l) * 3u);
+      q32 += l / (j16 + 100);
+      rem32 += l % 77;
+      uq = static_cast<uint16_t>(uq + (60000u - k * 1000u) / (k + 1));
+    }
+    p.push_back({"RunTimeArithmeticAndLoops", Header() + R"(
+unsigned char seed[8] = {250, 9, 7, 200, 13, 3, 99, 1};
+unsigned char k, m8, d8, r8; int i16, j16, m16, q16, rem16; long l, m32, q32, rem32; unsigned int u, uq;
+unsigned char delay, next;
+void pause(unsigned char n) { delay = n; while (--delay) ; }
+void main(void)
+{
+    m8 = 0; d8 = 0; r8 = 0; m16 = 0; q16 = 0; rem16 = 0; m32 = 1; q32 = 0; rem32 = 0; uq = 0;
+    for (k = 0; k < 8; k++) {
+        i16 = seed[k] * -37;
+        j16 = seed[(k + 3) & 7] + 1;
+        next = seed[(k + 1) & 7];
+        m8 += seed[k] * next;
+        d8 += seed[k] / (seed[(k + 2) & 7] | 1);
+        r8 ^= seed[k] % (seed[(k + 5) & 7] | 1);
+        m16 += i16 * j16;
+        q16 += i16 / j16;
+        rem16 += i16 % j16;
+        l = (long)i16 * 1000 + k;
+        m32 += l * 3;
+        q32 += l / (j16 + 100);
+        rem32 += l % 77;
+        u = 60000 - k * 1000;
+        uq += u / (k + 1);
+        pause(seed[k]);
+    }
+    done();
+}
+)",
+                 {{"m8", 1, m8}, {"d8", 1, d8}, {"r8", 1, r8}, {"m16", 2, Bits(m16)}, {"q16", 2, Bits(q16)},
+                  {"rem16", 2, Bits(rem16)}, {"m32", 4, Bits(m32)}, {"q32", 4, Bits(q32)}, {"rem32", 4, Bits(rem32)},
+                  {"uq", 2, uq}, {"delay", 1, 0}}});
+  }
   // Arrays take the RAM a one-byte pointer reaches (banks 0 and 1) first; the scalars then go
   // to banks 2 and 3 and are reached with bank selection.
   p.push_back({"VariablesInUpperBanks", Header() + R"(
@@ -313,6 +379,57 @@ std::map<std::string, unsigned> ListSection(const std::string& lst, const std::s
     else if (in && std::regex_match(line, m, entry)) out[LowerCase(m[2].str())] = std::stoul(m[1], nullptr, 16);
   }
   return out;
+}
+
+// What one simulator leaves at the stop: data memory by address, W, STATUS, the program counter
+// and the instruction cycles since reset.
+struct TMachineState {
+  std::map<unsigned, unsigned> Ram;
+  unsigned W = 0;
+  unsigned Status = 0;
+  unsigned PC = 0;
+  uint64_t Cycles = 0;
+};
+
+// The general-purpose registers of the P16F877A's four banks (0x70-0x7F is shared by all).
+constexpr std::pair<unsigned, unsigned> kGeneralPurposeRam[] = {
+    {0x20, 0x7F}, {0xA0, 0xEF}, {0x110, 0x16F}, {0x190, 0x1EF}};
+
+// Reads gpsim's "dump r" table, the "W = " and "pc = " lines that follow it and the answer to
+// "cycles" ("<decimal> = 0x<hex>"). False when any of them is missing.
+bool ReadGpsimState(const std::string& text, TMachineState& state) {
+  std::regex row(R"(^([0-9a-fA-F]{4}):\s+((?:(?:[0-9a-fA-F]{2}|--)\s+){16}))");
+  std::regex w(R"(^W = ([0-9a-fA-F]+)\s*$)");
+  std::regex pc(R"(^pc = 0x([0-9a-fA-F]+)\s*$)");
+  std::regex cycles(R"((?:^|> )(\d+) = 0x[0-9a-fA-F]+\s*$)");
+  bool haveW = false, havePc = false, haveCycles = false;
+  std::smatch m;
+  for (const std::string& line : SplitLines(text)) {
+    if (std::regex_search(line, m, row)) {
+      const unsigned base = std::stoul(m[1], nullptr, 16);
+      std::istringstream cells(m[2].str());
+      std::string cell;
+      for (unsigned k = 0; cells >> cell; ++k)
+        if (cell != "--") state.Ram[base + k] = std::stoul(cell, nullptr, 16);
+    } else if (std::regex_search(line, m, w)) {
+      state.W = std::stoul(m[1], nullptr, 16);
+      haveW = true;
+    } else if (std::regex_search(line, m, pc)) {
+      state.PC = std::stoul(m[1], nullptr, 16);
+      havePc = true;
+    } else if (std::regex_search(line, m, cycles)) {
+      state.Cycles = std::stoull(m[1]);
+      haveCycles = true;
+    }
+  }
+  state.Status = state.Ram.count(3) ? state.Ram[3] : 0;
+  return haveW && havePc && haveCycles && state.Ram.count(0x1EF);
+}
+
+std::string Hex(unsigned value) {
+  std::ostringstream out;
+  out << "0x" << std::hex << std::uppercase << value;
+  return out.str();
 }
 
 class EndToEnd : public ::testing::TestWithParam<TProgram> {
@@ -346,6 +463,32 @@ class EndToEnd : public ::testing::TestWithParam<TProgram> {
     return output;
   }
 
+  // Our simulator, started from the project's debug information as "dedavic sim" starts it and
+  // run to `stop` or the cycle limit.
+  void RunOurs(const std::string& projectFile, unsigned stop, TMachineState& state) {
+    TDefaultAnswerPrompt prompt;
+    TProjectInfo project;
+    ASSERT_TRUE(ReadProjectFile(project, projectFile, Home, prompt));
+    TBreakpointList breakpoints;
+    breakpoints.AddRow({"listing", "", -static_cast<int>(stop)});
+    TRunController controller(project, prompt);
+    controller.Breakpoints = &breakpoints;
+    ASSERT_TRUE(controller.StartSimulator()) << (prompt.Shown.empty() ? "" : prompt.Shown.back());
+    TAbstractDebuger& d = *controller.Debugger();
+    // Start runs the reset instruction and then zeroes the counter; gpsim counts that instruction.
+    const uint64_t reset = d.LastCycles;
+    d.CycleLimit = kCycleLimit;
+    controller.Execute(TDebugCommand::RunPause);
+    ASSERT_EQ(d.LastFault, TDebugFault::None) << DebugFaultText(d.LastFault) << " at " << Hex(d.PC);
+    for (const auto& [low, high] : kGeneralPurposeRam)
+      for (unsigned a = low; a <= high; ++a) state.Ram[a] = static_cast<unsigned>(d.GetRam(a)) & 0xFF;
+    state.W = d.Ram[TPic16Simulator::WAddress] & 0xFF;
+    state.Status = static_cast<unsigned>(d.GetRam(3)) & 0xFF;
+    state.PC = d.PC;
+    state.Cycles = d.Cycles + reset;
+  }
+
+  static constexpr uint64_t kCycleLimit = 3000000;
   TBuildTestFolder Dir;
   std::string Home;
 };
@@ -401,9 +544,9 @@ TEST_P(EndToEnd, BuildsDisassemblesAndRunsAsCSays) {
   }
   {
     std::ofstream script(Dir.Path("run.stc"));
-    script << "break e " << procedures.at("done") << "\nbreak c 3000000\nrun\n";
+    script << "break e " << procedures.at("done") << "\nbreak c " << kCycleLimit << "\nrun\n";
     for (unsigned a : addresses) script << "reg(" << a << ")\n";
-    script << "quit\n";
+    script << "dump r\ncycles\nquit\n";
   }
   TChildProcessOptions sim;
   sim.OutputFile = Dir.Path("gpsim.txt");
@@ -422,6 +565,40 @@ TEST_P(EndToEnd, BuildsDisassemblesAndRunsAsCSays) {
     const uint32_t mask = e.Width >= 4 ? 0xFFFFFFFFu : (1u << (8 * e.Width)) - 1;
     EXPECT_EQ(got, e.Value & mask) << e.Variable;
   }
+
+  // Our simulator, from the same HEX build, stops where gpsim stopped with the same state.
+  if (!program.SimulatorDifference.empty()) {
+    RecordProperty("SimulatorNotCompared", program.SimulatorDifference);
+    return;
+  }
+  const unsigned done = procedures.at("done");
+  TMachineState gpsimState, ourState;
+  ASSERT_TRUE(ReadGpsimState(simText, gpsimState)) << simText;
+  ASSERT_EQ(gpsimState.PC, done) << "gpsim did not reach done()\n" << simText;
+  RunOurs(base + ".raz", done, ourState);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(ourState.PC, done) << "our simulator did not reach done() in " << kCycleLimit << " cycles";
+  // A differing register, named after the variable that holds it.
+  auto owner = [&](unsigned address) {
+    std::string name;
+    unsigned start = 0;
+    for (const auto& [variable, at] : variables)
+      if (at <= address && at >= start) {
+        name = variable;
+        start = at;
+      }
+    return name.empty() ? std::string() : " (" + name + "+" + std::to_string(address - start) + ")";
+  };
+  std::string differences;
+  for (const auto& [low, high] : kGeneralPurposeRam)
+    for (unsigned a = low; a <= high; ++a)
+      if (ourState.Ram[a] != gpsimState.Ram[a])
+        differences += Hex(a) + owner(a) + ": ours " + Hex(ourState.Ram[a]) + ", gpsim " + Hex(gpsimState.Ram[a]) + "\n";
+  EXPECT_EQ(differences, "");
+  EXPECT_EQ(ourState.W, gpsimState.W) << "W";
+  EXPECT_EQ(ourState.Status & 1, gpsimState.Status & 1) << "C";
+  EXPECT_EQ(ourState.Status >> 2 & 1, gpsimState.Status >> 2 & 1) << "Z";
+  EXPECT_EQ(ourState.Cycles, gpsimState.Cycles) << "instruction cycles to done()";
 }
 
 void PrintTo(const TProgram& program, std::ostream* out) { *out << program.Name; }

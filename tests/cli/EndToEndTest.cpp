@@ -349,6 +349,45 @@ void main(void)
                   {"rem16", 2, Bits(rem16)}, {"m32", 4, Bits(m32)}, {"q32", 4, Bits(q32)}, {"rem32", 4, Bits(rem32)},
                   {"uq", 2, uq}, {"delay", 1, 0}}});
   }
+  // What compiled C rarely contains, written inline: counted DECFSZ/GOTO $-1 loops (a start of
+  // 0 runs 256 times), a computed jump through PCL, and the carry through ADDWF, RLF, SUBLW, RRF.
+  p.push_back({"InlineAssembly", Header() + R"(
+unsigned char cnt, cnt2, r1, r2, r3, r4, r5, r6;
+void main(void)
+{
+    cnt = 0; cnt2 = 7; r5 = 0;
+    asm {
+        DECFSZ _cnt, 1
+        GOTO $-1
+        DECFSZ _cnt2, 1
+        GOTO $-1
+        MOVLW 2
+        ADDWF PCL, 1
+        MOVLW 10
+        MOVLW 20
+        MOVLW 30
+        MOVWF _r1
+        MOVLW 0x9C
+        MOVWF _r2
+        MOVLW 0x75
+        ADDWF _r2, 1
+        RLF _r2, 0
+        MOVWF _r3
+        SWAPF _r3, 1
+        MOVLW 0xFF
+        MOVWF _r4
+        INCFSZ _r4, 1
+        INCF _r5, 1
+        MOVLW 5
+        SUBLW 3
+        MOVWF _r6
+        RRF _r6, 1
+    }
+    done();
+}
+)",
+                 {{"cnt", 1, 0}, {"cnt2", 1, 0}, {"r1", 1, 30}, {"r2", 1, 0x11}, {"r3", 1, 0x32}, {"r4", 1, 0},
+                  {"r5", 1, 0}, {"r6", 1, 0x7F}}});
   // Arrays take the RAM a one-byte pointer reaches (banks 0 and 1) first; the scalars then go
   // to banks 2 and 3 and are reached with bank selection.
   p.push_back({"VariablesInUpperBanks", Header() + R"(

@@ -294,8 +294,8 @@ void main(void)
     p.push_back({"TwoCodePages", src, expect});
   }
   {
-    // Operands the compiler cannot fold: the run-time multiply and divide routines, their loops
-    // and a counted delay loop all run in the simulators.
+    // Operands the compiler cannot fold: the run-time multiply and divide routines with their
+    // loops, and a count-down loop, all run in the simulators.
     const unsigned seed[8] = {250, 9, 7, 200, 13, 3, 99, 1};
     uint8_t m8 = 0, d8 = 0, r8 = 0;
     int16_t m16 = 0, q16 = 0, rem16 = 0;

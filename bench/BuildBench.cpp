@@ -8,7 +8,9 @@
 //
 // The stages are timed from outside the toolchain: the optimizer and the generator are replaced
 // by timing subclasses, the toolchain is wrapped, and the preprocessor's time is what the build
-// spent outside the toolchain (the run of mcpp and the pipeline's own bookkeeping).
+// spent outside the toolchain (the run of mcpp and the pipeline's own bookkeeping). "compile" is
+// the rest of the front end: parsing, checks and writing the compiled unit; "write" is the HEX,
+// assembly and listing files and the statistics read back from the debug information.
 //
 //   build/bin/bench_build [lines] [repeats]        (default 2000 and 8000 lines, 3 repeats)
 //   build/bin/bench_build --write DIR [lines]      only writes the generated project into DIR

@@ -3,6 +3,7 @@
 // left in STACK_0.. (the optimizer has put the destination there or copies it from there) and a
 // division's remainder in STACK_8... Trivial operands and powers of two never reach a routine.
 
+#include <cctype>
 #include <memory>
 
 #include "codegen/P16CodeGen.h"
@@ -29,6 +30,18 @@ bool IsFloatClass(int32_t typeClass) { return typeClass == tcFloat24 || typeClas
 bool IsScratchRegister(const TIntermObj& o) { return !o.IsConstant() && o.AsmName.starts_with("STACK_"); }
 std::string StackName(int32_t n) { return "STACK_" + std::to_string(n); }
 
+// Whether the scratch register operand o shares a byte with STACK_first .. STACK_(first+count-1).
+bool ScratchOverlaps(const TIntermObj& o, int32_t first, int32_t count) {
+  if (!IsScratchRegister(o)) return false;
+  const TNameOffset split = SplitOffsetName(o.AsmName);
+  int32_t n = 0;
+  for (size_t i = 6; i < split.Name.size() && std::isdigit(static_cast<unsigned char>(split.Name[i])); ++i)
+    n = n * 10 + (split.Name[i] - '0');
+  n += split.Offset;
+  const int32_t size = OperandBytes(o);
+  return n < first + count && first < n + size;
+}
+
 }  // namespace
 
 TIntermObj& TP16CodeGen::ScratchRegister(int32_t n, int32_t bytes) {
@@ -49,10 +62,26 @@ void TP16CodeGen::MarkScratch(int32_t first, int32_t count) {
 }
 
 void TP16CodeGen::LoadRoutineOperands(const TIntermObj& a, const TIntermObj& b, int32_t bytes) {
-  // A source that is itself a scratch register is read before the other copy can overwrite it.
+  // A source that is itself a scratch register must be read before the other copy overwrites it;
+  // when each copy would overwrite the other's source, the second operand waits in STACK_8.., the
+  // remainder's place, which is free until the routine runs.
+  const bool loadingAHitsB = ScratchOverlaps(b, 0, bytes);
+  const bool loadingBHitsA = ScratchOverlaps(a, kSecondOperand, bytes);
+  const TIntermObj* second = &b;
+  if (loadingAHitsB && loadingBHitsA) {
+    auto parked = std::make_unique<TIntermObj>();
+    parked->CopyType(b);
+    parked->Storage = skRam;
+    parked->AsmName = parked->Ident = StackName(kRemainder);
+    const int32_t parkedBytes = std::min(OperandBytes(b), 4);
+    Copy(*parked, b, parkedBytes == 1 ? 1 : parkedBytes == 2 ? 2 : 4);
+    MarkScratch(kRemainder, parkedBytes);
+    Scratch.push_back(std::move(parked));
+    second = Scratch.back().get();
+  }
   auto loadA = [&] { Copy(ScratchRegister(0, bytes), a, bytes); };
-  auto loadB = [&] { Copy(ScratchRegister(kSecondOperand, bytes), b, bytes); };
-  if (IsScratchRegister(a)) {
+  auto loadB = [&] { Copy(ScratchRegister(kSecondOperand, bytes), *second, bytes); };
+  if (second != &b || loadingBHitsA || (IsScratchRegister(a) && !loadingAHitsB)) {
     loadA();
     loadB();
   } else {

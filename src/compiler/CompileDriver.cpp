@@ -25,6 +25,7 @@ void TDedavICompiler::Reset() {
   Prefix.clear();
   Fake = nullptr;
   StringCounter = 0;
+  StructResultCounter = 0;
   PendingTables.clear();
   ReturnWithValue = false;
   Addresses.clear();

@@ -108,6 +108,17 @@ TIntermObj* TDedavICompiler::CallResult(TIntermObj* callee, TIntermObj* resultTy
 // A struct or union result is written where STACK_3 points: the address of a temporary.
 TIntermObj* TDedavICompiler::StructResultTemp(TIntermObj* resultType) {
   TIntermObj* temp = NewTemp(resultType);
+  if (Function) {
+    // Only its address appears in the instructions, so no temporary slot would ever be given to
+    // it: it lives in the caller's frame as a local of its own.
+    temp->Ident = "__sr" + std::to_string(++StructResultCounter);
+    temp->AsmName = LocalAsmName(Prefix, temp->Ident);
+    temp->Role = roLocal;
+    temp->Writable = true;
+    temp->Line = Function->Line;
+    temp->FileName = Function->FileName;
+    Function->Locals.push_back(temp);
+  }
   TIntermObj* stack3 = NewTemp(PointerTo(resultType));
   stack3->AsmName = stack3->Ident = "STACK_3";
   stack3->Role = roGlobal;

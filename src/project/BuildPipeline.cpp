@@ -295,7 +295,13 @@ int TBuildPipeline::BuildProject() {
       if (errors > 0) break;
     }
     if (errors == 0) Link(errors);
+    const bool linked = errors == 0;
     if (errors == 0) errors = Toolchain.WriteOutput(project);
+    if (errors > 0) {
+      // Debug information or a HEX file of a failed build would pass for the program.
+      if (!project.DbgFileName.empty()) RemoveFile(project.DbgFileName);
+      if (linked && !project.HexFileName.empty()) RemoveFile(project.HexFileName);
+    }
     if (errors == 0) {
       Toolchain.WriteListing(project);
       Report(bmSuccess, mkSuccess,

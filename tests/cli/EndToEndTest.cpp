@@ -319,7 +319,7 @@ void main(void)
     p.push_back({"RunTimeArithmeticAndLoops", Header() + R"(
 unsigned char seed[8] = {250, 9, 7, 200, 13, 3, 99, 1};
 unsigned char k, m8, d8, r8; int i16, j16, m16, q16, rem16; long l, m32, q32, rem32; unsigned int u, uq;
-unsigned char delay, next;
+unsigned char delay;
 void pause(unsigned char n) { delay = n; while (--delay) ; }
 void main(void)
 {
@@ -327,8 +327,7 @@ void main(void)
     for (k = 0; k < 8; k++) {
         i16 = seed[k] * -37;
         j16 = seed[(k + 3) & 7] + 1;
-        next = seed[(k + 1) & 7];
-        m8 += seed[k] * next;
+        m8 += seed[k] * seed[(k + 1) & 7];  // operands that each sit where the other must go
         d8 += seed[k] / (seed[(k + 2) & 7] | 1);
         r8 ^= seed[k] % (seed[(k + 5) & 7] | 1);
         m16 += i16 * j16;

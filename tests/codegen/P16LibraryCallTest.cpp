@@ -56,6 +56,14 @@ TEST_F(P16LibraryCall, RoutinesByOperationAndClass) {
   }
 }
 
+// a in STACK_4 and b in STACK_0: each load would overwrite the other's source, so b waits in
+// STACK_8 meanwhile.
+TEST_F(P16LibraryCall, OperandsInEachOthersPlacesAreNotLost) {
+  Op(moMul, Var("STACK_0", tcUChar, 1), Var("STACK_4", tcUChar, 1), Var("STACK_0", tcUChar, 1), tcUChar);
+  EXPECT_EQ(Generate(), (Code{"MOVF STACK_0,0", "MOVWF STACK_8", "MOVF STACK_4,0", "MOVWF STACK_0", "MOVF STACK_8,0",
+                              "MOVWF STACK_4", "CALL _mul_8x8_u"}));
+}
+
 TEST_F(P16LibraryCall, AFirstOperandInAScratchRegisterIsLoadedFirst) {
   Op(moMul, Var("STACK_0", tcInt, 2), Var("STACK_4", tcInt, 2), Var("_b", tcInt, 2), tcInt);
   EXPECT_EQ(Generate(), Concat({Load("STACK_4", 0, 2), Load("_b", 4, 2), {"CALL _mul_16x16_s"}}));

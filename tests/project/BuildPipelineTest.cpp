@@ -24,6 +24,8 @@ class TFakeToolchain : public IBuildToolchain {
   bool MapIcd = false;
   bool Stale = false;
   int LinkErrors = 0;
+  int WriteErrors = 0;
+  bool LinkWritesDebugFile = false;
   bool WriteDebugFile = true;
   std::optional<TMemoryUsage> Usage;
   bool ThrowOnLink = false;
@@ -48,16 +50,18 @@ class TFakeToolchain : public IBuildToolchain {
     Compiled.push_back(r);
     return UnitErrors.count(r.UnitName) ? UnitErrors[r.UnitName] : 0;
   }
-  int Link(const TProjectInfo&, const std::vector<std::string>& units) override {
+  int Link(const TProjectInfo& p, const std::vector<std::string>& units) override {
     if (ThrowOnLink) throw std::runtime_error("disk full");
     Log.push_back("link");
     Linked = units;
+    if (LinkWritesDebugFile) WriteFileText(p.DbgFileName, "dbg");
     return LinkErrors;
   }
   int WriteOutput(const TProjectInfo& p) override {
     Log.push_back("output");
     if (WriteDebugFile) WriteFileText(p.DbgFileName, "dbg");
-    return 0;
+    if (WriteDebugFile) WriteFileText(p.HexFileName, ":00000001FF");
+    return WriteErrors;
   }
   void WriteListing(const TProjectInfo&) override { Log.push_back("listing"); }
   std::optional<TMemoryUsage> MemoryUsage(const TProjectInfo&) override { return Usage; }
@@ -186,6 +190,22 @@ TEST_F(BuildPipelineTest, FailuresStopTheBuildBeforeLaterStages) {
     bool silent = std::string(c.Name).starts_with("missing memory map");
     EXPECT_EQ(Pipeline.SilentFailure.find("P16F877A.tlk") != std::string::npos, silent) << Pipeline.SilentFailure;
   }
+}
+
+// The debugger and the programmer must not take the output of a failed build for the program.
+TEST_F(BuildPipelineTest, AFailedLinkOrWriteLeavesNoDebugInformationOrHexOfItsOwn) {
+  Fake.WriteErrors = 1;
+  EXPECT_EQ(Pipeline.BuildProject(), 1);
+  EXPECT_FALSE(FileExists(Project.DbgFileName));
+  EXPECT_FALSE(FileExists(Project.HexFileName));
+
+  Fake = TFakeToolchain();
+  WriteFileText(Project.HexFileName, ":00000001FF");  // from an earlier build
+  Fake.LinkErrors = 1;
+  Fake.LinkWritesDebugFile = true;
+  EXPECT_EQ(Pipeline.BuildProject(), 1);
+  EXPECT_FALSE(FileExists(Project.DbgFileName));
+  EXPECT_TRUE(FileExists(Project.HexFileName));  // not this build's: the link never wrote one
 }
 
 TEST_F(BuildPipelineTest, IcdBuildOnAnIcdCapableMapSucceeds) {

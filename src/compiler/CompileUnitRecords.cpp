@@ -140,8 +140,15 @@ void TDedavICompiler::CompleteUnitRecords() {
     for (const std::string& file : Mir().SourceFiles) out.Add(rkSourceFile).Strs[0] = file;
   }
   const auto uses = CodeUseByFunction(out, Family() == TFamily::Pic18);
+  // The symbols go in front of the code: they are written to an empty list and the code follows
+  // them, since inserting each one ahead of the code made large units quadratic.
+  TNewTVLFile code;
+  code.AppendRecordsOf(out);
+  std::vector<std::string> files;
+  for (const TTVLStructure& r : code)
+    if (r.Kind() == rkSourceFile) files.push_back(r.Strs[0]);
   TTvlWriter writer(out, TypeQueriesOf(Layout));
-  writer.SetCursor(0);
+  writer.SetFileTable(std::move(files));
 
   for (const auto& [name, address] : Directives.FixedAddresses().Entries())
     writer.WriteFunctionOrg(name, static_cast<int32_t>(address));
@@ -177,6 +184,7 @@ void TDedavICompiler::CompleteUnitRecords() {
   const std::string source = Project ? Project->LastCompiledFile : std::string();
   writer.WriteUnitHead(TTvlWriter::FileDateStamp(source), FileNameWithoutExtension(UnitSourceName()),
                        Project ? Project->DeviceName : std::string());
+  out.AppendRecordsOf(code);
   writer.AppendAtEnd();
   writer.WriteClock(UsesClock, Project ? Project->DeviceClock : 0.0);
 }

@@ -93,6 +93,13 @@ class TNewTVLFile {
     if (index > Records.size()) index = Records.size();
     return **Records.insert(Records.begin() + static_cast<std::ptrdiff_t>(index), std::move(record));
   }
+  // Moves every record of other to the end of this list, keeping their order; other is left empty.
+  void AppendRecordsOf(TNewTVLFile& other) {
+    if (&other == this) return;
+    Records.reserve(Records.size() + other.Records.size());
+    for (auto& record : other.Records) Records.push_back(std::move(record));
+    other.Records.clear();
+  }
   // Takes a record out of the list; the caller now owns it.
   std::unique_ptr<TTVLStructure> Extract(size_t index) {
     auto record = std::move(Records.at(index));

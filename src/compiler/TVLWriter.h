@@ -30,6 +30,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/IntermObj.h"
@@ -246,7 +247,15 @@ class TTvlWriter {
 
   // ---- Code records (code generators) ----
 
-  void WriteSourceFile(const std::string& name) { Put(rkSourceFile).Strs[0] = name; }
+  void WriteSourceFile(const std::string& name) {
+    Put(rkSourceFile).Strs[0] = name;
+    FileTableKnown = false;
+  }
+  // The source-file table to index into when the output does not hold it (yet).
+  void SetFileTable(std::vector<std::string> names) {
+    FileTable = std::move(names);
+    FileTableKnown = true;
+  }
 
   void WriteFunctionBegin(const std::string& name) { Put(rkFunctionBegin).Strs[0] = name; }
 
@@ -294,13 +303,16 @@ class TTvlWriter {
   // Index of a file in the output's source-file table (rkSourceFile records, names compared
   // without folder and case); 0 when it is not there.
   int32_t FileIndexOf(const std::string& fileName) const {
-    const std::string wanted = ExtractFileName(fileName);
-    int32_t index = 0;
-    for (const TTVLStructure& r : Out) {
-      if (r.Kind() != rkSourceFile) continue;
-      if (SameText(ExtractFileName(r.Strs[0]), wanted)) return index;
-      ++index;
+    if (!FileTableKnown) {
+      // Read once: scanning the whole output per symbol made large units quadratic.
+      FileTable.clear();
+      for (const TTVLStructure& r : Out)
+        if (r.Kind() == rkSourceFile) FileTable.push_back(r.Strs[0]);
+      FileTableKnown = true;
     }
+    const std::string wanted = ExtractFileName(fileName);
+    for (size_t i = 0; i < FileTable.size(); ++i)
+      if (SameText(ExtractFileName(FileTable[i]), wanted)) return static_cast<int32_t>(i);
     return 0;
   }
 
@@ -476,9 +488,12 @@ class TTvlWriter {
   }
 
   bool HasMemberList(int32_t id) const {
-    for (const TTVLStructure& r : Out)
-      if (r.Kind() == rkMemberList && r.Ints[2] == id) return true;
-    return false;
+    if (!MemberListsKnown) {
+      for (const TTVLStructure& r : Out)
+        if (r.Kind() == rkMemberList) MemberListsWritten.insert(r.Ints[2]);
+      MemberListsKnown = true;
+    }
+    return MemberListsWritten.count(id) > 0;
   }
 
   // The member list goes to the front of the list as one block, with the records its members
@@ -490,6 +505,7 @@ class TTvlWriter {
     auto& head = Put(rkMemberList);
     head.Ints[1] = static_cast<int32_t>(tag->Members.size());
     head.Ints[2] = id;
+    MemberListsWritten.insert(id);
     for (TIntermObj* member : tag->Members) {
       Put(rkMember);
       WriteTypeRecord(member, member, depth + 1);
@@ -609,6 +625,10 @@ class TTvlWriter {
   size_t MovedToFront = 0;
   size_t Cursor = TNewTVLFile::npos;
   std::vector<PendingFunctionType> PendingFunctionTypes;
+  mutable std::vector<std::string> FileTable;  // names of the rkSourceFile records, in order
+  mutable bool FileTableKnown = false;
+  mutable std::unordered_set<int32_t> MemberListsWritten;
+  mutable bool MemberListsKnown = false;
 };
 
 }  // namespace dedavi

@@ -46,6 +46,8 @@ struct TProgram {
   std::vector<TExpect> Expect;
   // Why our simulator is not compared with gpsim on this program; empty: it is.
   std::string SimulatorDifference = {};
+  // More source files of the project (name, text); headers are written but not listed.
+  std::vector<std::pair<std::string, std::string>> OtherFiles = {};
 };
 
 // The device float of a value (exact for the values the programs use).
@@ -190,6 +192,48 @@ void main(void)
 )",
                  {{"rlo", 1, 5}, {"rmid", 1, 100}, {"rhi", 1, 33}, {"anyhi", 1, 1}, {"c2", 1, 'L'}, {"len", 1, 5},
                   {"sq", 2, 30}, {"r1", 1, 42}, {"r2", 1, 42}}});
+  {
+    // Two units: a call across them, an extern variable, a static function and a static local
+    // with an initial value in the second; a struct result, a pointer to a struct, a do-while and
+    // a RAM string in the first.
+    TProgram two{"TwoUnits", Header() + R"(
+#include "lib.h"
+int r1, r2; unsigned char c1;
+struct pt { int x; int y; };
+struct pt pts[3]; struct pt *pp;
+struct pt make(int x, int y) { struct pt v; v.x = x; v.y = y; return v; }
+char msg[] = "abc";
+unsigned char count_down(unsigned char n) { unsigned char t = 0; do { t += n; } while (--n); return t; }
+void main(void)
+{
+    unsigned char j;
+    struct pt m;
+    r1 = scale(10, 2);
+    r2 = scale(-3, 4);
+    c1 = calls;
+    for (j = 0; j < 3; j++) { pts[j].x = j * 10; pts[j].y = -j; }
+    pp = &pts[2];
+    m = make(100, -7);
+    r1 += pp->x + pp->y + m.x + m.y;
+    c1 += count_down(4) + msg[1];
+    done();
+}
+)",
+                 {{"r1", 2, 36 + 20 - 2 + 100 - 7}, {"r2", 2, Bits(-8)}, {"c1", 1, 2 + 10 + 'b'}}};
+    two.OtherFiles = {{"lib.h", "int scale(int v, unsigned char k);\nextern unsigned char calls;\n"},
+                      {"lib.c", R"(#include "lib.h"
+unsigned char calls;
+static unsigned char helper(unsigned char k) { return k + 1; }
+int scale(int v, unsigned char k)
+{
+    static unsigned char seen = 5;
+    calls++;
+    seen++;
+    return v * helper(k) + seen;
+}
+)"}};
+    p.push_back(two);
+  }
   p.push_back({"FunctionPointersAndSwitch", Header() + R"(
 int add(int a, int b) { return a + b; }
 int sub(int a, int b) { return a - b; }
@@ -487,9 +531,15 @@ class EndToEnd : public ::testing::TestWithParam<TProgram> {
 
   std::string Build(const TProgram& program) {
     Dir.Write("prog/" + program.Name + ".c", program.Source);
-    Dir.Write("prog/" + program.Name + ".raz",
-              "[DeviceName]\nValue=P16F877A\n[DeviceClock]\nValue=20\n[MainUnit]\nValue=" + program.Name +
-                  ".c\n[ProjectFiles]\nCount=1\nValue0=" + program.Name + ".c\n");
+    std::vector<std::string> units{program.Name + ".c"};
+    for (const auto& [name, text] : program.OtherFiles) {
+      Dir.Write("prog/" + name, text);
+      if (name.ends_with(".c")) units.push_back(name);
+    }
+    std::string files = "[ProjectFiles]\nCount=" + std::to_string(units.size()) + "\n";
+    for (size_t i = 0; i < units.size(); ++i) files += "Value" + std::to_string(i) + "=" + units[i] + "\n";
+    Dir.Write("prog/" + program.Name + ".raz", "[DeviceName]\nValue=P16F877A\n[DeviceClock]\nValue=20\n[MainUnit]\nValue=" +
+                                                   program.Name + ".c\n" + files);
     TChildProcessOptions options;
     options.OutputFile = Dir.Path("build.txt");
     options.ExtraEnvironment = {"DEDAVI_HOME=" + Home, "DEDAVI_USER_DIR=" + Dir.Folder("user")};

@@ -22,19 +22,6 @@ const std::vector<std::vector<std::string>>& BinaryLevels() {
 }
 
 
-// value truncated to an integral type's width and sign.
-int64_t ConvertToCode(int64_t value, int32_t code) {
-  switch (code) {
-    case tcUChar: return value & 0xFF;
-    case tcShort: return static_cast<int8_t>(value & 0xFF);
-    case tcUInt: return value & 0xFFFF;
-    case tcInt: return static_cast<int16_t>(value & 0xFFFF);
-    case tcULong: return value & 0xFFFFFFFFLL;
-    case tcLong: return static_cast<int32_t>(value & 0xFFFFFFFFLL);
-    default: return value;
-  }
-}
-
 }  // namespace
 
 bool TDedavICompiler::IsStringValue(const TInitofObject& item) {
@@ -279,7 +266,7 @@ TIntermObj* TDedavICompiler::ConstCast() {
   if (IsAddressConstant(value)) return NonConstant(type);
   if (IsFloatCode(target)) return FloatConstant(IsFloatCode(source) ? value->FloatValue() : double(value->Value));
   const int64_t integer = IsFloatCode(source) ? static_cast<int64_t>(std::trunc(value->FloatValue())) : value->Value;
-  return ValueConstant(target, ConvertToCode(integer, target), 0, false);
+  return ValueConstant(target, TruncatedToCode(integer, target), 0, false);
 }
 
 // unary = ("-" | "+" | "~" | "!") cast | "&" designator | "sizeof" (unary | "(" type-name ")") | postfix

@@ -377,16 +377,7 @@ TIntermObj* TDedavICompiler::CastTo(TIntermObj* temp, TIntermObj* value, int64_t
     } else if (!IsAddressConstant(value) && IsArithmeticCode(source)) {
       if (IsFloatCode(target)) return FloatConstant(IsFloatCode(source) ? value->FloatValue() : double(value->Value));
       const int64_t integer = IsFloatCode(source) ? static_cast<int64_t>(std::trunc(value->FloatValue())) : value->Value;
-      int64_t converted = integer;
-      switch (target) {
-        case tcUChar: converted = integer & 0xFF; break;
-        case tcShort: converted = static_cast<int8_t>(integer & 0xFF); break;
-        case tcUInt: converted = integer & 0xFFFF; break;
-        case tcInt: converted = static_cast<int16_t>(integer & 0xFFFF); break;
-        case tcULong: converted = integer & 0xFFFFFFFFLL; break;
-        case tcLong: converted = static_cast<int32_t>(integer & 0xFFFFFFFFLL); break;
-        default: break;
-      }
+      const int64_t converted = TruncatedToCode(integer, target);
       return ValueConstant(target, converted, 0, false);
     }
   }

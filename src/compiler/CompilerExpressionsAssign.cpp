@@ -26,14 +26,7 @@ std::pair<double, double> RangeOf(int32_t code) {
 }
 
 int64_t Truncated(int64_t value, int32_t code) {
-  switch (code) {
-    case tcUChar: return value & 0xFF;
-    case tcShort: return static_cast<int8_t>(value & 0xFF);
-    case tcUInt: return value & 0xFFFF;
-    case tcInt: return static_cast<int16_t>(value & 0xFFFF);
-    case tcULong: return value & 0xFFFFFFFFLL;
-    default: return static_cast<int32_t>(value & 0xFFFFFFFFLL);
-  }
+  return IsIntegralCode(code) ? TruncatedToCode(value, code) : static_cast<int32_t>(value & 0xFFFFFFFFLL);
 }
 
 }  // namespace

@@ -33,14 +33,7 @@ TIntermObj* TDedavICompiler::CallFunction(TIntermObj* callee, int64_t position) 
       Function->AddCallee(callee->StorageClass == scStatic ? callee->AsmName : callee->Ident);
     if (structResult) return structResult;
     if (result) return result;
-    TIntermObj* nothing = NewObject();
-    nothing->BaseType = btVoid;
-    nothing->TypeCode = tcVoid;
-    nothing->Size = 1;
-    nothing->Storage = skLiteral;
-    nothing->Writable = false;
-    nothing->Ident = callee->Ident + "()";
-    return nothing;
+    return VoidValue(callee->Ident + "()");
   }
   if (code == tcPointer && Layout.CodeOf(PointeeOf(Operand(callee))) == tcFunction)
     return CallThroughPointer(callee, position);
@@ -186,13 +179,18 @@ TIntermObj* TDedavICompiler::CallThroughPointer(TIntermObj* callee, int64_t posi
   if (Function) Function->AddCallee(kIndirectCallee);
   if (structResult) return structResult;
   if (result) return result;
+  return VoidValue(Name(pointer) + "()");
+}
+
+// The value of a call of a void function: usable only where no value is needed.
+TIntermObj* TDedavICompiler::VoidValue(const std::string& ident) {
   TIntermObj* nothing = NewObject();
   nothing->BaseType = btVoid;
   nothing->TypeCode = tcVoid;
   nothing->Size = 1;
   nothing->Storage = skLiteral;
   nothing->Writable = false;
-  nothing->Ident = Name(pointer) + "()";
+  nothing->Ident = ident;
   return nothing;
 }
 

@@ -6,22 +6,6 @@
 
 namespace dedavi {
 
-namespace {
-
-int64_t Truncated(int64_t value, int32_t code) {
-  switch (code) {
-    case tcUChar: return value & 0xFF;
-    case tcShort: return static_cast<int8_t>(value & 0xFF);
-    case tcUInt: return value & 0xFFFF;
-    case tcInt: return static_cast<int16_t>(value & 0xFFFF);
-    case tcULong: return value & 0xFFFFFFFFLL;
-    case tcLong: return static_cast<int32_t>(value & 0xFFFFFFFFLL);
-    default: return value;
-  }
-}
-
-}  // namespace
-
 // The declared object an element or member alias stands in, and the alias's offset in it.
 TIntermObj* TDedavICompiler::RootOf(TIntermObj* object, int32_t& offset) {
   for (int guard = 0; guard < 100 && object && object->Owner && !object->Indirect && !object->AsmName.empty(); ++guard) {
@@ -100,7 +84,7 @@ TIntermObj* TDedavICompiler::ReadConstantElement(TIntermObj* root, int32_t offse
     const int32_t elementCode = Layout.CodeOf(element);
     return FloatConstant(elementCode == tcFloat ? element->FloatValue() : static_cast<double>(element->Value));
   }
-  return ValueConstant(code, Truncated(element->Value, code), 0, false);
+  return ValueConstant(code, TruncatedToCode(element->Value, code), 0, false);
 }
 
 }  // namespace dedavi

@@ -294,6 +294,7 @@ class TDedavICompiler {
                       const std::function<TIntermObj*(size_t)>& destination, int64_t position);
   TIntermObj* CallResult(TIntermObj* callee, TIntermObj* resultType);
   TIntermObj* StructResultTemp(TIntermObj* resultType);
+  TIntermObj* VoidValue(const std::string& ident);
   void AssignChecked(TIntermObj* dest, TIntermObj* value, int64_t position);
   void CopyBlock(TIntermObj* dest, TIntermObj* source);
   void StoreBitField(TIntermObj* field, TIntermObj* value);

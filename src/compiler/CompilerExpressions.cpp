@@ -536,8 +536,11 @@ TIntermObj* TDedavICompiler::IncDec(TIntermObj* target, bool increment, bool pos
     old = NewTemp(target);
     Mir().Assign(old, value);
   }
+  // Like x += 1: the sum narrows to the width of x.
+  OpenNarrowing(target);
   TIntermObj* sum = Binary(increment ? eoAdd : eoSub, target, Literals.ConstantOfValue(1), position);
   AssignTo(target, sum, position);
+  CloseNarrowing();
   return postfix ? old : target;
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <vector>
 
 #include "project/BuildTestFolder.h"
 #include "project/ChildProcess.h"
+#include "support/OutsideTools.h"
 
 namespace dedavi {
 namespace {
@@ -58,7 +61,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
   };
   for (const auto& args : cases) {
     TCliRun r = Run(args);
-    EXPECT_EQ(r.Status, 2) << testing::PrintToString(args);
+    EXPECT_EQ(r.Status, 2) << ::testing::PrintToString(args);
     EXPECT_NE(r.Output.find("usage: dedavic"), std::string::npos) << r.Output;
   }
   TCliRun help = Run({"--help"});
@@ -95,17 +98,51 @@ TEST_F(CliTest, BuildWithoutDeviceFilesFailsWithTheReasonAndShowsPreprocessorMes
   EXPECT_NE(missing.Output.find("was not found."), std::string::npos) << missing.Output;
 }
 
-TEST_F(CliTest, BundledExampleBuildsWithoutCrashing) {
+// The README's example: it builds, its configuration word turns the watchdog off for the crystal,
+// and gpsim, which models the timer, runs its interrupt routine and main loop together.
+TEST_F(CliTest, BundledExampleBuildsAndRunsWithItsInterrupt) {
   // The source tree's examples/, found from this suite's (possibly absent) data folder.
   std::filesystem::path example =
       (std::filesystem::path(DEDAVI_TEST_DATA) / "../../../examples/blink").lexically_normal();
   std::filesystem::copy(example, Dir.Folder("blink"), std::filesystem::copy_options::recursive);
   Home = DEDAVI_PROGRAM_DIR;
   TCliRun built = Run({"build", Dir.Root + "blink/Blink.raz"});
-  EXPECT_TRUE(built.Status == 0 || built.Status == 1) << built.Output;
-  EXPECT_NE(built.Output.find("Blink.raz"), std::string::npos) << built.Output;
-  EXPECT_TRUE(std::filesystem::exists(Dir.Root + "blink/Blink.cp"));
-  EXPECT_EQ(built.Output.find("preprocessor reported"), std::string::npos) << built.Output;
+  ASSERT_EQ(built.Status, 0) << built.Output;
+  const std::string hex = TBuildTestFolder::Read(Dir.Root + "blink/Blink.hex");
+  EXPECT_NE(hex.find(":02400E00723FFF"), std::string::npos) << hex;  // HS, no watchdog, power-up timer, no LVP
+
+  TCliRun simulated = Run({"sim", Dir.Root + "blink/Blink.raz", "--break", "Blink.c:79", "--run", "--run",
+                           "--print", "step"});
+  EXPECT_EQ(simulated.Status, 0) << simulated.Output;
+  EXPECT_NE(simulated.Output.find("step\t2\t0x02"), std::string::npos) << simulated.Output;
+
+  if (!testing::OutsideToolAvailable("gpsim")) GTEST_SKIP() << "gpsim is not installed";
+  const std::string lst = TBuildTestFolder::Read(Dir.Root + "blink/Blink.lst");
+  auto addressOf = [&](const std::string& name) {
+    std::smatch m;
+    const std::regex line("\\$([0-9A-Fa-f]{4})\\s+" + name + "\\s*\\n");
+    return std::regex_search(lst, m, line) ? std::stoul(m[1], nullptr, 16) : 0ul;
+  };
+  const unsigned long overflows = addressOf("_overflows"), blinks = addressOf("_blinks");
+  ASSERT_TRUE(overflows && blinks) << lst;
+  Dir.Write("run.stc", "break c 2000000\nrun\nreg(" + std::to_string(overflows) + ")\nreg(" +
+                                                  std::to_string(blinks) + ")\nquit\n");
+  TChildProcessOptions options;
+  options.OutputFile = Dir.Path("gpsim.txt");
+  options.Timeout = std::chrono::seconds(60);
+  RunChildProcess({"gpsim", "-i", "-p", "p16f877a", Dir.Root + "blink/Blink.hex", "-c", Dir.Path("run.stc")}, options);
+  const std::string text = TBuildTestFolder::Read(options.OutputFile);
+  std::vector<unsigned long> values;
+  const std::regex value(R"(REG[0-9a-fA-F]+\[.*\] = \$([0-9a-fA-F]+))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), value); it != std::sregex_iterator(); ++it)
+    values.push_back(std::stoul((*it)[1], nullptr, 16));
+  ASSERT_EQ(values.size(), 2u) << text;
+  // Timer 0 at 1:256 overflows every 65536 cycles: 30 times in two million; the loop takes about
+  // 70000 cycles a pass, and lights the LED every other pass.
+  EXPECT_GE(values[0], 29u) << text;
+  EXPECT_LE(values[0], 31u) << text;
+  EXPECT_GE(values[1], 10u) << text;
+  EXPECT_LE(values[1], 20u) << text;
 }
 
 // Each compiled source leaves its unit beside it; --mir adds the optimized instruction listing.

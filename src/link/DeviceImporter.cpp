@@ -181,6 +181,9 @@ std::string WriteDefinition(const std::string& name, const TGpasmProcessor& devi
       return;
     }
     if (s.Name[0] == '_') return;  // only configuration constants begin with "_"
+    // One-letter bit aliases (S, P, R, D of the serial port) would take names C programs use for
+    // variables; the bits keep their longer names, and W, F, C, Z are declared above.
+    if (s.Name.size() == 1) return;
     if (!names.Claim(s.Name, "bit", s.Value, notes)) return;
     text += std::string("const unsigned ") + (s.Value > 255 ? "int " : "char ") + s.Name +
             " = " + std::to_string(s.Value) + ";\n";

@@ -1,5 +1,7 @@
 // The call-graph walk from the program's entry points, the checks between its threads, the
 // call-stack depth and the unit initialisation functions.
+#include <algorithm>
+
 #include "link/NewLinker.h"
 #include "project/Paths.h"
 
@@ -89,7 +91,12 @@ void TNewLinker::CheckThreads() {
       TLinkerIntermediateObj* f = keep[i].Object;
       const int32_t other = drop.IndexOf(f->Ident);
       if (other < 0) continue;
-      if (doIcp && !IsPic18() && interrupt && SameText(f->Ident, "____doicp")) {
+      // Both dispatchers work through the same three variables, which the interrupt must then
+      // keep for the code it interrupted.
+      const bool dispatcher = SameText(f->Ident, "____doicp") || SameText(f->Ident, "____doicf");
+      const bool saved = interrupt && std::any_of(interrupt->Locals.begin(), interrupt->Locals.end(),
+                                                  [](const TIntermObj* l) { return l->Ident == "?int_sdicp3"; });
+      if (doIcp && !IsPic18() && interrupt && dispatcher && !saved) {
         for (const char* name : {"int_sdicp1", "int_sdicp2", "int_sdicp3"}) {
           TLinkerIntermediateObj* v = NewObject();
           v->TypeCode = tcUChar;

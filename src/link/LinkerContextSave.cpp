@@ -68,9 +68,9 @@ TInterruptCode FindInterrupt(TNewLinker& linker, const std::string& name) {
   return code;
 }
 
-// On PIC16 in-circuit-debugger builds the interrupt also keeps the debugger's own state, which
-// the call-graph checks announced by adding these locals.
-bool SavesDebuggerState(const TIntermObj* interrupt) {
+// When main and the interrupt both call through a library dispatcher, the interrupt keeps the
+// dispatcher's variables, which the call-graph checks announced by adding these locals.
+bool SavesDispatcherState(const TIntermObj* interrupt) {
   return interrupt && !interrupt->Locals.empty() && SameText(interrupt->Locals.back()->Ident, "?int_sdicp3");
 }
 
@@ -91,7 +91,7 @@ void InsertHighPrologue(TNewLinker& linker, const TInterruptCode& code, uint32_t
   if (pic18 && tblptr)
     for (int i = 0; i < 3; ++i)
       at.Insert("MOVFF TBLPTRL+" + std::to_string(i) + ", TBLPTRSAVED_" + std::to_string(i), kMovff);
-  if (!pic18 && SavesDebuggerState(code.Function)) {
+  if (!pic18 && SavesDispatcherState(code.Function)) {
     at.Insert("MOVWF int_sdicp3", kMovwf);
     at.Insert("MOVF  ___DoICPLoAddr, 0", kMovf);
     at.Insert("MOVWF int_sdicp2", kMovwf);
@@ -120,7 +120,7 @@ void InsertHighEpilogue(TNewLinker& linker, const TInterruptCode& code, uint32_t
   if (pic18 && tblptr)
     for (int i = 0; i < 3; ++i)
       at.Insert("MOVFF TBLPTRSAVED_" + std::to_string(i) + ", TBLPTRL+" + std::to_string(i), kMovff);
-  if (!pic18 && SavesDebuggerState(code.Function)) {
+  if (!pic18 && SavesDispatcherState(code.Function)) {
     at.Insert("MOVWF  ___DoICPLoAddr", kMovwf);
     at.Insert("MOVF int_sdicp3, 0", kMovf);
     at.Insert("MOVWF  ___DoICPHiAddr", kMovwf);
@@ -159,7 +159,9 @@ void TNewLinker::InsertContextSave() {
   try {
     const uint32_t highShared = HighSharedScratch();
     const bool highTblptr = HighTblptrShared();
-    if (highShared != 0 || highTblptr) {
+    // The dispatcher's variables need saving even when no scratch register is shared.
+    const bool dispatcherShared = !IsPic18() && SavesDispatcherState(FindFunction("interrupt"));
+    if (highShared != 0 || highTblptr || dispatcherShared) {
       const TInterruptCode code = FindInterrupt(*this, "interrupt");
       if (code.Begin >= 0) {
         InsertHighPrologue(*this, code, highShared, highTblptr);

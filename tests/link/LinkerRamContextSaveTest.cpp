@@ -97,7 +97,9 @@ TEST(LinkerContextSave, Pic16SavesSharedScratchRegistersAroundTheGeneratorsSeque
   EXPECT_EQ(find(11, "STSAVED_3").Ints[5], 2);
 }
 
-TEST(LinkerContextSave, Pic16InCircuitDebuggerStateIsSavedFirstAndRestoredFirst) {
+// The interrupt and main both call through the library dispatcher: the interrupt keeps its
+// variables first and puts them back first.
+TEST(LinkerContextSave, Pic16DispatcherStateIsSavedFirstAndRestoredFirst) {
   TRamLinkerState s("P16F877A");
   auto* isr = s.Function(s.Linker.IntTree, "interrupt", 0);
   isr->FileName = "elsewhere.c";  // not in the program's file table: index 1
@@ -107,6 +109,22 @@ TEST(LinkerContextSave, Pic16InCircuitDebuggerStateIsSavedFirstAndRestoredFirst)
     saved->AsmName = "int_sdicp" + std::to_string(i);
   }
   InterruptCode(s.Linker.Output, "interrupt", "L_Interrupt_end", 9, 8);
+  {
+    // Even when no scratch register is shared.
+    TRamLinkerState alone("P16F877A");
+    auto* handler = alone.Function(alone.Linker.IntTree, "interrupt", 0);
+    for (int i = 1; i <= 3; ++i) {
+      TIntermObj* saved = alone.Local(handler, "sdicp" + std::to_string(i), 1);
+      saved->Ident = "?int_sdicp" + std::to_string(i);
+      saved->AsmName = "int_sdicp" + std::to_string(i);
+    }
+    InterruptCode(alone.Linker.Output, "interrupt", "L_Interrupt_end", 9, 8);
+    alone.Linker.InsertContextSave();
+    const Lines listing = Listing(alone.Linker.Output, "interrupt");
+    EXPECT_EQ(Lines(listing.begin() + 11, listing.begin() + 17),
+              (Lines{"11 ___DoICPSavePCLATH, 0", "12 int_sdicp1", "11 ___DoICPHiAddr, 0", "12 int_sdicp2",
+                     "11 ___DoICPLoAddr, 0", "12 int_sdicp3"}));
+  }
   s.Linker.IntScratch = 0x01;
   s.Linker.MainScratch = 0x01;
 

@@ -77,6 +77,23 @@ TEST_F(NewLinkerCallGraph, FrameLessFunctionSharedWithTheInterruptStaysInTheInte
   EXPECT_EQ(begins, 1);
 }
 
+// Either library dispatcher in both threads: the interrupt gets three locals to keep the
+// dispatcher's variables in, once.
+TEST_F(NewLinkerCallGraph, DispatchersSharedWithTheInterruptGiveItThreeSaveLocals) {
+  Device("P16F877A");
+  TUnitBuilder u("main.c");
+  u.Function("main").Calls_("____DoICF").Calls_("____DoICP");
+  u.Function("interrupt").Calls_("____DoICF").Calls_("____DoICP");
+  for (const char* routine : {"____DoICF", "____DoICP"})
+    u.Function(routine).Uses("__DoICPLoAddr").Uses("__DoICPHiAddr").Uses("__DoICPSavePCLATH");
+  for (const char* variable : {"__DoICPLoAddr", "__DoICPHiAddr", "__DoICPSavePCLATH"})
+    u.Global(variable, -1, std::string("_") + variable);
+  ASSERT_EQ(Link({u}), 0) << ::testing::PrintToString(Texts());
+  Names locals;
+  for (const TIntermObj* local : Linker.FindFunction("interrupt")->Locals) locals.push_back(local->Ident);
+  EXPECT_EQ(locals, Names({"?int_sdicp1", "?int_sdicp2", "?int_sdicp3"}));
+}
+
 TEST_F(NewLinkerCallGraph, FunctionWithAFrameInTwoThreadsIsReentrancy) {
   Device("P18F452");
   TUnitBuilder u("main.c", true);

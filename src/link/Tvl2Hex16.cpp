@@ -8,10 +8,13 @@ namespace dedavi {
 
 int Ttvl2hex16::OpcodeCount() const { return kPic16OpcodeCount; }
 
-// f: a RAM address, of which the word keeps the low 7 bits.
+// f: a RAM address (a name, or a number in hand-written assembly); the word keeps the low 7 bits.
 int32_t Ttvl2hex16::FileRegister(const TTVLStructure& record) {
   const int32_t address = Linker.AddressOf(record.Strs[0]);
   if (address >= 0) return address;
+  // Assembly written by hand may give the register by number ("MOVWF 0x20").
+  int64_t number = 0;
+  if (ParseOperandNumber(Trim(record.Strs[0]), number) && number >= 0) return static_cast<int32_t>(number);
   Error(record, "not found: ", record.Strs[0]);
   return 0;
 }

@@ -101,6 +101,7 @@ TEST_F(Tvl2Hex16Test, OperandRulesAndTheirMessages) {
       {kPic16CLRF, "nosuch", "", 0, 0x0180, {"E not found:  nosuch"}},
       {kPic16MOVF, "x+2", "1", 0, 0x08A2, {}},
       {kPic16MOVWF, "big", "", 0, 0x00A5, {}},  // bank 3: only the low 7 bits
+      {kPic16MOVWF, "0x1A3", "", 0, 0x00A3, {}},  // by number, as hand-written assembly may
       // bit number
       {kPic16BSF, "x", "", 0, 0x14A0, {"W Bit number omitted in asm "}},
       {kPic16BSF, "x", "NINE", 0, 0x14A0, {"E NINE: bad bit number "}},

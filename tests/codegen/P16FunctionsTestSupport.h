@@ -1,51 +1,17 @@
 #pragma once
-// A PIC16 generator over a hand-built instruction list, with the written code read back as
-// text: instructions as "MNEMONIC a,b" (opcode 0 as "DATA"), labels as "name:".
+// The PIC16 generator fixture for functions, calls and initial values: constants named by their
+// value, functions with an assembly name of their own, and every written record read back,
+// assembly lines included.
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "codegen/P16CodeGen.h"
-#include "compiler/IntermObj.h"
-#include "compiler/MIRMachine.h"
-#include "compiler/Pic16InstructionSet.h"
-#include "compiler/TVLRecordKinds.h"
+#include "P16TestSupport.h"
 
 namespace dedavi::testing {
 
-using Code = std::vector<std::string>;
+using test::Code;
+using test::RecordText;
 
-// Opens up the generator's helpers that no single MIR instruction reaches on its own.
-class TOpenP16CodeGen : public TP16CodeGen {
- public:
-  using TP16CodeGen::InitialisationLines;
-};
-
-inline std::string RecordText(const TTVLStructure& r) {
-  if (r.Kind() == rkLabel) return r.Strs[0] + ":";
-  const TPic16Instruction* insn = Pic16Instruction(r.Ints[1]);
-  std::string text(insn ? insn->Mnemonic : "DATA");
-  if (!r.Strs[0].empty()) text += " " + r.Strs[0];
-  if (!r.Strs[1].empty()) text += "," + r.Strs[1];
-  return text;
-}
-
-class P16FuncTest : public ::testing::Test {
+class P16FuncTest : public test::P16Fixture {
  protected:
-  TIntermObjOwner objects;
-  TMIRmachine mir;
-  TOpenP16CodeGen gen;
-
-  TIntermObj* Var(const std::string& name, int32_t code = tcUChar, int32_t size = 1) {
-    TIntermObj* o = objects.Create();
-    o->AsmName = name;
-    o->Ident = name;
-    o->TypeCode = code;
-    o->Size = size;
-    return o;
-  }
   TIntermObj* Const(int64_t value, int32_t code = tcUChar, int32_t size = 1) {
     TIntermObj* o = Var(std::to_string(value), code, size);
     o->Storage = skLiteral;

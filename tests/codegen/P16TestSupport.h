@@ -17,11 +17,27 @@ namespace dedavi::test {
 
 using Code = std::vector<std::string>;
 
+// Opens up the generator's helpers that no single MIR instruction reaches on its own.
+class TOpenP16CodeGen : public TP16CodeGen {
+ public:
+  using TP16CodeGen::InitialisationLines;
+};
+
+// An instruction as "MNEMONIC a,b" (opcode 0 as "DATA"), a label as "name:".
+inline std::string RecordText(const TTVLStructure& r) {
+  if (r.Kind() == rkLabel) return r.Strs[0] + ":";
+  const TPic16Instruction* insn = Pic16Instruction(r.Ints[1]);
+  std::string text(insn ? insn->Mnemonic : "DATA");
+  if (!r.Strs[0].empty()) text += " " + r.Strs[0];
+  if (!r.Strs[1].empty()) text += "," + r.Strs[1];
+  return text;
+}
+
 class P16Fixture : public ::testing::Test {
  protected:
   TIntermObjOwner objects;
   TMIRmachine mir;
-  TP16CodeGen gen;
+  TOpenP16CodeGen gen;
   std::vector<std::string> told;  // names given to OnReference
 
   P16Fixture() {
@@ -76,13 +92,7 @@ class P16Fixture : public ::testing::Test {
     return f;
   }
 
-  static std::string Text(const TTVLStructure& r) {
-    if (r.Kind() == rkLabel) return r.Strs[0] + ":";
-    std::string text(Pic16Instruction(r.Ints[1])->Mnemonic);
-    if (!r.Strs[0].empty()) text += " " + r.Strs[0];
-    if (!r.Strs[1].empty()) text += "," + r.Strs[1];
-    return text;
-  }
+  static std::string Text(const TTVLStructure& r) { return RecordText(r); }
   // Instructions and labels as text.
   Code Generate() {
     gen.Generate(mir);

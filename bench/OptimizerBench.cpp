@@ -78,6 +78,37 @@ std::unique_ptr<TMirBuilder> MakeLongFunction(int groups) {
   return b;
 }
 
+// One function that is a single basic block: straight-line statements with no label, jump or
+// call between them, so the facts of propagation, the available expressions and the constants
+// made by folding all pile up in one block.
+std::unique_ptr<TMirBuilder> MakeLongBlock(int groups) {
+  auto b = std::make_unique<TMirBuilder>(true, 3);
+  b->Opt().CheckPasses = false;
+  TIntermObj* g[] = {b->Global("a"), b->Global("x"), b->Global("c"), b->Global("y", tcUInt)};
+  TIntermObj* f = b->Function("main");
+  b->mir.BeginRoutine(f);
+  for (int n = 0; n < groups; ++n) {
+    const std::string k = std::to_string(n);
+    TIntermObj* v = b->Local(f, "v" + k, tcUInt);
+    TIntermObj* w = b->Local(f, "w" + k, tcUInt);
+    TIntermObj* u = b->Local(f, "u" + k);
+    TIntermObj *t1 = b->Temp(tcUInt), *t2 = b->Temp(tcUInt), *t3 = b->Temp(tcUInt), *t4 = b->Temp();
+    b->mir.Assign(v, b->Const(n));        // v = n;
+    b->Op(moMul, t1, v, b->Const(3));     // w = v * 3;  folds to a new constant
+    b->mir.Assign(w, t1);
+    b->Op(moAdd, t2, g[3], w);            // y = y + w; x = y + w;  a repeated sum
+    b->Op(moAdd, t3, g[3], w);
+    b->mir.Assign(g[1], t3);
+    b->mir.Assign(u, g[0]);               // u = a; c = u ^ x;  a copy
+    b->Op(moXor, t4, u, g[1]);
+    b->mir.Assign(g[2], t4);
+    b->mir.Assign(g[3], t2);
+  }
+  b->mir.Return(nullptr);
+  b->mir.EndRoutine(f);
+  return b;
+}
+
 template <std::unique_ptr<TMirBuilder> (*Make)(int)>
 void OptimizeUnit(benchmark::State& state) {
   int64_t instructions = 0;
@@ -97,6 +128,7 @@ void OptimizeUnit(benchmark::State& state) {
 }
 
 BENCHMARK_TEMPLATE(OptimizeUnit, MakeUnit)->Arg(16)->Arg(64)->Arg(256)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(OptimizeUnit, MakeLongFunction)->Arg(128)->Arg(512)->Arg(2048)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(OptimizeUnit, MakeLongFunction)->Arg(128)->Arg(512)->Arg(2048)->Arg(8192)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(OptimizeUnit, MakeLongBlock)->Arg(128)->Arg(512)->Arg(2048)->Arg(8192)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -95,20 +95,20 @@ void Toptimizer::AllocateTemporaries() {
   // Interference: each record heads a group of itself and the later records live at its end.
   std::vector<TGroup> groups;
   groups.reserve(recs.size());
+  TGroup others;
   for (size_t h = 0; h < recs.size(); ++h) {
     TDefUsesObjs* head = recs[h];
     const int32_t lastUse = head->LastUse();
+    // The result objects come first, after the head.
     TGroup group{head};
-    size_t results = 0;
+    others.clear();
     for (size_t j = h + 1; j < recs.size() && recs[j]->DefIndex <= lastUse; ++j) {
       TDefUsesObjs* r = recs[j];
       if (r->UseIndexes.empty()) continue;
       if (r->DefIndex == lastUse && !WritesBeforeReading(*p[lastUse], IsPic16)) continue;
-      if (r->Obj->Role == roResult)
-        group.insert(group.begin() + static_cast<std::ptrdiff_t>(1 + results++), r);
-      else
-        group.push_back(r);
+      (r->Obj->Role == roResult ? group : others).push_back(r);
     }
+    group.insert(group.end(), others.begin(), others.end());
     groups.push_back(std::move(group));
   }
 

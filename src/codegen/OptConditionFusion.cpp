@@ -81,7 +81,7 @@ void Toptimizer::FuseConditions(TOptimRoutine& routine) {
     if (foldConstant()) continue;
 
     TIntermObj* t = jump.Src1;
-    if (!IsTemp(t) || std::find(RedefinedTemps.begin(), RedefinedTemps.end(), t) != RedefinedTemps.end()) continue;
+    if (!IsTemp(t) || IsRedefined(t)) continue;
     TDefUsesObjs* rec = FindRecord(t);
     if (rec == nullptr || rec->UseIndexes.size() != 1 || rec->UseIndexes[0] != j) continue;
     if (IsPendingDeletion(rec->DefIndex)) continue;

@@ -264,12 +264,9 @@ class TConstantFolder {
 // Needs: the blocks. Rewrites operands and operations in place; the only kind it changes is the
 // count assign of a shift that goes out of range (to mkEmpty). Rebuilds nothing, breaks nothing.
 void Toptimizer::PropagateConstants() {
-  TOptimRoutine routine;
-  routine.Program = Program;
-  routine.EndIndex = Program->Count() - 1;
-  routine.BuildBlocks();
+  std::unique_ptr<TOptimRoutine> own;
   TConstantFolder folder(*this);
-  folder.Run(routine);
+  folder.Run(PropagationBlocks(own));
 }
 
 }  // namespace dedavi

@@ -19,7 +19,8 @@ bool IsRomPointer(const TIntermObj* o, bool isPic16) {
 // variables they were copied from, keeping the copied variable's type as a retype where the types
 // differ. Rebuilds nothing, breaks nothing.
 void Toptimizer::PropagateCopies() {
-  auto routine = WorkRoutine();
+  std::unique_ptr<TOptimRoutine> own;
+  const TOptimRoutine& routine = PropagationBlocks(own);
   TFacts facts;
   auto substitute = [&](TIntermObj*& operand, TIntermObj*& retype) {
     if (operand == nullptr) return false;
@@ -29,7 +30,7 @@ void Toptimizer::PropagateCopies() {
     operand = value;
     return true;
   };
-  for (const auto& block : routine->Blocks) {
+  for (const auto& block : routine.Blocks) {
     facts.Clear();
     for (int32_t i = block->First; i <= block->Last; ++i) {
       TinstMIR& ins = *(*Program)[i];

@@ -11,10 +11,17 @@ using namespace opt;
 
 namespace {
 
-bool JumpBetween(const TMIRmachine& p, int32_t from, int32_t to) {
-  for (int32_t k = from + 1; k < to; ++k)
-    if (p[k]->Kind == mkGoto || p[k]->Kind == mkIfGoto) return true;
-  return false;
+// jumpsBefore[k]: the jumps at indexes below k.
+std::vector<int32_t> CountJumps(const TMIRmachine& p) {
+  std::vector<int32_t> jumpsBefore(static_cast<size_t>(p.Count()) + 1, 0);
+  for (int32_t k = 0; k < p.Count(); ++k)
+    jumpsBefore[static_cast<size_t>(k) + 1] =
+        jumpsBefore[static_cast<size_t>(k)] + (p[k]->Kind == mkGoto || p[k]->Kind == mkIfGoto ? 1 : 0);
+  return jumpsBefore;
+}
+
+bool JumpBetween(const std::vector<int32_t>& jumpsBefore, int32_t from, int32_t to) {
+  return to > from + 1 && jumpsBefore[static_cast<size_t>(to)] > jumpsBefore[static_cast<size_t>(from) + 1];
 }
 
 int32_t CodeOfWidth(int32_t width) { return width == 1 ? tcUChar : width == 2 ? tcUInt : tcULong; }
@@ -31,8 +38,12 @@ void Toptimizer::BuildDefUses(bool apply) {
   Records.clear();
   RecordOf.clear();
   CallBarriers.clear();
-  if (apply) RedefinedTemps.clear();
+  if (apply) {
+    RedefinedTemps.clear();
+    RedefinedSet.clear();
+  }
   TMIRmachine& p = *Program;
+  const std::vector<int32_t> jumpsBefore = apply ? CountJumps(p) : std::vector<int32_t>();
   const std::unordered_set<int32_t> pending(Deletions.begin(), Deletions.end());
   for (int32_t i = 1; i + 1 < p.Count(); ++i) {
     if (pending.count(i)) continue;
@@ -66,11 +77,11 @@ void Toptimizer::BuildDefUses(bool apply) {
       continue;
     }
     const bool replaceable = apply && rec->Uses.empty() && p[i - 1]->Kind != mkLabel && !Reads(ins, x) &&
-                             !JumpBetween(p, rec->DefIndex, i);
+                             !JumpBetween(jumpsBefore, rec->DefIndex, i);
     if (replaceable) {
       Deletions.push_back(rec->DefIndex);
       rec->DefIndex = i;
-    } else if (apply && std::find(RedefinedTemps.begin(), RedefinedTemps.end(), x) == RedefinedTemps.end()) {
+    } else if (apply && RedefinedSet.insert(x).second) {
       RedefinedTemps.push_back(x);
     }
   }

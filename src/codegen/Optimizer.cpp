@@ -30,8 +30,7 @@ TDefUsesObjs* Toptimizer::FindRecord(const TIntermObj* obj) const {
 // Typed by value the way the code generator types its own constants.
 TIntermObj* Toptimizer::MakeConstant(int64_t value) {
   const std::string key = std::to_string(value);
-  for (const auto& [text, obj] : ConstantCache)
-    if (text == key) return obj;
+  if (auto known = ConstantIndex.find(key); known != ConstantIndex.end()) return known->second;
   auto obj = std::make_unique<TIntermObj>();
   obj->Storage = skLiteral;
   obj->Writable = false;
@@ -56,6 +55,7 @@ TIntermObj* Toptimizer::MakeConstant(int64_t value) {
   TIntermObj* made = obj.get();
   Scratch.push_back(std::move(obj));
   ConstantCache.emplace_back(key, made);
+  ConstantIndex.emplace(key, made);
   return made;
 }
 
@@ -63,8 +63,7 @@ TIntermObj* Toptimizer::MakeFloatConstant(double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.9g", value);
   const std::string key = std::string("f") + buffer;
-  for (const auto& [text, obj] : ConstantCache)
-    if (text == key) return obj;
+  if (auto known = ConstantIndex.find(key); known != ConstantIndex.end()) return known->second;
   auto obj = std::make_unique<TIntermObj>();
   obj->Storage = skLiteral;
   obj->Writable = false;
@@ -75,6 +74,7 @@ TIntermObj* Toptimizer::MakeFloatConstant(double value) {
   TIntermObj* made = obj.get();
   Scratch.push_back(std::move(obj));
   ConstantCache.emplace_back(key, made);
+  ConstantIndex.emplace(key, made);
   return made;
 }
 
@@ -125,6 +125,12 @@ std::unique_ptr<TOptimRoutine> Toptimizer::WorkRoutine() {
   return routine;
 }
 
+const TOptimRoutine& Toptimizer::PropagationBlocks(std::unique_ptr<TOptimRoutine>& own) {
+  if (RoundBlocks) return *RoundBlocks;
+  own = WorkRoutine();
+  return *own;
+}
+
 void Toptimizer::AfterPass(const char* name) {
   if (DumpPasses) {
     std::string text = std::string("--- after ") + name + "\n" + MIRListingText(*Program);
@@ -144,6 +150,7 @@ void Toptimizer::RunPass(const char* name, void (Toptimizer::*pass)()) {
 void Toptimizer::OptimizeRoutine() {
   CurFunction = (*Program)[0]->Src1;
   RedefinedTemps.clear();
+  RedefinedSet.clear();
   Aggregates.clear();
   Deletions.clear();
   PendingDeletions.clear();
@@ -156,11 +163,13 @@ void Toptimizer::OptimizeRoutine() {
   AfterPass("unreachable blocks");
 
   const int32_t rounds = std::clamp<int32_t>(Iterations, 0, 5);
+  if (rounds > 0) RoundBlocks = WorkRoutine();
   for (int32_t round = 0; round < rounds; ++round) {
     RunPass("constant propagation", &Toptimizer::PropagateConstants);
     RunPass("copy propagation", &Toptimizer::PropagateCopies);
     RunPass("common subexpressions", &Toptimizer::ReuseCommonSubexpressions);
   }
+  RoundBlocks.reset();
   RunPass("dead code", &Toptimizer::RemoveDeadCode);
   RewriteShortCircuitChains();
   ApplyDeletions();
@@ -189,6 +198,7 @@ void Toptimizer::OptimizeRoutine() {
 void Toptimizer::Optimize(TMIRmachine& program) {
   Scratch.clear();
   ConstantCache.clear();
+  ConstantIndex.clear();
   CheckFindings.clear();
   CurFunction = nullptr;
   Routines.clear();

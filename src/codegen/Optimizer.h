@@ -47,10 +47,12 @@ class Toptimizer : public TMIROptimizerBase {
   TIntermObj* CurFunction = nullptr;
   TMIRmachine* Program = nullptr;  // the routine being optimized, mkBegin at 0, mkEnd last
   std::vector<TIntermObj*> RedefinedTemps;
+  std::unordered_set<const TIntermObj*> RedefinedSet;  // RedefinedTemps, for lookups
   std::vector<TIntermObj*> Aggregates;
   std::vector<int32_t> Deletions;
   std::vector<int32_t> CallBarriers;
   std::vector<std::pair<std::string, TIntermObj*>> ConstantCache;
+  std::unordered_map<std::string, TIntermObj*> ConstantIndex;  // ConstantCache by text
   std::vector<std::unique_ptr<TIntermObj>> Scratch;
 
   // Lists the routine after each pass on stderr (also switched on by DEDAVI_DUMP_MIR=1).
@@ -85,6 +87,7 @@ class Toptimizer : public TMIROptimizerBase {
   // A literal constant with the given value, typed by its value, shared through ConstantCache.
   TIntermObj* MakeConstant(int64_t value);
   TIntermObj* MakeFloatConstant(double value);
+  bool IsRedefined(const TIntermObj* temp) const { return RedefinedSet.count(temp) != 0; }
   // A new object the optimizer owns, with the type of `from`.
   TIntermObj* MakeScratchCopy(const TIntermObj& from);
   // Deletes the instructions listed in Deletions (each once) and empties it.
@@ -97,6 +100,11 @@ class Toptimizer : public TMIROptimizerBase {
   void OptimizeRoutine();
   void AfterPass(const char* name);
   std::unique_ptr<TOptimRoutine> WorkRoutine();
+  // The blocks while the propagation rounds run: those passes move no block boundary, so one
+  // build serves them all.
+  std::unique_ptr<TOptimRoutine> RoundBlocks;
+  // RoundBlocks, or the blocks built afresh into `own` outside the rounds.
+  const TOptimRoutine& PropagationBlocks(std::unique_ptr<TOptimRoutine>& own);
   void RunPass(const char* name, void (Toptimizer::*pass)());
   // Deletions as a set, caught up with the list on every query.
   mutable std::unordered_set<int32_t> PendingDeletions;

@@ -27,6 +27,25 @@ int PowerOfTwo(const TIntermObj* c) {
   return k;
 }
 
+// An integer cut to the width and signedness of an integral type.
+int64_t WrapToCode(int64_t value, int32_t code) {
+  switch (code) {
+    case tcUChar: return value & 0xFF;
+    case tcShort: return static_cast<int8_t>(value & 0xFF);
+    case tcUInt: return value & 0xFFFF;
+    case tcInt: return static_cast<int16_t>(value & 0xFFFF);
+    case tcULong: return value & 0xFFFFFFFFLL;
+    case tcLong: return static_cast<int32_t>(value & 0xFFFFFFFFLL);
+    default: return value;
+  }
+}
+
+// Toward zero; out of the range of 64 bits it saturates, and what is not a number gives 0.
+int64_t TruncateFloat(double value) {
+  if (!std::isfinite(value)) return 0;
+  return static_cast<int64_t>(std::trunc(std::fmax(std::fmin(value, 9.2e18), -9.2e18)));
+}
+
 void BecomeCopy(TinstMIR& ins, TIntermObj* value, TIntermObj* retype) {
   ins.Op = moAssign;
   ins.Src1 = value;
@@ -68,6 +87,10 @@ class TConstantFolder {
   void Fold(TinstMIR& ins) {
     const bool binary = IsBinaryOp(ins.Op);
     if (!IsPlainConstant(ins.Src1) || (binary && !IsPlainConstant(ins.Src2))) return;
+    if (ins.Op == moCast) {
+      if (TIntermObj* converted = FoldCast(ins)) BecomeCopy(ins, converted, nullptr);
+      return;
+    }
     TIntermObj* result = nullptr;
     if (IsFloatConstant(ins.Src1) || (binary && IsFloatConstant(ins.Src2)))
       result = FoldFloat(ins);
@@ -82,6 +105,18 @@ class TConstantFolder {
     } else {
       BecomeCopy(ins, result, nullptr);
     }
+  }
+
+  // A cast converts between an integer type and the floating type; the constant it reads has
+  // the width of its own type, as the run-time routine would load it.
+  TIntermObj* FoldCast(const TinstMIR& ins) {
+    if (ins.Kind != mkOperation || ins.Dest == nullptr || ins.Src1Retype) return nullptr;
+    const int32_t to = ins.Dest->TypeCode, from = ins.Src1->TypeCode;
+    if (to == tcFloat && IsIntegralCode(from))
+      return Opt.MakeFloatConstant(static_cast<double>(WrapToCode(ins.Src1->Value, from)));
+    if (IsIntegralCode(to) && from == tcFloat)
+      return Opt.MakeConstant(WrapToCode(TruncateFloat(ins.Src1->FloatValue()), to));
+    return nullptr;
   }
 
   TIntermObj* FoldFloat(const TinstMIR& ins) {

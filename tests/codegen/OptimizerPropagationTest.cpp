@@ -74,6 +74,58 @@ TEST(OptimizerFolding, FoldedConstantsAreShared) {
   EXPECT_EQ(b.mir[1]->Src1->TypeCode, tcShort);  // typed by value: 0..127 is a signed char
 }
 
+// x <- (type cast)k for a constant k: the converted constant, cut to x's type like a constant
+// cast in C.
+TEST(OptimizerFolding, CastOfAConstant) {
+  struct Case {
+    double value;
+    int32_t from, to;
+    const char* expected;
+  } cases[] = {
+      {325.0, tcFloat, tcInt, "\t_x <- 325"},
+      {-3.75, tcFloat, tcInt, "\t_x <- -3"},  // toward zero
+      {3.99, tcFloat, tcUChar, "\t_x <- 3"},
+      {300.5, tcFloat, tcUChar, "\t_x <- 44"},  // wraps to the byte
+      {200.0, tcFloat, tcShort, "\t_x <- -56"},
+      {40000.0, tcFloat, tcInt, "\t_x <- -25536"},
+      {-1.0, tcFloat, tcUInt, "\t_x <- 65535"},
+      {5e9, tcFloat, tcULong, "\t_x <- 705032704"},
+      {7, tcUChar, tcFloat, "\t_x <- 7.0000000e+00"},
+      {-2, tcInt, tcFloat, "\t_x <- -2.0000000e+00"},
+      {65535, tcUInt, tcFloat, "\t_x <- 6.5535000e+04"},
+      {-1, tcLong, tcFloat, "\t_x <- -1.0000000e+00"},
+      {300, tcUChar, tcFloat, "\t_x <- 4.4000000e+01"},  // read as the byte it is
+  };
+  for (const Case& k : cases) {
+    TMirBuilder b(true, 1);
+    TIntermObj *f = b.Function("f"), *x = b.Global("x", k.to);
+    TIntermObj* c = b.Const(static_cast<int64_t>(k.value), k.from);
+    if (k.from == tcFloat) c->SetFloatValue(k.value);
+    b.mir.BeginRoutine(f);
+    b.mir.Cast(x, c);
+    b.mir.EndRoutine(f);
+    EXPECT_EQ(b.Optimize(), std::string("_f:\n  begin\n") + k.expected + "\n  end\n\n") << k.value << " " << k.to;
+  }
+}
+
+// ir = (int)(fd * 100) once fd is known: no conversion is left for the run time, and a cast of a
+// variable stays.
+TEST(OptimizerFolding, CastAfterPropagation) {
+  TMirBuilder b(true, 3);
+  TIntermObj *f = b.Function("f"), *ir = b.Global("ir", tcInt), *fd = b.Local(f, "fd", tcFloat);
+  TIntermObj *v = b.Global("v", tcFloat), *iv = b.Global("iv", tcInt);
+  TIntermObj *t = b.Temp(tcFloat), *hundred = b.Const(100, tcFloat), *value = b.Const(3, tcFloat);
+  hundred->SetFloatValue(100.0);
+  value->SetFloatValue(3.25);
+  b.mir.BeginRoutine(f);
+  b.mir.Assign(fd, value);
+  b.Op(moMul, t, fd, hundred);
+  b.mir.Cast(ir, t);
+  b.mir.Cast(iv, v);
+  b.mir.EndRoutine(f);
+  EXPECT_EQ(b.Optimize(), "_f:\n  begin\n\t_ir <- 325\n\t_iv <- (type cast)_v\n  end\n\n");
+}
+
 TEST(OptimizerFolding, ShiftOutOfRangeOfThePrecedingCount) {
   TMirBuilder b(true, 1);
   TIntermObj *f = b.Function("f"), *x = b.Global("x"), *v = b.Global("v"), *n = b.Local(f, "n");

@@ -32,6 +32,8 @@ class TPic16AddressMap {
 
   // The physical address an access to `address` (< kSize) reaches.
   std::uint16_t Resolve(std::uint32_t address) const { return Resolved_[address]; }
+  // The whole table, kSize entries, for loops that keep its address in a register.
+  const std::uint16_t* Table() const { return Resolved_.data(); }
   // Mirror-table entry (0 = none), indexed by bank * 128 + address mod 128.
   std::uint16_t Mirror(std::uint32_t index) const { return MirrorTable_[index]; }
 

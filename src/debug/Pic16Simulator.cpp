@@ -22,7 +22,7 @@ void TPic16Simulator::UpdateFlags(std::uint32_t a, std::uint32_t b, int kind) {
 
 // --- data memory ---------------------------------------------------------------------------
 
-inline int TPic16Simulator::ReadDataAt(std::uint32_t address, std::uint32_t pclAhead) const {
+int TPic16Simulator::ReadDataAt(std::uint32_t address, std::uint32_t pclAhead) const {
   if (address >= TPic16AddressMap::kSize) return 0;
   std::uint32_t r = Map_.Resolve(address);
   if (r == 0) {
@@ -36,7 +36,7 @@ inline int TPic16Simulator::ReadDataAt(std::uint32_t address, std::uint32_t pclA
   return Ram[r];
 }
 
-inline void TPic16Simulator::WriteData(std::uint32_t address, std::uint32_t value) {
+void TPic16Simulator::WriteData(std::uint32_t address, std::uint32_t value) {
   if (address >= TPic16AddressMap::kSize) return;
   std::uint32_t r = Map_.Resolve(address);
   if (r == 0) {
@@ -56,55 +56,138 @@ inline void TPic16Simulator::WriteData(std::uint32_t address, std::uint32_t valu
   }
 }
 
-inline TPic16Simulator::TOperand TPic16Simulator::Operand(std::uint16_t code) const {
-  const std::uint32_t address = FileAddress(code);
-  const std::uint32_t r = Map_.Resolve(address);
-  if (r != 0) return {r, address};
-  // INDF: the register FSR leads to; none for FSR = 0 or an indirect address that is INDF again.
-  const std::uint32_t indirect = IndirectAddress();
-  if (indirect == 0) return {0, 0};
-  return {Map_.Resolve(indirect), indirect};
-}
-
-inline int TPic16Simulator::ReadData(TOperand op) const {
-  if (op.Cell == 2) return (PC + 1) & 0xFF;  // read ahead, as in ReadData(address)
-  return op.Cell == 0 ? 0 : Ram[op.Cell];
-}
-
-inline void TPic16Simulator::WriteData(TOperand op, std::uint32_t value) {
-  if (op.Cell == 0) return;
-  StoreCell(op.Cell, static_cast<std::uint16_t>(value));
-  if (op.Cell == 2) {
-    SetPC((value & 0xFF) + Ram[10] * 256u);
-    PcWritable = false;
-  } else if (op.Cell == 3 || op.Address == 3) {
-    TakeFlagsFrom(value);
-  }
-}
-
 void TPic16Simulator::SetRam(std::uint32_t address, std::uint32_t value) { WriteData(address, value); }
 
 int TPic16Simulator::GetRam(std::uint32_t address) { return ReadDataAt(address, 0); }
 
 // --- execution -----------------------------------------------------------------------------
 
-inline TPic16Simulator::TOutcome TPic16Simulator::Return() {
-  if (CallStack.empty()) return kFault;
-  PC = CallStack.back();  // the latch is open: no return writes PCL
-  CallStack.pop_back();
-  --CallDepth;
-  AddCycles(2);
-  return kDone;
-}
+// The state an instruction touches, copied out of the simulator for a run and back when it ends.
+// The change marks are bytes and a byte store may alias anything, so handlers that worked on the
+// members directly would reload every one of them after each store; locals stay in registers.
+struct TPic16Simulator::TCore {
+  // Result of one handler: done, a data word (failure, but the step completes), or a fault that
+  // leaves the state as it is (return with an empty stack, unreadable word).
+  enum TOutcome { kDone = 0, kDataWord = 1, kFault = 2 };
+  // A file operand resolved once for its read and its write (bank, mirrors, INDF): Cell is the
+  // register reached, 0 when none; Address the address it was reached by.
+  struct TOperand {
+    std::uint32_t Cell;
+    std::uint32_t Address;
+  };
 
-inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, std::uint8_t action) {
+  std::uint16_t* const Ram;
+  std::uint8_t* const Changed;
+  const std::uint16_t* const Resolve;
+  const std::uint32_t StatusCell;
+  std::vector<std::uint32_t>& CallStack;
+  std::uint32_t PC;
+  std::uint64_t Cycles;
+  std::uint32_t LastCycles;
+  int CallDepth;
+  bool PcWritable;
+  TStatusRegister Status;
+
+  explicit TCore(TPic16Simulator& sim)
+      : Ram(sim.Ram.data()),
+        Changed(sim.Changed.data()),
+        Resolve(sim.Map_.Table()),
+        StatusCell(sim.StatusCell_),
+        CallStack(sim.CallStack),
+        PC(sim.PC),
+        Cycles(sim.Cycles),
+        LastCycles(sim.LastCycles),
+        CallDepth(sim.CallDepth),
+        PcWritable(sim.PcWritable),
+        Status(sim.Status) {}
+
+  void SaveTo(TPic16Simulator& sim) const {
+    sim.PC = PC;
+    sim.Cycles = Cycles;
+    sim.LastCycles = LastCycles;
+    sim.CallDepth = CallDepth;
+    sim.PcWritable = PcWritable;
+    sim.Status = Status;
+  }
+
+  void StoreCell(std::uint32_t cell, std::uint16_t value) {
+    if (Ram[cell] != value) {
+      Changed[cell] = 1;
+      Ram[cell] = value;
+    }
+  }
+  void AddCycles(std::uint32_t n) {
+    Cycles += n;
+    LastCycles = n;
+  }
+  void SetPC(std::uint32_t value) {
+    if (PcWritable) PC = value;
+  }
+  // The latch is still open here: a handler writes PCL only after advancing.
+  void Advance(std::uint32_t words) { PC += words; }
+  std::uint32_t PageBase() const { return ((Ram[10] >> 3) & 3) * 2048u; }
+  unsigned W() const { return static_cast<std::uint8_t>(Ram[WAddress]); }
+  void WriteW(unsigned value) { StoreCell(WAddress, static_cast<std::uint16_t>(value & 0xFF)); }
+  void TakeFlagsFrom(std::uint32_t status) {
+    Status.C = status & 1;
+    Status.DC = (status >> 1) & 1;
+    Status.Z = (status >> 2) & 1;
+  }
+  void StoreStatus() {
+    StoreCell(3, static_cast<std::uint16_t>(Status.C | (Status.DC << 1) | (Status.Z << 2) | (Ram[3] & 0xF8)));
+  }
+
+  TOperand Operand(std::uint16_t code) const {
+    const std::uint32_t address = (code & 0x7F) + ((Ram[StatusCell] >> 5) & 3) * 128u;
+    const std::uint32_t r = Resolve[address];
+    if (r != 0) return {r, address};
+    // INDF: the register FSR leads to; none for FSR = 0 or an indirect address that is INDF again.
+    const std::uint32_t indirect = ((Ram[3] >> 7) & 1) * 256u + Ram[4];
+    if (indirect == 0) return {0, 0};
+    return {Resolve[indirect], indirect};
+  }
+  unsigned Read(TOperand op) const {
+    if (op.Cell == 2) return (PC + 1) & 0xFF;  // read ahead, as in ReadDataAt
+    return op.Cell == 0 ? 0 : Ram[op.Cell];
+  }
+  void Write(TOperand op, std::uint32_t value) {
+    if (op.Cell == 0) return;
+    StoreCell(op.Cell, static_cast<std::uint16_t>(value));
+    if (op.Cell == 2) {
+      SetPC((value & 0xFF) + Ram[10] * 256u);
+      PcWritable = false;  // the jump wins over the instruction's own PC update
+    } else if (op.Cell == 3 || op.Address == 3) {
+      TakeFlagsFrom(value);
+    }
+  }
+  // d = 1: the file register; d = 0: W.
+  void WriteDest(std::uint16_t code, TOperand file, unsigned value) {
+    if (code & 0x80)
+      Write(file, value & 0xFF);
+    else
+      WriteW(value);
+  }
+
+  TOutcome Return() {
+    if (CallStack.empty()) return kFault;
+    PC = CallStack.back();  // the latch is open: no return writes PCL
+    CallStack.pop_back();
+    --CallDepth;
+    AddCycles(2);
+    return kDone;
+  }
+
+  [[gnu::always_inline]] TOutcome Execute(std::uint16_t code, std::uint8_t action);
+};
+
+inline TPic16Simulator::TCore::TOutcome TPic16Simulator::TCore::Execute(std::uint16_t code, std::uint8_t action) {
   switch (action) {
     case kPic16Data:
       return kDataWord;
 
     case kPic16ADDWF: {  // ADDWF 00 0111 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned f = ReadData(a), w = W();
+      const unsigned f = Read(a), w = W();
       Advance(1);
       WriteDest(code, a, f + w);
       UpdateAddFlags8(Status, w, f);
@@ -115,7 +198,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
     }
     case kPic16ANDWF: {  // ANDWF 00 0101 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned r = ReadData(a) & W();
+      const unsigned r = Read(a) & W();
       Advance(1);
       WriteDest(code, a, r);
       Status.Z = r == 0;
@@ -126,7 +209,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
     case kPic16CLRF: {  // CLRF 00 0001 1fff ffff
       const TOperand a = Operand(code);
       Advance(1);
-      WriteData(a, 0);
+      Write(a, 0);
       Status.Z = 1;
       StoreStatus();
       AddCycles(1);
@@ -141,7 +224,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
       return kDone;
     case kPic16COMF: {  // COMF 00 1001 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned f = ReadData(a);
+      const unsigned f = Read(a);
       Advance(1);
       WriteDest(code, a, f ^ 0xFF);
       Status.Z = f == 0xFF;
@@ -151,7 +234,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
     }
     case kPic16DECF: {  // DECF 00 0011 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned f = ReadData(a);
+      const unsigned f = Read(a);
       Advance(1);
       WriteDest(code, a, f - 1);
       Status.Z = f == 1;
@@ -163,7 +246,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
       // The GOTO lands on this DECFSZ only while PCLATH selects this page.
       if (PageBase() == (PC & ~0x7FFu)) {
         const TOperand a = Operand(code);
-        const unsigned v = ReadData(a);
+        const unsigned v = Read(a);
         Advance(2);
         WriteDest(code, a, 0);
         Cycles += v == 0 ? 3 * 255 + 2 : 3 * (v - 1) + 2;
@@ -174,7 +257,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
     }
     case kPic16DECFSZ: {  // DECFSZ 00 1011 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned r = (ReadData(a) - 1) & 0xFF;
+      const unsigned r = (Read(a) - 1) & 0xFF;
       Advance(r == 0 ? 2 : 1);
       WriteDest(code, a, r);
       AddCycles(r == 0 ? 2 : 1);
@@ -182,7 +265,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
     }
     case kPic16INCF: {  // INCF 00 1010 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned f = ReadData(a);
+      const unsigned f = Read(a);
       Advance(1);
       WriteDest(code, a, f + 1);
       Status.Z = f == 0xFF;
@@ -192,7 +275,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
     }
     case kPic16INCFSZ: {  // INCFSZ 00 1111 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned f = ReadData(a);
+      const unsigned f = Read(a);
       Advance(f == 0xFF ? 2 : 1);
       WriteDest(code, a, f + 1);
       AddCycles(f == 0xFF ? 2 : 1);
@@ -200,7 +283,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
     }
     case kPic16IORWF: {  // IORWF 00 0100 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned r = ReadData(a) | W();
+      const unsigned r = Read(a) | W();
       Advance(1);
       WriteDest(code, a, r);
       Status.Z = r == 0;
@@ -210,7 +293,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
     }
     case kPic16MOVF: {  // MOVF 00 1000 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned f = ReadData(a);
+      const unsigned f = Read(a);
       Advance(1);
       WriteDest(code, a, f);
       Status.Z = f == 0;
@@ -221,7 +304,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
     case kPic16MOVWF: {  // MOVWF 00 0000 1fff ffff
       const TOperand a = Operand(code);
       Advance(1);
-      WriteData(a, W());
+      Write(a, W());
       AddCycles(1);
       return kDone;
     }
@@ -232,7 +315,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
       return kDone;
     case kPic16RLF: {  // RLF 00 1101 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned f = ReadData(a);
+      const unsigned f = Read(a);
       Advance(1);
       WriteDest(code, a, (f << 1) | Status.C);
       Status.C = (f >> 7) & 1;
@@ -242,7 +325,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
     }
     case kPic16RRF: {  // RRF 00 1100 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned f = ReadData(a);
+      const unsigned f = Read(a);
       Advance(1);
       WriteDest(code, a, (f >> 1) | (Status.C << 7));
       Status.C = f & 1;
@@ -252,7 +335,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
     }
     case kPic16SUBWF: {  // SUBWF 00 0010 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned f = ReadData(a), w = W();
+      const unsigned f = Read(a), w = W();
       const unsigned r = (f - w) & 0xFF;
       Advance(1);
       WriteDest(code, a, r);
@@ -265,7 +348,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
     }
     case kPic16SWAPF: {  // SWAPF 00 1110 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned f = ReadData(a);
+      const unsigned f = Read(a);
       Advance(1);
       WriteDest(code, a, ((f << 4) | (f >> 4)) & 0xFF);
       AddCycles(1);
@@ -273,7 +356,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
     }
     case kPic16XORWF: {  // XORWF 00 0110 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned r = ReadData(a) ^ W();
+      const unsigned r = Read(a) ^ W();
       Advance(1);
       WriteDest(code, a, r);
       Status.Z = r == 0;
@@ -283,23 +366,23 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
     }
     case kPic16BCF: {  // BCF 01 00bb bfff ffff
       const TOperand a = Operand(code);
-      const unsigned f = ReadData(a);
+      const unsigned f = Read(a);
       Advance(1);
-      WriteData(a, f & ~(1u << Pic16Bit(code)) & 0xFF);
+      Write(a, f & ~(1u << Pic16Bit(code)) & 0xFF);
       AddCycles(1);
       return kDone;
     }
     case kPic16BSF: {  // BSF 01 01bb bfff ffff
       const TOperand a = Operand(code);
-      const unsigned f = ReadData(a);
+      const unsigned f = Read(a);
       Advance(1);
-      WriteData(a, f | (1u << Pic16Bit(code)));
+      Write(a, f | (1u << Pic16Bit(code)));
       AddCycles(1);
       return kDone;
     }
     case kPic16BTFSC:    // BTFSC 01 10bb bfff ffff
     case kPic16BTFSS: {  // BTFSS 01 11bb bfff ffff
-      const unsigned bit = (ReadData(Operand(code)) >> Pic16Bit(code)) & 1;
+      const unsigned bit = (Read(Operand(code)) >> Pic16Bit(code)) & 1;
       const bool skip = action == kPic16BTFSC ? bit == 0 : bit == 1;
       Advance(skip ? 2 : 1);
       AddCycles(skip ? 2 : 1);
@@ -385,7 +468,7 @@ inline TPic16Simulator::TOutcome TPic16Simulator::Execute(std::uint16_t code, st
   }
 }
 
-inline void TPic16Simulator::UpdatePosition(std::uint32_t pc) {
+void TPic16Simulator::UpdatePosition(std::uint32_t pc) {
   SetRecordsAt(pc);
   const TPic16Word& word = Image_[pc];
   CurrentLine = word.Line;
@@ -403,17 +486,19 @@ int TPic16Simulator::ExecuteInstruction() {
     LastFault = TDebugFault::OutsideProgram;
     return 1;
   }
-  PcWritable = true;
-  const TOutcome outcome = Execute(Image_[pc].Code, Image_[pc].Action);
-  if (outcome == kFault) {
+  TCore core(*this);
+  core.PcWritable = true;
+  const TCore::TOutcome outcome = core.Execute(Image_[pc].Code, Image_[pc].Action);
+  // A write to PCL refills the pipeline: one cycle more, as on the chip.
+  if (outcome != TCore::kFault && !core.PcWritable) {
+    ++core.Cycles;
+    ++core.LastCycles;
+  }
+  core.SaveTo(*this);
+  if (outcome == TCore::kFault) {
     NoteFault(Image_[pc]);
     SetRecordsAt(pc);
     return 1;
-  }
-  // A write to PCL refills the pipeline: one cycle more, as on the chip.
-  if (!PcWritable) {
-    ++Cycles;
-    ++LastCycles;
   }
   if (OnTrace) OnTrace(TraceText(Records[pc]));
   if (PC >= ImageSize_) {
@@ -422,7 +507,7 @@ int TPic16Simulator::ExecuteInstruction() {
     return 1;
   }
   UpdatePosition(PC);
-  if (outcome == kDone) return 0;
+  if (outcome == TCore::kDone) return 0;
   LastFault = TDebugFault::DataWord;
   return 1;
 }
@@ -435,41 +520,47 @@ int TPic16Simulator::RunInstructions(int budget) {
   const std::uint32_t size = ImageSize_;
   const std::uint64_t limit = Running ? CycleLimit : 0;  // nothing inside can change Running
   std::uint32_t lastWithNext = UINT32_MAX;  // last position that had a record after it
+  TCore core(*this);
   int n = 0;
   while (n < budget) {
-    const std::uint32_t pc = PC;
+    const std::uint32_t pc = core.PC;
     if (pc >= size) {
+      core.SaveTo(*this);
       LastFault = TDebugFault::OutsideProgram;
       return n + 1;
     }
-    PcWritable = true;
-    const TOutcome outcome = Execute(image[pc].Code, image[pc].Action);
+    core.PcWritable = true;
+    const TCore::TOutcome outcome = core.Execute(image[pc].Code, image[pc].Action);
     ++n;
-    if (outcome == kFault) {
+    if (outcome == TCore::kFault) {
+      core.SaveTo(*this);
       if (n > 1) SettlePosition(pc, lastWithNext);
       NoteFault(image[pc]);
       SetRecordsAt(pc);
       return n;
     }
-    if (!PcWritable) {  // see ExecuteInstruction
-      ++Cycles;
-      ++LastCycles;
+    if (!core.PcWritable) {  // see ExecuteInstruction
+      ++core.Cycles;
+      ++core.LastCycles;
     }
-    const std::uint32_t next = PC;
+    const std::uint32_t next = core.PC;
     if (next >= size) {
+      core.SaveTo(*this);
       if (n > 1) SettlePosition(pc, lastWithNext);
       LastFault = TDebugFault::OutsideProgram;
       SetRecordsAt(pc);
       return n;
     }
     if (next + 1 < size) lastWithNext = next;
-    if (outcome == kDataWord) {
+    if (outcome == TCore::kDataWord) {
+      core.SaveTo(*this);
       SettlePosition(next, lastWithNext);
       LastFault = TDebugFault::DataWord;
       return n;
     }
-    if (Cycles >= limit) break;
+    if (core.Cycles >= limit) break;
   }
+  core.SaveTo(*this);
   SettlePosition(PC, lastWithNext);
   return n;
 }
@@ -481,7 +572,7 @@ void TPic16Simulator::SettlePosition(std::uint32_t pc, std::uint32_t lastWithNex
   if (pc + 1 >= ImageSize_ && lastWithNext != UINT32_MAX) NextRecord = Records.data() + lastWithNext + 1;
 }
 
-void TPic16Simulator::NoteFault(TPic16Word word) {
+void TPic16Simulator::NoteFault(const TPic16Word& word) {
   const bool isReturn = word.Action == kPic16RETURN || word.Action == kPic16RETLW || word.Action == kPic16RETFIE;
   LastFault = isReturn ? TDebugFault::EmptyStack : TDebugFault::BadWord;
 }

@@ -48,37 +48,15 @@ class TPic16Simulator final : public TSimulatorStepping {
   int RunInstructions(int budget) override;
 
  private:
-  // Result of one handler: done, a data word (failure, but the step completes), or a fault that
-  // leaves the state as it is (return with an empty stack, unreadable word).
-  enum TOutcome { kDone = 0, kDataWord = 1, kFault = 2 };
+  // The state an instruction touches, copied into locals for a run (see the .cpp).
+  struct TCore;
 
-  [[gnu::always_inline]] TOutcome Execute(std::uint16_t code, std::uint8_t action);
-  [[gnu::always_inline]] TOutcome Return();
-  [[gnu::always_inline]] void UpdatePosition(std::uint32_t pc);
-  void NoteFault(TPic16Word word);
-  void SettlePosition(std::uint32_t pc, std::uint32_t lastWithNext);
-  // Records and the image have the same length.
-  void SetRecordsAt(std::uint32_t pc) {
-    CurrentRecord = Records.data() + pc;
-    if (pc + 1 < ImageSize_) NextRecord = CurrentRecord + 1;
-  }
-
-  // Data memory as the core sees it.
+  // Data memory as the debugger reads and writes it from outside a step.
   std::uint32_t IndirectAddress() const { return ((Ram[3] >> 7) & 1) * 256u + Ram[4]; }
   // pclAhead 1 while an instruction runs: the chip has already counted past it, so PCL reads as
   // the address of the next instruction (what computed jumps into RETLW tables rely on).
-  [[gnu::always_inline]] int ReadDataAt(std::uint32_t address, std::uint32_t pclAhead) const;
-  [[gnu::always_inline]] int ReadData(std::uint32_t address) const { return ReadDataAt(address, 1); }
-  [[gnu::always_inline]] void WriteData(std::uint32_t address, std::uint32_t value);
-  // A file operand resolved once for its read and its write (bank, mirrors, INDF): Cell is the
-  // register reached, 0 when none; Address the address it was reached by.
-  struct TOperand {
-    std::uint32_t Cell;
-    std::uint32_t Address;
-  };
-  [[gnu::always_inline]] TOperand Operand(std::uint16_t code) const;
-  [[gnu::always_inline]] int ReadData(TOperand op) const;
-  [[gnu::always_inline]] void WriteData(TOperand op, std::uint32_t value);
+  int ReadDataAt(std::uint32_t address, std::uint32_t pclAhead) const;
+  void WriteData(std::uint32_t address, std::uint32_t value);
   void TakeFlagsFrom(std::uint32_t status) {
     Status.C = status & 1;
     Status.DC = (status >> 1) & 1;
@@ -88,20 +66,16 @@ class TPic16Simulator final : public TSimulatorStepping {
   void StoreStatus() {
     StoreCell(3, static_cast<std::uint16_t>(Status.C | (Status.DC << 1) | (Status.Z << 2) | (Ram[3] & 0xF8)));
   }
-  std::uint32_t FileAddress(std::uint16_t code) const {
-    return (code & 0x7F) + ((Ram[StatusCell_] >> 5) & 3) * 128u;
-  }
-  void WriteW(unsigned value) { StoreCell(WAddress, static_cast<std::uint16_t>(value & 0xFF)); }
-  // d = 1: the file register; d = 0: W.
-  void WriteDest(std::uint16_t code, TOperand file, unsigned value) {
-    if (code & 0x80)
-      WriteData(file, value & 0xFF);
-    else
-      WriteW(value);
-  }
-  // The latch is still open here: a handler writes PCL only after advancing.
-  void Advance(std::uint32_t words) { PC += words; }
   std::uint32_t PageBase() const { return ((Ram[10] >> 3) & 3) * 2048u; }
+
+  void UpdatePosition(std::uint32_t pc);
+  void NoteFault(const TPic16Word& word);
+  void SettlePosition(std::uint32_t pc, std::uint32_t lastWithNext);
+  // Records and the image have the same length.
+  void SetRecordsAt(std::uint32_t pc) {
+    CurrentRecord = Records.data() + pc;
+    if (pc + 1 < ImageSize_) NextRecord = CurrentRecord + 1;
+  }
 
   TPic16AddressMap Map_;
   std::vector<TPic16Word> Image_;

@@ -7,12 +7,23 @@ namespace dedavi {
 TPic16Simulator::TPic16Simulator(const TPic16MemoryLayout& layout, const TMcuInfo* mcuInfo)
     : Map_(layout) {
   SetMcuInfo(mcuInfo);
+  BuildAccessTable();
+}
+
+void TPic16Simulator::BuildAccessTable() {
+  Access_.resize(TPic16AddressMap::kSize);
+  for (std::uint32_t a = 0; a < TPic16AddressMap::kSize; ++a) {
+    const std::uint32_t cell = Map_.Resolve(a);
+    const bool special = cell == 0 || cell == 2 || cell == 3 || a == 3 || cell == StatusCell_ || cell == WAddress;
+    Access_[a] = static_cast<std::uint16_t>(cell | (special ? kSpecialAccess : 0));
+  }
 }
 
 void TPic16Simulator::SetStatusAddress(std::uint32_t address) {
   StatusAddress_ = address;
   const std::uint32_t cell = address < TPic16AddressMap::kSize ? Map_.Resolve(address) : 3;
   StatusCell_ = cell == 0 || cell == 2 ? 3 : cell;
+  BuildAccessTable();
 }
 
 void TPic16Simulator::UpdateFlags(std::uint32_t a, std::uint32_t b, int kind) {
@@ -65,110 +76,160 @@ int TPic16Simulator::GetRam(std::uint32_t address) { return ReadDataAt(address, 
 // The state an instruction touches, copied out of the simulator for a run and back when it ends.
 // The change marks are bytes and a byte store may alias anything, so handlers that worked on the
 // members directly would reload every one of them after each store; locals stay in registers.
+//
+// Two forms. The general one keeps C, DC and Z apart from STATUS and rebuilds STATUS from them,
+// as the debugger's own flag operations do. The fast one may assume FlagsInStep(): then STATUS
+// alone holds the flags, and the bank bits change only through an access marked special, so the
+// bank is cached. Both leave the same state behind.
+template <bool kFast>
 struct TPic16Simulator::TCore {
   // Result of one handler: done, a data word (failure, but the step completes), or a fault that
   // leaves the state as it is (return with an empty stack, unreadable word).
   enum TOutcome { kDone = 0, kDataWord = 1, kFault = 2 };
   // A file operand resolved once for its read and its write (bank, mirrors, INDF): Cell is the
-  // register reached, 0 when none; Address the address it was reached by.
+  // register reached, 0 when none; Address the address it was reached by; Plain when the access
+  // is a plain load or store.
   struct TOperand {
     std::uint32_t Cell;
     std::uint32_t Address;
+    bool Plain;
   };
 
   std::uint16_t* const Ram;
   std::uint8_t* const Changed;
-  const std::uint16_t* const Resolve;
+  const std::uint16_t* const Access;
   const std::uint32_t StatusCell;
   std::vector<std::uint32_t>& CallStack;
   std::uint32_t PC;
   std::uint64_t Cycles;
   std::uint32_t LastCycles;
   int CallDepth;
-  bool PcWritable;
   TStatusRegister Status;
+  std::uint32_t Bank = 0;  // kFast: RP1:RP0 * 128
+  // Instructions begun, and the one that last wrote PCL (the latch is closed after it).
+  int N = 0;
+  int PclWrittenBy = -1;
+  const bool PcWritableBefore;
 
   explicit TCore(TPic16Simulator& sim)
       : Ram(sim.Ram.data()),
         Changed(sim.Changed.data()),
-        Resolve(sim.Map_.Table()),
+        Access(sim.Access_.data()),
         StatusCell(sim.StatusCell_),
         CallStack(sim.CallStack),
         PC(sim.PC),
         Cycles(sim.Cycles),
         LastCycles(sim.LastCycles),
         CallDepth(sim.CallDepth),
-        PcWritable(sim.PcWritable),
-        Status(sim.Status) {}
+        Status(sim.Status),
+        PcWritableBefore(sim.PcWritable) {
+    if constexpr (kFast) TakeBank();
+  }
 
   void SaveTo(TPic16Simulator& sim) const {
     sim.PC = PC;
     sim.Cycles = Cycles;
     sim.LastCycles = LastCycles;
     sim.CallDepth = CallDepth;
-    sim.PcWritable = PcWritable;
+    sim.PcWritable = N == 0 ? PcWritableBefore : PclWrittenBy != N;
     sim.Status = Status;
+    if constexpr (kFast) {
+      sim.Status.C = Ram[3] & 1;
+      sim.Status.DC = (Ram[3] >> 1) & 1;
+      sim.Status.Z = (Ram[3] >> 2) & 1;
+    }
   }
 
-  void StoreCell(std::uint32_t cell, std::uint16_t value) {
+  [[gnu::always_inline]] void StoreCell(std::uint32_t cell, std::uint16_t value) {
     if (Ram[cell] != value) {
       Changed[cell] = 1;
       Ram[cell] = value;
     }
   }
-  void AddCycles(std::uint32_t n) {
+  // Handlers count their cycles before they write: a write to PCL adds one (see WriteSpecial).
+  [[gnu::always_inline]] void AddCycles(std::uint32_t n) {
     Cycles += n;
     LastCycles = n;
   }
-  void SetPC(std::uint32_t value) {
-    if (PcWritable) PC = value;
-  }
   // The latch is still open here: a handler writes PCL only after advancing.
-  void Advance(std::uint32_t words) { PC += words; }
-  std::uint32_t PageBase() const { return ((Ram[10] >> 3) & 3) * 2048u; }
-  unsigned W() const { return static_cast<std::uint8_t>(Ram[WAddress]); }
-  void WriteW(unsigned value) { StoreCell(WAddress, static_cast<std::uint16_t>(value & 0xFF)); }
-  void TakeFlagsFrom(std::uint32_t status) {
-    Status.C = status & 1;
-    Status.DC = (status >> 1) & 1;
-    Status.Z = (status >> 2) & 1;
+  [[gnu::always_inline]] void Advance(std::uint32_t words) { PC += words; }
+  [[gnu::always_inline]] std::uint32_t PageBase() const { return ((Ram[10] >> 3) & 3) * 2048u; }
+  [[gnu::always_inline]] void TakeBank() { Bank = ((Ram[StatusCell] >> 5) & 3) * 128u; }
+  [[gnu::always_inline]] unsigned W() const { return static_cast<std::uint8_t>(Ram[WAddress]); }
+  [[gnu::always_inline]] void WriteW(unsigned value) { StoreCell(WAddress, static_cast<std::uint16_t>(value & 0xFF)); }
+
+  // Sets the flags of `mask` (STATUS bits C 1, DC 2, Z 4) to `bits`.
+  [[gnu::always_inline]] void SetFlags(unsigned mask, unsigned bits) {
+    if constexpr (kFast) {
+      StoreCell(3, static_cast<std::uint16_t>((Ram[3] & (0xFFu & ~mask)) | bits));
+    } else {
+      if (mask & 1) Status.C = bits & 1;
+      if (mask & 2) Status.DC = (bits >> 1) & 1;
+      if (mask & 4) Status.Z = (bits >> 2) & 1;
+      StoreCell(3, static_cast<std::uint16_t>(Status.C | (Status.DC << 1) | (Status.Z << 2) | (Ram[3] & 0xF8)));
+    }
   }
-  void StoreStatus() {
-    StoreCell(3, static_cast<std::uint16_t>(Status.C | (Status.DC << 1) | (Status.Z << 2) | (Ram[3] & 0xF8)));
+  [[gnu::always_inline]] void SetZ(bool zero) { SetFlags(4, zero ? 4 : 0); }
+  [[gnu::always_inline]] unsigned Carry() const {
+    if constexpr (kFast)
+      return Ram[3] & 1;
+    else
+      return Status.C;
   }
 
-  TOperand Operand(std::uint16_t code) const {
-    const std::uint32_t address = (code & 0x7F) + ((Ram[StatusCell] >> 5) & 3) * 128u;
-    const std::uint32_t r = Resolve[address];
-    if (r != 0) return {r, address};
+  [[gnu::always_inline]] TOperand Operand(std::uint16_t code) const {
+    const std::uint32_t address =
+        (code & 0x7F) + (kFast ? Bank : ((Ram[StatusCell] >> 5) & 3) * 128u);
+    const std::uint32_t entry = Access[address];
+    if (!(entry & kSpecialAccess)) [[likely]]
+      return {entry, address, true};
+    if (entry != kSpecialAccess) return {entry & ~kSpecialAccess, address, false};
     // INDF: the register FSR leads to; none for FSR = 0 or an indirect address that is INDF again.
     const std::uint32_t indirect = ((Ram[3] >> 7) & 1) * 256u + Ram[4];
-    if (indirect == 0) return {0, 0};
-    return {Resolve[indirect], indirect};
+    if (indirect == 0 || indirect >= TPic16AddressMap::kSize) return {0, 0, false};
+    const std::uint32_t target = Access[indirect];
+    return {target & ~kSpecialAccess, indirect, !(target & kSpecialAccess)};
   }
-  unsigned Read(TOperand op) const {
+  [[gnu::always_inline]] unsigned Read(TOperand op) const {
+    if (op.Plain) [[likely]]
+      return Ram[op.Cell];
     if (op.Cell == 2) return (PC + 1) & 0xFF;  // read ahead, as in ReadDataAt
     return op.Cell == 0 ? 0 : Ram[op.Cell];
   }
-  void Write(TOperand op, std::uint32_t value) {
+  [[gnu::always_inline]] void Write(TOperand op, std::uint32_t value) {
+    if (op.Plain) [[likely]]
+      StoreCell(op.Cell, static_cast<std::uint16_t>(value));
+    else
+      WriteSpecial(op, value);
+  }
+  [[gnu::always_inline]] void WriteSpecial(TOperand op, std::uint32_t value) {
     if (op.Cell == 0) return;
     StoreCell(op.Cell, static_cast<std::uint16_t>(value));
     if (op.Cell == 2) {
-      SetPC((value & 0xFF) + Ram[10] * 256u);
-      PcWritable = false;  // the jump wins over the instruction's own PC update
+      // The jump wins over the instruction's own PC update, and refills the pipeline: one
+      // cycle more, as on the chip.
+      PC = (value & 0xFF) + Ram[10] * 256u;
+      ++Cycles;
+      ++LastCycles;
+      PclWrittenBy = N;
     } else if (op.Cell == 3 || op.Address == 3) {
-      TakeFlagsFrom(value);
+      if constexpr (!kFast) {
+        Status.C = value & 1;
+        Status.DC = (value >> 1) & 1;
+        Status.Z = (value >> 2) & 1;
+      }
     }
+    if constexpr (kFast) TakeBank();
   }
   // d = 1: the file register; d = 0: W.
-  void WriteDest(std::uint16_t code, TOperand file, unsigned value) {
+  [[gnu::always_inline]] void WriteDest(std::uint16_t code, TOperand file, unsigned value) {
     if (code & 0x80)
       Write(file, value & 0xFF);
     else
       WriteW(value);
   }
 
-  TOutcome Return() {
+  [[gnu::always_inline]] TOutcome Return() {
     if (CallStack.empty()) return kFault;
     PC = CallStack.back();  // the latch is open: no return writes PCL
     CallStack.pop_back();
@@ -180,66 +241,64 @@ struct TPic16Simulator::TCore {
   [[gnu::always_inline]] TOutcome Execute(std::uint16_t code, std::uint8_t action);
 };
 
-inline TPic16Simulator::TCore::TOutcome TPic16Simulator::TCore::Execute(std::uint16_t code, std::uint8_t action) {
+template <bool kFast>
+inline typename TPic16Simulator::TCore<kFast>::TOutcome TPic16Simulator::TCore<kFast>::Execute(std::uint16_t code,
+                                                                                          std::uint8_t action) {
   switch (action) {
     case kPic16Data:
       return kDataWord;
 
     case kPic16ADDWF: {  // ADDWF 00 0111 dfff ffff
       const TOperand a = Operand(code);
-      const unsigned f = Read(a), w = W();
-      Advance(1);
-      WriteDest(code, a, f + w);
-      UpdateAddFlags8(Status, w, f);
-      Status.DC = DigitCarryOfAdd(w, f);
-      StoreStatus();
+      const unsigned f = Read(a), w = W(), r = w + f;
       AddCycles(1);
+      Advance(1);
+      WriteDest(code, a, r);
+      Status.N = (r >> 7) & 1;
+      const bool nw = w & 0x80, nf = f & 0x80, nr = r & 0x80;
+      Status.OV = (!nw && !nf && nr) || (nw && nf && !nr);
+      SetFlags(7, (r > 0xFF ? 1 : 0) | DigitCarryOfAdd(w, f) << 1 | ((r & 0xFF) == 0 ? 4 : 0));
       return kDone;
     }
     case kPic16ANDWF: {  // ANDWF 00 0101 dfff ffff
       const TOperand a = Operand(code);
       const unsigned r = Read(a) & W();
+      AddCycles(1);
       Advance(1);
       WriteDest(code, a, r);
-      Status.Z = r == 0;
-      StoreStatus();
-      AddCycles(1);
+      SetZ(r == 0);
       return kDone;
     }
     case kPic16CLRF: {  // CLRF 00 0001 1fff ffff
       const TOperand a = Operand(code);
+      AddCycles(1);
       Advance(1);
       Write(a, 0);
-      Status.Z = 1;
-      StoreStatus();
-      AddCycles(1);
+      SetZ(true);
       return kDone;
     }
     case kPic16CLRW:  // CLRW 00 0001 0xxx xxxx
+      AddCycles(1);
       Advance(1);
       WriteW(0);
-      Status.Z = 1;
-      StoreStatus();
-      AddCycles(1);
+      SetZ(true);
       return kDone;
     case kPic16COMF: {  // COMF 00 1001 dfff ffff
       const TOperand a = Operand(code);
       const unsigned f = Read(a);
+      AddCycles(1);
       Advance(1);
       WriteDest(code, a, f ^ 0xFF);
-      Status.Z = f == 0xFF;
-      StoreStatus();
-      AddCycles(1);
+      SetZ(f == 0xFF);
       return kDone;
     }
     case kPic16DECF: {  // DECF 00 0011 dfff ffff
       const TOperand a = Operand(code);
       const unsigned f = Read(a);
+      AddCycles(1);
       Advance(1);
       WriteDest(code, a, f - 1);
-      Status.Z = f == 1;
-      StoreStatus();
-      AddCycles(1);
+      SetZ(f == 1);
       return kDone;
     }
     case kPic16ActionDelayLoop: {  // DECFSZ f,F ; GOTO $-1 run to the end at once
@@ -247,10 +306,10 @@ inline TPic16Simulator::TCore::TOutcome TPic16Simulator::TCore::Execute(std::uin
       if (PageBase() == (PC & ~0x7FFu)) {
         const TOperand a = Operand(code);
         const unsigned v = Read(a);
-        Advance(2);
-        WriteDest(code, a, 0);
         Cycles += v == 0 ? 3 * 255 + 2 : 3 * (v - 1) + 2;
         LastCycles = 1;
+        Advance(2);
+        WriteDest(code, a, 0);
         return kDone;
       }
       [[fallthrough]];
@@ -258,180 +317,168 @@ inline TPic16Simulator::TCore::TOutcome TPic16Simulator::TCore::Execute(std::uin
     case kPic16DECFSZ: {  // DECFSZ 00 1011 dfff ffff
       const TOperand a = Operand(code);
       const unsigned r = (Read(a) - 1) & 0xFF;
+      AddCycles(r == 0 ? 2 : 1);
       Advance(r == 0 ? 2 : 1);
       WriteDest(code, a, r);
-      AddCycles(r == 0 ? 2 : 1);
       return kDone;
     }
     case kPic16INCF: {  // INCF 00 1010 dfff ffff
       const TOperand a = Operand(code);
       const unsigned f = Read(a);
+      AddCycles(1);
       Advance(1);
       WriteDest(code, a, f + 1);
-      Status.Z = f == 0xFF;
-      StoreStatus();
-      AddCycles(1);
+      SetZ(f == 0xFF);
       return kDone;
     }
     case kPic16INCFSZ: {  // INCFSZ 00 1111 dfff ffff
       const TOperand a = Operand(code);
       const unsigned f = Read(a);
+      AddCycles(f == 0xFF ? 2 : 1);
       Advance(f == 0xFF ? 2 : 1);
       WriteDest(code, a, f + 1);
-      AddCycles(f == 0xFF ? 2 : 1);
       return kDone;
     }
     case kPic16IORWF: {  // IORWF 00 0100 dfff ffff
       const TOperand a = Operand(code);
       const unsigned r = Read(a) | W();
+      AddCycles(1);
       Advance(1);
       WriteDest(code, a, r);
-      Status.Z = r == 0;
-      StoreStatus();
-      AddCycles(1);
+      SetZ(r == 0);
       return kDone;
     }
     case kPic16MOVF: {  // MOVF 00 1000 dfff ffff
       const TOperand a = Operand(code);
       const unsigned f = Read(a);
+      AddCycles(1);
       Advance(1);
       WriteDest(code, a, f);
-      Status.Z = f == 0;
-      StoreStatus();
-      AddCycles(1);
+      SetZ(f == 0);
       return kDone;
     }
     case kPic16MOVWF: {  // MOVWF 00 0000 1fff ffff
       const TOperand a = Operand(code);
+      AddCycles(1);
       Advance(1);
       Write(a, W());
-      AddCycles(1);
       return kDone;
     }
     case kPic16NOP:     // NOP 00 0000 0xx0 0000
     case kPic16CLRWDT:  // CLRWDT 00 0000 0110 0100 (no watchdog)
-      Advance(1);
       AddCycles(1);
+      Advance(1);
       return kDone;
     case kPic16RLF: {  // RLF 00 1101 dfff ffff
       const TOperand a = Operand(code);
       const unsigned f = Read(a);
-      Advance(1);
-      WriteDest(code, a, (f << 1) | Status.C);
-      Status.C = (f >> 7) & 1;
-      StoreStatus();
+      const unsigned carry = Carry();
       AddCycles(1);
+      Advance(1);
+      WriteDest(code, a, (f << 1) | carry);
+      SetFlags(1, (f >> 7) & 1);
       return kDone;
     }
     case kPic16RRF: {  // RRF 00 1100 dfff ffff
       const TOperand a = Operand(code);
       const unsigned f = Read(a);
-      Advance(1);
-      WriteDest(code, a, (f >> 1) | (Status.C << 7));
-      Status.C = f & 1;
-      StoreStatus();
+      const unsigned carry = Carry();
       AddCycles(1);
+      Advance(1);
+      WriteDest(code, a, (f >> 1) | (carry << 7));
+      SetFlags(1, f & 1);
       return kDone;
     }
     case kPic16SUBWF: {  // SUBWF 00 0010 dfff ffff
       const TOperand a = Operand(code);
       const unsigned f = Read(a), w = W();
       const unsigned r = (f - w) & 0xFF;
+      AddCycles(1);
       Advance(1);
       WriteDest(code, a, r);
-      Status.Z = r == 0;
-      Status.C = f >= w;
-      Status.DC = DigitCarryOfSubtract(f, w);
-      StoreStatus();
-      AddCycles(1);
+      SetFlags(7, (f >= w ? 1 : 0) | DigitCarryOfSubtract(f, w) << 1 | (r == 0 ? 4 : 0));
       return kDone;
     }
     case kPic16SWAPF: {  // SWAPF 00 1110 dfff ffff
       const TOperand a = Operand(code);
       const unsigned f = Read(a);
+      AddCycles(1);
       Advance(1);
       WriteDest(code, a, ((f << 4) | (f >> 4)) & 0xFF);
-      AddCycles(1);
       return kDone;
     }
     case kPic16XORWF: {  // XORWF 00 0110 dfff ffff
       const TOperand a = Operand(code);
       const unsigned r = Read(a) ^ W();
+      AddCycles(1);
       Advance(1);
       WriteDest(code, a, r);
-      Status.Z = r == 0;
-      StoreStatus();
-      AddCycles(1);
+      SetZ(r == 0);
       return kDone;
     }
     case kPic16BCF: {  // BCF 01 00bb bfff ffff
       const TOperand a = Operand(code);
       const unsigned f = Read(a);
+      AddCycles(1);
       Advance(1);
       Write(a, f & ~(1u << Pic16Bit(code)) & 0xFF);
-      AddCycles(1);
       return kDone;
     }
     case kPic16BSF: {  // BSF 01 01bb bfff ffff
       const TOperand a = Operand(code);
       const unsigned f = Read(a);
+      AddCycles(1);
       Advance(1);
       Write(a, f | (1u << Pic16Bit(code)));
-      AddCycles(1);
       return kDone;
     }
     case kPic16BTFSC:    // BTFSC 01 10bb bfff ffff
     case kPic16BTFSS: {  // BTFSS 01 11bb bfff ffff
       const unsigned bit = (Read(Operand(code)) >> Pic16Bit(code)) & 1;
       const bool skip = action == kPic16BTFSC ? bit == 0 : bit == 1;
-      Advance(skip ? 2 : 1);
       AddCycles(skip ? 2 : 1);
+      Advance(skip ? 2 : 1);
       return kDone;
     }
     case kPic16ADDLW: {  // ADDLW 11 111x kkkk kkkk
       const unsigned w = W(), k = Pic16Literal(code), r = w + k;
+      AddCycles(1);
       Advance(1);
       WriteW(r);
-      Status.C = r > 0xFF;
-      Status.Z = (r & 0xFF) == 0;
-      Status.DC = DigitCarryOfAdd(w, k);
-      StoreStatus();
-      AddCycles(1);
+      SetFlags(7, (r > 0xFF ? 1 : 0) | DigitCarryOfAdd(w, k) << 1 | ((r & 0xFF) == 0 ? 4 : 0));
       return kDone;
     }
     case kPic16ANDLW: {  // ANDLW 11 1001 kkkk kkkk
       const unsigned r = W() & Pic16Literal(code);
+      AddCycles(1);
       Advance(1);
       WriteW(r);
-      Status.Z = r == 0;
-      StoreStatus();
-      AddCycles(1);
+      SetZ(r == 0);
       return kDone;
     }
     case kPic16CALL:  // CALL 10 0kkk kkkk kkkk
+      AddCycles(2);
       Advance(1);
       CallStack.push_back(PC);
       ++CallDepth;
-      SetPC(PageBase() + Pic16Address(code));
-      AddCycles(2);
+      PC = PageBase() + Pic16Address(code);
       return kDone;
     case kPic16GOTO:  // GOTO 10 1kkk kkkk kkkk
-      SetPC(PageBase() + Pic16Address(code));
       AddCycles(2);
+      PC = PageBase() + Pic16Address(code);
       return kDone;
     case kPic16IORLW: {  // IORLW 11 1000 kkkk kkkk
       const unsigned r = W() | Pic16Literal(code);
+      AddCycles(1);
       Advance(1);
       WriteW(r);
-      Status.Z = r == 0;
-      StoreStatus();
-      AddCycles(1);
+      SetZ(r == 0);
       return kDone;
     }
     case kPic16MOVLW:  // MOVLW 11 00xx kkkk kkkk
-      WriteW(Pic16Literal(code));
-      Advance(1);
       AddCycles(1);
+      Advance(1);
+      WriteW(Pic16Literal(code));
       return kDone;
     case kPic16RETFIE:  // RETFIE 00 0000 0000 1001 (GIE is not modelled)
     case kPic16RETURN:  // RETURN 00 0000 0000 1000
@@ -445,22 +492,18 @@ inline TPic16Simulator::TCore::TOutcome TPic16Simulator::TCore::Execute(std::uin
     case kPic16SUBLW: {  // SUBLW 11 110x kkkk kkkk
       const unsigned w = W(), k = Pic16Literal(code);
       const unsigned r = (k - w) & 0xFF;
+      AddCycles(1);
       Advance(1);
       WriteW(r);
-      Status.C = k >= w;
-      Status.Z = r == 0;
-      Status.DC = DigitCarryOfSubtract(k, w);
-      StoreStatus();
-      AddCycles(1);
+      SetFlags(7, (k >= w ? 1 : 0) | DigitCarryOfSubtract(k, w) << 1 | (r == 0 ? 4 : 0));
       return kDone;
     }
     case kPic16XORLW: {  // XORLW 11 1010 kkkk kkkk
       const unsigned r = W() ^ Pic16Literal(code);
+      AddCycles(1);
       Advance(1);
       WriteW(r);
-      Status.Z = r == 0;
-      StoreStatus();
-      AddCycles(1);
+      SetZ(r == 0);
       return kDone;
     }
     default:
@@ -486,16 +529,11 @@ int TPic16Simulator::ExecuteInstruction() {
     LastFault = TDebugFault::OutsideProgram;
     return 1;
   }
-  TCore core(*this);
-  core.PcWritable = true;
-  const TCore::TOutcome outcome = core.Execute(Image_[pc].Code, Image_[pc].Action);
-  // A write to PCL refills the pipeline: one cycle more, as on the chip.
-  if (outcome != TCore::kFault && !core.PcWritable) {
-    ++core.Cycles;
-    ++core.LastCycles;
-  }
+  TCore<false> core(*this);
+  ++core.N;
+  const auto outcome = core.Execute(Image_[pc].Code, Image_[pc].Action);
   core.SaveTo(*this);
-  if (outcome == TCore::kFault) {
+  if (outcome == TCore<false>::kFault) {
     NoteFault(Image_[pc]);
     SetRecordsAt(pc);
     return 1;
@@ -507,62 +545,66 @@ int TPic16Simulator::ExecuteInstruction() {
     return 1;
   }
   UpdatePosition(PC);
-  if (outcome == TCore::kDone) return 0;
+  if (outcome == TCore<false>::kDone) return 0;
   LastFault = TDebugFault::DataWord;
   return 1;
 }
 
+bool TPic16Simulator::FlagsInStep() const {
+  return Status.C <= 1 && Status.DC <= 1 && Status.Z <= 1 &&
+         (Ram[3] & 7) == (Status.C | Status.DC << 1 | Status.Z << 2) && Map_.Resolve(3) == 3 &&
+         StatusCell_ != WAddress;
+}
+
+int TPic16Simulator::RunInstructions(int budget) { return FlagsInStep() ? Run<true>(budget) : Run<false>(budget); }
+
 // The instructions of ExecuteInstruction without its per-instruction bookkeeping: the source
 // position is brought up to date once, at the end, to what the instruction-by-instruction path
 // would have left (including NextRecord when the last position has no successor).
-int TPic16Simulator::RunInstructions(int budget) {
+template <bool kFast>
+int TPic16Simulator::Run(int budget) {
+  using TRunCore = TCore<kFast>;
   const TPic16Word* const image = Image_.data();
   const std::uint32_t size = ImageSize_;
   const std::uint64_t limit = Running ? CycleLimit : 0;  // nothing inside can change Running
   std::uint32_t lastWithNext = UINT32_MAX;  // last position that had a record after it
-  TCore core(*this);
-  int n = 0;
-  while (n < budget) {
+  TRunCore core(*this);
+  while (core.N < budget) {
     const std::uint32_t pc = core.PC;
     if (pc >= size) {
       core.SaveTo(*this);
       LastFault = TDebugFault::OutsideProgram;
-      return n + 1;
+      return core.N + 1;
     }
-    core.PcWritable = true;
-    const TCore::TOutcome outcome = core.Execute(image[pc].Code, image[pc].Action);
-    ++n;
-    if (outcome == TCore::kFault) {
+    ++core.N;
+    const auto outcome = core.Execute(image[pc].Code, image[pc].Action);
+    if (outcome == TRunCore::kFault) [[unlikely]] {
       core.SaveTo(*this);
-      if (n > 1) SettlePosition(pc, lastWithNext);
+      if (core.N > 1) SettlePosition(pc, lastWithNext);
       NoteFault(image[pc]);
       SetRecordsAt(pc);
-      return n;
-    }
-    if (!core.PcWritable) {  // see ExecuteInstruction
-      ++core.Cycles;
-      ++core.LastCycles;
+      return core.N;
     }
     const std::uint32_t next = core.PC;
-    if (next >= size) {
+    if (next >= size) [[unlikely]] {
       core.SaveTo(*this);
-      if (n > 1) SettlePosition(pc, lastWithNext);
+      if (core.N > 1) SettlePosition(pc, lastWithNext);
       LastFault = TDebugFault::OutsideProgram;
       SetRecordsAt(pc);
-      return n;
+      return core.N;
     }
     if (next + 1 < size) lastWithNext = next;
-    if (outcome == TCore::kDataWord) {
+    if (outcome == TRunCore::kDataWord) [[unlikely]] {
       core.SaveTo(*this);
       SettlePosition(next, lastWithNext);
       LastFault = TDebugFault::DataWord;
-      return n;
+      return core.N;
     }
     if (core.Cycles >= limit) break;
   }
   core.SaveTo(*this);
   SettlePosition(PC, lastWithNext);
-  return n;
+  return core.N;
 }
 
 // The position the instruction-by-instruction path leaves at pc; `lastWithNext` is the last

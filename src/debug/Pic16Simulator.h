@@ -48,8 +48,18 @@ class TPic16Simulator final : public TSimulatorStepping {
   int RunInstructions(int budget) override;
 
  private:
-  // The state an instruction touches, copied into locals for a run (see the .cpp).
+  // The state an instruction touches, copied into locals for a run (see the .cpp). kFast: the
+  // flags live in STATUS alone and the bank bits are cached, which needs FlagsInStep().
+  template <bool kFast>
   struct TCore;
+  template <bool kFast>
+  int Run(int budget);
+  // C, DC and Z are bits 0..2 of STATUS, and address 3 is STATUS itself.
+  bool FlagsInStep() const;
+  // Access_ entries: the register an address reaches, with this bit when an access to it has
+  // effects beyond the register (INDF, PCL, STATUS, the bank register, W).
+  static constexpr std::uint16_t kSpecialAccess = 0x8000;
+  void BuildAccessTable();
 
   // Data memory as the debugger reads and writes it from outside a step.
   std::uint32_t IndirectAddress() const { return ((Ram[3] >> 7) & 1) * 256u + Ram[4]; }
@@ -78,6 +88,7 @@ class TPic16Simulator final : public TSimulatorStepping {
   }
 
   TPic16AddressMap Map_;
+  std::vector<std::uint16_t> Access_;
   std::vector<TPic16Word> Image_;
   std::uint32_t ImageSize_ = 0;
   std::uint32_t StatusAddress_ = 3;

@@ -73,11 +73,11 @@ struct TPic16Simulator::TCore {
 
   // --- machine -----------------------------------------------------------------------------
 
+  // Without a branch: whether a store changes its register is as good as random.
   [[gnu::always_inline]] void StoreCell(std::uint32_t cell, std::uint16_t value) {
-    if (Ram[cell] != value) {
-      Changed[cell] = 1;
-      Ram[cell] = value;
-    }
+    const std::uint8_t mark = Changed[cell];
+    Changed[cell] = Ram[cell] != value ? 1 : mark;
+    Ram[cell] = value;
   }
   // Handlers count their cycles before they write: a write to PCL adds one (see WriteSpecial).
   [[gnu::always_inline]] void AddCycles(std::uint32_t n) {

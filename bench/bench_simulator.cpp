@@ -2,7 +2,8 @@
 // multiply, 16-bit sums, a computed-jump table, bank switching and indirect reads; no delay
 // loops, which this simulator would shortcut). Both run the same number of instruction cycles;
 // speeds are CPU time (the machine is shared, wall time is noise), gpsim's start-up is measured
-// with a short run and taken off. Prints simulated instructions per second of each and the ratio.
+// with a short run and taken off. Prints simulated instructions per second of each and the ratio,
+// and our speed once more with a breakpoint set that is never reached.
 //
 //   build-bench/bin/bench_simulator [cycles]        (default 50000000)
 
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "compiler/Pic16InstructionSet.h"
+#include "debug/Breakpoints.h"
 #include "debug/Pic16Simulator.h"
 #include "project/ChildProcess.h"
 
@@ -164,9 +166,12 @@ struct TOurRun {
 };
 
 // Runs the program the way the debugger's "Run" does: RunPause in chunks until the cycle limit.
-TOurRun RunOurs(const std::vector<TCodeRecord>& records, std::uint64_t cycles) {
+// `breakpoints`: the rows of the breakpoints window, or none.
+TOurRun RunOurs(const std::vector<TCodeRecord>& records, std::uint64_t cycles, IBreakpointView* breakpoints) {
   TPic16Simulator sim(TPic16MemoryLayout{});
   sim.Records = records;
+  sim.FileNames = {"prog.asm"};
+  sim.SetBreakpointView(breakpoints);
   sim.ProgramLoaded();
   sim.Start();
   sim.Running = true;
@@ -200,16 +205,26 @@ int main(int argc, char** argv) {
   const std::vector<TCodeRecord> records = RecordsOf(ReadHex(hex));
 
   // Best of three for each, to keep the shared machine's noise out.
-  TOurRun ours;
-  for (int i = 0; i < 3; ++i) {
-    TOurRun r = RunOurs(records, cycles);
-    if (i == 0 || r.Seconds < ours.Seconds) ours = r;
-  }
+  auto bestOfThree = [&](IBreakpointView* breakpoints) {
+    TOurRun best;
+    for (int i = 0; i < 3; ++i) {
+      TOurRun r = RunOurs(records, cycles, breakpoints);
+      if (i == 0 || r.Seconds < best.Seconds) best = r;
+    }
+    return best;
+  };
+  const TOurRun ours = bestOfThree(nullptr);
   const double instructionsPerCycle = static_cast<double>(ours.Instructions) / static_cast<double>(ours.Cycles);
   const double ourRate = static_cast<double>(ours.Instructions) / ours.Seconds;
   std::printf("program: %zu words, %.3f instructions per cycle\n", records.size(), instructionsPerCycle);
   std::printf("dedavi : %llu cycles in %.3f s CPU, %.1f M instructions/s\n",
               static_cast<unsigned long long>(ours.Cycles), ours.Seconds, ourRate / 1e6);
+  // The same run with a breakpoint set on a line the program never reaches.
+  TBreakpointList breakpoints;
+  breakpoints.Rows.push_back({"prog.asm", "1000", 1000});
+  const TOurRun watched = bestOfThree(&breakpoints);
+  std::printf("         with a breakpoint set: %.3f s CPU, %.1f M instructions/s\n", watched.Seconds,
+              static_cast<double>(watched.Instructions) / watched.Seconds / 1e6);
 
   if (FindOnPath("gpsim").empty()) {
     std::printf("gpsim  : not installed, no comparison\n");

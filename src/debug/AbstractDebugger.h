@@ -120,6 +120,7 @@ class TAbstractDebuger {
   // call it at the start of every chunk.
   void TakeBreakpoints() { Breakpoints_ = BreakpointRowsOf(BreakpointView_); }
   bool HasBreakpoints() const { return !Breakpoints_.empty(); }
+  const std::vector<TBreakpointRow>& BreakpointRows() const { return Breakpoints_; }
   // Running, and below the cycle limit.
   bool KeepRunning() const { return Running && Cycles < CycleLimit; }
 

@@ -16,7 +16,8 @@ enum TPic16Action : std::uint8_t {
   // 0..35: the opcode index of the record (0 = data word).
   kPic16ActionDelayLoop = 36,  // DECFSZ f,F followed by a GOTO back to it
   kPic16ActionBadWord = 37,    // unreadable code word or an opcode index outside the set
-  kPic16ActionCount = 38,      // every entry's Action is below this
+  kPic16ActionStop = 38,       // a run arriving here ends before it (breakpoints; never in the image)
+  kPic16ActionCount = 39,
 };
 
 struct alignas(16) TPic16Word {  // a power of two: indexing is a shift

@@ -1,5 +1,7 @@
 #include "debug/Pic16Simulator.h"
 
+#include <algorithm>
+
 #include "compiler/Pic16InstructionSet.h"
 #include "debug/Pic16SimulatorCore.h"
 
@@ -120,7 +122,28 @@ bool TPic16Simulator::FlagsInStep() const {
          StatusCell_ != WAddress;
 }
 
-int TPic16Simulator::RunInstructions(int budget) { return FlagsInStep() ? Run<true>(budget) : Run<false>(budget); }
+int TPic16Simulator::RunInstructions(int budget) {
+  return FlagsInStep() ? Run<true>(budget, Actions_.data()) : Run<false>(budget, Actions_.data());
+}
+
+int TPic16Simulator::RunToBreakpoint(int budget) {
+  std::vector<int> data;
+  for (const TBreakpointRow& row : BreakpointRows()) data.push_back(row.Data);
+  std::sort(data.begin(), data.end());
+  data.erase(std::unique(data.begin(), data.end()), data.end());
+  if (!StopActionsBuilt_ || data != StopData_) {
+    // A row stops at the address it names, or on its line number in whichever file: a stop the
+    // row's file does not match costs only a return to the step operation's own tests.
+    StopActions_ = Actions_;
+    for (std::uint32_t pc = 0; pc < ImageSize_; ++pc)
+      if (std::binary_search(data.begin(), data.end(), -static_cast<std::int64_t>(pc)) ||
+          std::binary_search(data.begin(), data.end(), Image_[pc].Line))
+        StopActions_[pc] = kPic16ActionStop;
+    StopData_ = std::move(data);
+    StopActionsBuilt_ = true;
+  }
+  return FlagsInStep() ? Run<true>(budget, StopActions_.data()) : Run<false>(budget, StopActions_.data());
+}
 
 // The instructions of ExecuteInstruction without its per-instruction bookkeeping: the source
 // position is brought up to date once, at the end, to what the instruction-by-instruction path
@@ -129,15 +152,15 @@ int TPic16Simulator::RunInstructions(int budget) { return FlagsInStep() ? Run<tr
 // Each handler ends in its own jump to the next one (a table of label addresses), so that the
 // branch predictor learns which instruction follows which.
 template <bool kFast>
-int TPic16Simulator::Run(int budget) {
+int TPic16Simulator::Run(int budget, const std::uint8_t* dispatch) {
   static_assert(kPic16Data == 0 && kPic16ADDWF == 1 && kPic16XORWF == 18 && kPic16BCF == 19 &&
                 kPic16BTFSS == 22 && kPic16ADDLW == 23 && kPic16XORLW == 35 && kPic16ActionDelayLoop == 36 &&
-                kPic16ActionBadWord == 37 && kPic16ActionCount == 38);
+                kPic16ActionBadWord == 37 && kPic16ActionStop == 38 && kPic16ActionCount == 39);
   static void* const kHandlers[kPic16ActionCount] = {
       &&data,  &&addwf,  &&andwf, &&clrf,  &&clrw,   &&comf,  &&decf,  &&decfsz, &&incf,  &&incfsz,
       &&iorwf, &&movf,   &&movwf, &&nop,   &&rlf,    &&rrf,   &&subwf, &&swapf,  &&xorwf, &&bcf,
       &&bsf,   &&btfsc,  &&btfss, &&addlw, &&andlw,  &&call,  &&nop,   &&goto_,  &&iorlw, &&movlw,
-      &&retfie, &&retlw, &&return_, &&sleep, &&sublw, &&xorlw, &&delay, &&bad};
+      &&retfie, &&retlw, &&return_, &&sleep, &&sublw, &&xorlw, &&delay, &&bad, &&stop};
 
   using TRunCore = TCore<kFast>;
   const TPic16Word* const image = Image_.data();
@@ -163,7 +186,7 @@ int TPic16Simulator::Run(int budget) {
     pc = next;                                                         \
     ++core.N;                                                          \
     code = image[pc].Code;                                             \
-    goto* kHandlers[image[pc].Action];                                 \
+    goto* kHandlers[dispatch[pc]];                                     \
   } while (false)
 
   if (budget <= 0) goto finish;
@@ -281,6 +304,9 @@ xorlw:
   PIC16_NEXT();
 #undef PIC16_NEXT
 
+stop:
+  --core.N;  // counted, not run
+  goto finish;
 bad:
 fault:
   core.SaveTo(*this);
@@ -339,6 +365,9 @@ bool TPic16Simulator::LoadDebugInfo(const std::string& fileName) {
 void TPic16Simulator::ProgramLoaded() {
   Image_ = BuildPic16Image(Records);
   ImageSize_ = static_cast<std::uint32_t>(Image_.size());
+  Actions_.resize(ImageSize_);
+  for (std::uint32_t pc = 0; pc < ImageSize_; ++pc) Actions_[pc] = Image_[pc].Action;
+  StopActionsBuilt_ = false;
   ShownFileIndex_ = -2;
   SetStatusAddress(StatusAddress_);
 }

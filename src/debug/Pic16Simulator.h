@@ -46,14 +46,17 @@ class TPic16Simulator final : public TSimulatorStepping {
  protected:
   std::size_t CallStackDepth() const override { return CallStack.size(); }
   int RunInstructions(int budget) override;
+  int RunToBreakpoint(int budget) override;
 
  private:
   // The state an instruction touches, copied into locals for a run (see the .cpp). kFast: the
   // flags live in STATUS alone and the bank bits are cached, which needs FlagsInStep().
   template <bool kFast>
   struct TCore;
+  // Runs up to `budget` instructions; after the first, `dispatch` (one action per address)
+  // chooses each handler, so that an address marked kPic16ActionStop ends the run.
   template <bool kFast>
-  int Run(int budget);
+  int Run(int budget, const std::uint8_t* dispatch);
   // C, DC and Z are bits 0..2 of STATUS, and address 3 is STATUS itself.
   bool FlagsInStep() const;
   // Access_ entries: the register an address reaches, with this bit when an access to it has
@@ -90,6 +93,10 @@ class TPic16Simulator final : public TSimulatorStepping {
   TPic16AddressMap Map_;
   std::vector<std::uint16_t> Access_;
   std::vector<TPic16Word> Image_;
+  std::vector<std::uint8_t> Actions_;       // the image's actions
+  std::vector<std::uint8_t> StopActions_;   // the same with the breakpoints' addresses marked
+  std::vector<int> StopData_;               // the breakpoint rows' data StopActions_ marks
+  bool StopActionsBuilt_ = false;
   std::uint32_t ImageSize_ = 0;
   std::uint32_t StatusAddress_ = 3;
   std::uint32_t StatusCell_ = 3;  // the cell StatusAddress_ leads to

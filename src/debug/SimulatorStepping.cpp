@@ -96,8 +96,13 @@ int TSimulatorStepping::RunPause() {
       // No test below can stop the run before the chunk ends, the limit or a fault.
       i += RunInstructions(kRunChunk + 1 - i);
     } else {
-      ExecuteInstruction();
-      ++i;
+      // The tests below are false wherever RunToBreakpoint passes without stopping.
+      int ran = OnlyBreakpointsObserve() ? RunToBreakpoint(kRunChunk + 1 - i) : 0;
+      if (ran == 0) {
+        ExecuteInstruction();
+        ran = 1;
+      }
+      i += ran;
     }
     if (i > kRunChunk) return 1;
     if (SourceBreakpointHit() || !KeepRunning()) break;

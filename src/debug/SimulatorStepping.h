@@ -36,6 +36,10 @@ class TSimulatorStepping : public TAbstractDebuger {
   // breakpoint, no resume line, no trace): stops after a failed instruction and after the one at
   // which the run must end (paused, cycle limit). Returns how many ran.
   virtual int RunInstructions(int budget);
+  // RunInstructions while breakpoints are set: also stops after an instruction that arrives where
+  // a breakpoint row might stop the run (a listing address, or a line of that number in any
+  // file), so that the tests of the step operation decide there. 0: this simulator has none.
+  virtual int RunToBreakpoint(int /*budget*/) { return 0; }
 
  private:
   bool AtStartPosition() const {
@@ -43,6 +47,7 @@ class TSimulatorStepping : public TAbstractDebuger {
   }
   void TakeStartPosition();
   bool Unobserved() const { return !HasBreakpoints() && ResumeLine == -1 && !OnTrace; }
+  bool OnlyBreakpointsObserve() const { return ResumeLine == -1 && !OnTrace; }
   void BeginResume();
   // The address test is skipped only for the first instruction of an operation, so that the
   // breakpoint the user stands on does not stop it at once; a chunk boundary skips nothing.

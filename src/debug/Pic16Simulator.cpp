@@ -40,9 +40,10 @@ int TPic16Simulator::ReadDataAt(std::uint32_t address, std::uint32_t pclAhead) c
   if (address >= TPic16AddressMap::kSize) return 0;
   std::uint32_t r = Map_.Resolve(address);
   if (r == 0) {
-    // INDF: FSR = 0 reads 0, and so does an indirect address that leads to INDF again.
+    // INDF: FSR = 0 reads 0, and so does an indirect address that leads to INDF again or out
+    // of the data space (FSR written from outside with more than a byte).
     const std::uint32_t indirect = IndirectAddress();
-    if (indirect == 0) return 0;
+    if (indirect == 0 || indirect >= TPic16AddressMap::kSize) return 0;
     r = Map_.Resolve(indirect);
     if (r == 0) return 0;
   }
@@ -56,7 +57,7 @@ void TPic16Simulator::WriteData(std::uint32_t address, std::uint32_t value) {
   if (r == 0) {
     // An indirect write reaches the same register a direct write of that address would.
     const std::uint32_t indirect = IndirectAddress();
-    if (indirect == 0) return;
+    if (indirect == 0 || indirect >= TPic16AddressMap::kSize) return;
     r = Map_.Resolve(indirect);
     if (r == 0) return;
     address = indirect;

@@ -147,6 +147,32 @@ TEST(Pic16Simulator, ProgramCounterFaultsStopWithoutMoving) {
   EXPECT_EQ(sim->ExecuteInstruction(), 1);
 }
 
+// FSR is a byte on the chip, but a watch window may write more into it.
+TEST(Pic16Simulator, IndirectAddressOutsideTheDataSpaceReachesNothing) {
+  for (unsigned fsr : {0x7F00u, 0xFFFFu}) {
+    SCOPED_TRACE(fsr);
+    auto sim = Load(Assemble({"movf 0x00,W", "movwf 0x00", "incf 0x00,F"}));
+    sim->SetRam(3, 0x80);  // IRP
+    sim->SetRam(4, fsr);
+    sim->SetRam(W, 0x55);
+    EXPECT_EQ(sim->GetRam(0), 0);
+    sim->SetRam(0, 0x12);
+    EXPECT_EQ(sim->ExecuteInstruction(), 0);
+    EXPECT_EQ(sim->W(), 0);
+    sim->Running = true;
+    sim->CycleLimit = 3;  // the run's own path, to the third instruction
+    sim->ResumeLine = -1;
+    while (sim->RunPause() == 1) {
+    }
+    EXPECT_EQ(sim->PC, 3u);
+    EXPECT_EQ(sim->Ram[3], 0x80);  // INCF of the 0 read clears Z
+    for (std::uint32_t a = 5; a < TAbstractDebuger::kRamCells; ++a)
+      if (a != W) {
+        EXPECT_EQ(sim->Ram[a], 0) << std::hex << "cell 0x" << a;
+      }
+  }
+}
+
 TEST(Pic16Simulator, DelayLoopRunsInOneStepWithExactCycles) {
   struct Case {
     unsigned start;

@@ -149,45 +149,80 @@ TEST(SimulatorStepping, StepIntoReturnsAfterItsChunkOnAnEndlessLine) {
 namespace dedavi {
 namespace {
 
-// A run that nobody observes instruction by instruction takes a quicker path; it must end in
-// the same state as the run a trace watches, including at faults and at the end of the program.
-TEST(SimulatorStepping, UnobservedRunEndsLikeAnObservedOne) {
-  const std::vector<std::vector<TSourceLine>> programs = {
-      {{"movlw 3", 1}, {"movwf 0x20", 1}, {"call 5", 2}, {"incf 0x21,F", 3}, {"goto 3", 4},
-       {"movlw 0", 5}, {"movwf 0x0A", 5}, {"movf 0x20,W", 6}, {"addwf 0x02,F", 6},
-       {"retlw 1", 7}, {"retlw 2", 7}, {"retlw 3", 7}, {"retlw 4", 7}},  // computed jump, endless
-      {{"movlw 9", 1}, {"return", 2}},                                    // empty call stack
-      {{"nop", 1}, {"data 0x3FFF", 2}},                                   // a data word
-      {{"incf 0x20,F", 1}, {"nop", 2}},                                   // runs off the end
-      {{"goto 0", 1}},                                                    // a line of its own
-  };
-  for (size_t p = 0; p < programs.size(); ++p) {
-    SCOPED_TRACE("program " + std::to_string(p));
-    auto quick = Load(programs[p]);
-    auto traced = Load(programs[p]);
-    int traces = 0;
-    traced->OnTrace = [&](const std::string&) { ++traces; };
-    for (auto* sim : {quick.get(), traced.get()}) {
-      sim->CycleLimit = 3000;
-      sim->ResumeLine = -1;
-      sim->StepFresh = false;
-      while (sim->RunPause() == 1 && sim->LastFault == TDebugFault::None) {
-      }
+// A run that nobody observes instruction by instruction takes a quicker path, and so does a run
+// with breakpoints set between the places they may stop; either must end in the same state as
+// the run a trace watches, including at faults and at the end of the program.
+// Programs whose runs end in every way a run can: the cycle limit, a fault, a data word, the end.
+const std::vector<std::vector<TSourceLine>> kEndings = {
+    {{"movlw 3", 1}, {"movwf 0x20", 1}, {"call 5", 2}, {"incf 0x21,F", 3}, {"goto 3", 4},
+     {"movlw 0", 5}, {"movwf 0x0A", 5}, {"movf 0x20,W", 6}, {"addwf 0x02,F", 6},
+     {"retlw 1", 7}, {"retlw 2", 7}, {"retlw 3", 7}, {"retlw 4", 7}},  // computed jump, endless
+    {{"movlw 9", 1}, {"return", 2}},                                    // empty call stack
+    {{"nop", 1}, {"data 0x3FFF", 2}},                                   // a data word
+    {{"incf 0x20,F", 1}, {"nop", 2}},                                   // runs off the end
+    {{"goto 0", 1}},                                                    // a line of its own
+};
+
+// Runs both until a stop, a fault or the cycle limit, `traced` instruction by instruction, and
+// compares what the debugger shows.
+void ExpectRunsEndAlike(TPic16Simulator& quick, TPic16Simulator& traced) {
+  int traces = 0;
+  traced.OnTrace = [&](const std::string&) { ++traces; };
+  for (TPic16Simulator* sim : {&quick, &traced}) {
+    sim->CycleLimit = 3000;
+    sim->ResumeLine = -1;
+    sim->StepFresh = false;
+    while (sim->RunPause() == 1 && sim->LastFault == TDebugFault::None) {
     }
-    EXPECT_GT(traces, 0);
-    EXPECT_EQ(quick->PC, traced->PC);
-    EXPECT_EQ(quick->Cycles, traced->Cycles);
-    EXPECT_EQ(quick->LastCycles, traced->LastCycles);
-    EXPECT_EQ(quick->LastFault, traced->LastFault);
-    EXPECT_EQ(quick->CurrentLine, traced->CurrentLine);
-    EXPECT_EQ(quick->CurrentFile, traced->CurrentFile);
-    auto index = [](const TPic16Simulator& sim, const TCodeRecord* r) { return r ? r - sim.Records.data() : -1; };
-    EXPECT_EQ(index(*quick, quick->CurrentRecord), index(*traced, traced->CurrentRecord));
-    EXPECT_EQ(index(*quick, quick->NextRecord), index(*traced, traced->NextRecord));
-    EXPECT_EQ(quick->Ram, traced->Ram);
-    EXPECT_EQ(quick->Changed, traced->Changed);
-    EXPECT_EQ(quick->CallStack, traced->CallStack);
   }
+  EXPECT_GT(traces, 0);
+  EXPECT_EQ(quick.PC, traced.PC);
+  EXPECT_EQ(quick.Cycles, traced.Cycles);
+  EXPECT_EQ(quick.LastCycles, traced.LastCycles);
+  EXPECT_EQ(quick.LastFault, traced.LastFault);
+  EXPECT_EQ(quick.AsmView, traced.AsmView);
+  EXPECT_EQ(quick.CurrentLine, traced.CurrentLine);
+  EXPECT_EQ(quick.CurrentFile, traced.CurrentFile);
+  auto index = [](const TPic16Simulator& sim, const TCodeRecord* r) { return r ? r - sim.Records.data() : -1; };
+  EXPECT_EQ(index(quick, quick.CurrentRecord), index(traced, traced.CurrentRecord));
+  EXPECT_EQ(index(quick, quick.NextRecord), index(traced, traced.NextRecord));
+  EXPECT_EQ(quick.Ram, traced.Ram);
+  EXPECT_EQ(quick.Changed, traced.Changed);
+  EXPECT_EQ(quick.CallStack, traced.CallStack);
+}
+
+TEST(SimulatorStepping, UnobservedRunEndsLikeAnObservedOne) {
+  for (size_t p = 0; p < kEndings.size(); ++p) {
+    SCOPED_TRACE("program " + std::to_string(p));
+    auto quick = Load(kEndings[p]);
+    auto traced = Load(kEndings[p]);
+    ExpectRunsEndAlike(*quick, *traced);
+  }
+}
+
+// The programs' lines are in main.c. Rows for another file's lines of the same numbers, or for
+// lines and addresses never reached, must not stop the run; the others stop it where a traced
+// run stops.
+TEST(SimulatorStepping, RunWithBreakpointsEndsLikeATracedOne) {
+  const std::vector<std::vector<TBreakpointRow>> rowSets = {
+      {{"crt.c", "3", 3}, {"crt.c", "6", 6}},  // same numbers, other file
+      {{"main.c", "99", 99}, {"prog.asm", "", -40}},
+      {{"main.c", "3", 3}},
+      {{"MAIN.C", "7", 7}, {"crt.c", "1", 1}},
+      {{"prog.asm", "", -1}},
+      {{"prog.asm", "", -4}, {"crt.c", "2", 2}},
+  };
+  for (size_t p = 0; p < kEndings.size(); ++p)
+    for (size_t r = 0; r < rowSets.size(); ++r) {
+      SCOPED_TRACE("program " + std::to_string(p) + ", rows " + std::to_string(r));
+      auto quick = Load(kEndings[p]);
+      auto traced = Load(kEndings[p]);
+      TBreakpointList quickRows, tracedRows;
+      quickRows.Rows = tracedRows.Rows = rowSets[r];
+      quick->SetBreakpointView(&quickRows);
+      traced->SetBreakpointView(&tracedRows);
+      ExpectRunsEndAlike(*quick, *traced);
+    }
 }
 
 }  // namespace

@@ -49,15 +49,16 @@ class TPic16Simulator final : public TSimulatorStepping {
   int RunToBreakpoint(int budget) override;
 
  private:
-  // The state an instruction touches, copied into locals for a run (see the .cpp). kFast: the
-  // flags live in STATUS alone and the bank bits are cached, which needs FlagsInStep().
+  // The state an instruction touches, copied into locals for a run (Pic16SimulatorCore.h).
+  // kFast: the flags live in STATUS alone and the bank bits are cached; needs FlagsInStep().
   template <bool kFast>
   struct TCore;
   // Runs up to `budget` instructions; after the first, `dispatch` (one action per address)
   // chooses each handler, so that an address marked kPic16ActionStop ends the run.
   template <bool kFast>
   int Run(int budget, const std::uint8_t* dispatch);
-  // C, DC and Z are bits 0..2 of STATUS, and address 3 is STATUS itself.
+  // C, DC and Z are bits 0..2 of STATUS, address 3 is STATUS itself, and the bank bits are not
+  // read from W.
   bool FlagsInStep() const;
   // Access_ entries: the register an address reaches, with this bit when an access to it has
   // effects beyond the register (INDF, PCL, STATUS, the bank register, W).
@@ -79,8 +80,6 @@ class TPic16Simulator final : public TSimulatorStepping {
   void StoreStatus() {
     StoreCell(3, static_cast<std::uint16_t>(Status.C | (Status.DC << 1) | (Status.Z << 2) | (Ram[3] & 0xF8)));
   }
-  std::uint32_t PageBase() const { return ((Ram[10] >> 3) & 3) * 2048u; }
-
   void UpdatePosition(std::uint32_t pc);
   void NoteFault(const TPic16Word& word);
   void SettlePosition(std::uint32_t pc, std::uint32_t lastWithNext);

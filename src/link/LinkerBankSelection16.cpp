@@ -2,6 +2,7 @@
 // BCF/BSF STATUS instructions in front of every access to a register of another bank. The
 // shared bank lookups (BankOf, ReachableWithoutSwitch, call targets and their signatures) live
 // here too.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -152,13 +153,14 @@ void TNewLinker::SelectBanks16() {
   int32_t needed = 0;                        // bank of the last banked operand
   bool undeterminedCall = false;             // a call came back in an unknown bank
   bool passedLabelOrCall = false;            // since the last banked access
-  std::optional<size_t> currentLabel;        // index into BankLabels
+  constexpr size_t kNoLabel = SIZE_MAX;
+  size_t currentLabel = kNoLabel;            // index into BankLabels
   TLinkerIntermediateObj* currentFunction = nullptr;
   std::vector<TPendingRecord> pending;  // the switches, inserted after the walk
 
   auto closeLabel = [&](int32_t endBank) {
-    if (currentLabel) BankLabels[*currentLabel].EndBank = endBank;
-    currentLabel.reset();
+    if (currentLabel != kNoLabel) BankLabels[currentLabel].EndBank = endBank;
+    currentLabel = kNoLabel;
   };
 
   for (size_t i = 0; i < Output.Count(); ++i) {
@@ -204,7 +206,7 @@ void TNewLinker::SelectBanks16() {
           needed = bank;
         } else {
           needed = BankOf(operand);
-          if (needed == bank) currentLabel.reset();
+          if (needed == bank) currentLabel = kNoLabel;
         }
         if (needed < 0) {
           ReportAtBankRecord("unresolved bank:", operand);

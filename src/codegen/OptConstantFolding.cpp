@@ -27,19 +27,6 @@ int PowerOfTwo(const TIntermObj* c) {
   return k;
 }
 
-// An integer cut to the width and signedness of an integral type.
-int64_t WrapToCode(int64_t value, int32_t code) {
-  switch (code) {
-    case tcUChar: return value & 0xFF;
-    case tcShort: return static_cast<int8_t>(value & 0xFF);
-    case tcUInt: return value & 0xFFFF;
-    case tcInt: return static_cast<int16_t>(value & 0xFFFF);
-    case tcULong: return value & 0xFFFFFFFFLL;
-    case tcLong: return static_cast<int32_t>(value & 0xFFFFFFFFLL);
-    default: return value;
-  }
-}
-
 // Toward zero; out of the range of 64 bits it saturates, and what is not a number gives 0.
 int64_t TruncateFloat(double value) {
   if (!std::isfinite(value)) return 0;
@@ -113,9 +100,9 @@ class TConstantFolder {
     if (ins.Kind != mkOperation || ins.Dest == nullptr || ins.Src1Retype) return nullptr;
     const int32_t to = ins.Dest->TypeCode, from = ins.Src1->TypeCode;
     if (to == tcFloat && IsIntegralCode(from))
-      return Opt.MakeFloatConstant(static_cast<double>(WrapToCode(ins.Src1->Value, from)));
+      return Opt.MakeFloatConstant(static_cast<double>(TruncatedToCode(ins.Src1->Value, from)));
     if (IsIntegralCode(to) && from == tcFloat)
-      return Opt.MakeConstant(WrapToCode(TruncateFloat(ins.Src1->FloatValue()), to));
+      return Opt.MakeConstant(TruncatedToCode(TruncateFloat(ins.Src1->FloatValue()), to));
     return nullptr;
   }
 

@@ -37,6 +37,20 @@ enum TTypeCode : int32_t {
 };
 
 inline bool IsIntegralCode(int32_t code) { return code >= 0 && code <= 5; }
+
+// An integer value cut to an integral type's width and sign, as a cast of a constant does.
+inline int64_t TruncatedToCode(int64_t value, int32_t code) {
+  switch (code) {
+    case tcUChar: return value & 0xFF;
+    case tcShort: return static_cast<int8_t>(value & 0xFF);
+    case tcUInt: return value & 0xFFFF;
+    case tcInt: return static_cast<int16_t>(value & 0xFFFF);
+    case tcULong: return value & 0xFFFFFFFFLL;
+    case tcLong: return static_cast<int32_t>(value & 0xFFFFFFFFLL);
+    default: return value;
+  }
+}
+
 inline bool IsArithmeticCode(int32_t code) { return code >= 0 && code <= 7; }
 
 // Size of a value of a scalar type code; 0 for the codes whose size depends on the chain

@@ -1,4 +1,4 @@
-#include "codegen/P16CodeGen.h"
+#include "P16TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,55 +14,8 @@
 namespace dedavi {
 namespace {
 
-using Code = std::vector<std::string>;
-
-class P16CodeGenTest : public ::testing::Test {
- protected:
-  TIntermObjOwner objects;
-  TMIRmachine mir;
-  TP16CodeGen gen;
-
-  TIntermObj* Var(const std::string& name, int32_t code = tcUChar, int32_t size = 1) {
-    TIntermObj* o = objects.Create();
-    o->AsmName = name;
-    o->Ident = name;
-    o->TypeCode = code;
-    o->Size = size;
-    return o;
-  }
-  TIntermObj* Const(int64_t value, int32_t code = tcShort, int32_t size = 1) {
-    TIntermObj* o = Var("", code, size);
-    o->Storage = skLiteral;
-    o->Writable = false;
-    o->SetValue(value);
-    return o;
-  }
-  // *p for a pointer p.
-  TIntermObj* Through(TIntermObj* p, int32_t code = tcUChar, int32_t size = 1) {
-    TIntermObj* o = Var("*" + p->AsmName, code, size);
-    o->Indirect = p;
-    return o;
-  }
-  TinstMIR* Op(uint8_t op, TIntermObj* d, TIntermObj* a, TIntermObj* b, int32_t typeClass) {
-    TinstMIR* ins = mir.NewOp3(d, a, b);
-    ins->Op = op;
-    ins->TypeClass = typeClass;
-    return ins;
-  }
-  // The generated instructions as "MNEMONIC a,b".
-  Code Generate() {
-    gen.Generate(mir);
-    Code out;
-    for (const TTVLStructure& r : gen.Unit) {
-      if (r.Kind() != rkInstruction) continue;
-      std::string text(Pic16Instruction(r.Ints[1])->Mnemonic);
-      if (!r.Strs[0].empty()) text += " " + r.Strs[0];
-      if (!r.Strs[1].empty()) text += "," + r.Strs[1];
-      out.push_back(text);
-    }
-    return out;
-  }
-};
+using test::Code;
+using P16CodeGenTest = test::P16Fixture;
 
 TEST_F(P16CodeGenTest, OneByteAssignLoadsAndStores) {
   TIntermObj* x = Var("_x");

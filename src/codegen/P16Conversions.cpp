@@ -30,12 +30,7 @@ bool IsFloating(const TIntermObj& o) { return o.TypeCode == tcFloat || o.TypeCod
 }  // namespace
 
 void TP16CodeGen::LoadFirstOperand(const TIntermObj& s, int32_t bytes) {
-  HelperOperand->ResetValue();
-  HelperOperand->AsmName = "STACK_0";
-  HelperOperand->Ident = "STACK_0";
-  HelperOperand->Size = bytes;
-  HelperOperand->TypeCode = bytes == 1 ? tcUChar : bytes == 2 ? tcUInt : tcULong;
-  Copy(*HelperOperand, s, bytes);
+  Copy(ScratchRegister(0, bytes), s, bytes);
   MarkScratch(0, bytes);
 }
 
@@ -69,14 +64,10 @@ void TP16CodeGen::FromDouble(TinstMIR& ins, TConversionKind destination) {
 void TP16CodeGen::StoreConversionResult(TinstMIR& ins, int32_t bytes) {
   const TIntermObj& d = *ins.Dest;
   if (!IsIndirectOperand(d) && SameText(d.AsmName, "STACK_0")) return;
-  HelperOperand->ResetValue();
-  HelperOperand->AsmName = "STACK_0";
-  HelperOperand->Ident = "STACK_0";
-  HelperOperand->Size = bytes;
-  HelperOperand->TypeCode = bytes == 1 ? tcUChar : bytes == 2 ? tcUInt : bytes == 4 && IsFloating(d) ? tcFloat : tcULong;
+  const TIntermObj& result = ScratchRegister(0, bytes);
   if (IsIndirectOperand(d)) LoadPointerRegister(d);
   const int32_t width = OperandBytes(d);
-  Copy(d, *HelperOperand, width == 1 ? 1 : width == 2 ? 2 : 4);
+  Copy(d, result, width == 1 ? 1 : width == 2 ? 2 : 4);
 }
 
 }  // namespace dedavi

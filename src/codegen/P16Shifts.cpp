@@ -99,6 +99,15 @@ void TP16CodeGen::ShiftLoop(const TIntermObj& d, int32_t bytes, bool left, bool 
   EmitLabel(done);
 }
 
+// A shift by 0 is a copy; the copy of d to itself that may follow has nothing left to do.
+void TP16CodeGen::CopyUnshifted(const TIntermObj& d, const TIntermObj& s, int32_t width) {
+  Copy(d, s, width);
+  if (IsSelfAssign(Next, d)) {
+    Next->Kind = mkConsumed;
+    Next = nullptr;
+  }
+}
+
 void TP16CodeGen::ShlByWidth(TinstMIR& ins, int32_t bytes) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj& s = *ins.Src1;
@@ -111,11 +120,7 @@ void TP16CodeGen::ShlByWidth(TinstMIR& ins, int32_t bytes) {
   const int64_t n = count.Value;
   const int32_t width = AssignBytes(ins, d);
   if (n == 0) {
-    Copy(d, s, width);
-    if (IsSelfAssign(Next, d)) {
-      Next->Kind = mkConsumed;
-      Next = nullptr;
-    }
+    CopyUnshifted(d, s, width);
     return;
   }
   if (n < 0 || n >= 8 * bytes) {
@@ -168,11 +173,7 @@ void TP16CodeGen::ShrByClass(TinstMIR& ins, int32_t typeClass) {
   const int64_t n = count.Value;
   const int32_t width = AssignBytes(ins, d);
   if (n == 0) {
-    Copy(d, s, width);
-    if (IsSelfAssign(Next, d)) {
-      Next->Kind = mkConsumed;
-      Next = nullptr;
-    }
+    CopyUnshifted(d, s, width);
     return;
   }
   // Every bit of the source shifted out: what is left is its sign.

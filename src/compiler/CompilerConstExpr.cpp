@@ -400,29 +400,29 @@ TIntermObj* TDedavICompiler::ConstPostfix() {
 }
 
 // primary = identifier | constant | string-literal+ | "(" expression ")"
-TIntermObj* TDedavICompiler::ConstPrimary() {
+// A literal token's constant (none for a malformed one), read and passed; false, and nothing read,
+// when the current token is not a literal.
+bool TDedavICompiler::ReadLiteral(TIntermObj*& value) {
   const TToken& t = Parser.Current;
-  TIntermObj* value = nullptr;
   switch (t.TokenKind) {
     case tkNumber:
     case tkHex:
     case tkOctal:
-    case tkBinary:
-      value = Literals.IntegerConstant(t);
-      Parser.Advance();
-      return value;
-    case tkFloat:
-      value = Literals.FloatConstant(t);
-      Parser.Advance();
-      return value;
-    case tkChar:
-      value = Literals.CharConstant(t);
-      Parser.Advance();
-      return value;
-    case tkString:
-      value = Literals.StringConstant(Parser);
-      Parser.Advance();
-      return value;
+    case tkBinary: value = Literals.IntegerConstant(t); break;
+    case tkFloat: value = Literals.FloatConstant(t); break;
+    case tkChar: value = Literals.CharConstant(t); break;
+    case tkString: value = Literals.StringConstant(Parser); break;
+    default: return false;
+  }
+  Parser.Advance();
+  return true;
+}
+
+TIntermObj* TDedavICompiler::ConstPrimary() {
+  const TToken& t = Parser.Current;
+  TIntermObj* value = nullptr;
+  if (ReadLiteral(value)) return value;
+  switch (t.TokenKind) {
     case tkIdentifier: {
       const std::string name = t.Text;
       value = LookupIdentifier(name, t.Position);

@@ -661,26 +661,13 @@ TIntermObj* TDedavICompiler::MemberAccess(TIntermObj* base, bool arrow, int64_t 
 TIntermObj* TDedavICompiler::ParsePrimaryExpression() {
   const TToken& t = Parser.Current;
   TIntermObj* value = nullptr;
+  const uint8_t kind = t.TokenKind;
+  if (ReadLiteral(value)) {
+    // A malformed number still stands for a value, so that the expression goes on.
+    if (value || kind == tkChar || kind == tkString) return value;
+    return kind == tkFloat ? FloatConstant(0) : Literals.ConstantOfValue(0);
+  }
   switch (t.TokenKind) {
-    case tkNumber:
-    case tkHex:
-    case tkOctal:
-    case tkBinary:
-      value = Literals.IntegerConstant(t);
-      Parser.Advance();
-      return value ? value : Literals.ConstantOfValue(0);
-    case tkFloat:
-      value = Literals.FloatConstant(t);
-      Parser.Advance();
-      return value ? value : FloatConstant(0);
-    case tkChar:
-      value = Literals.CharConstant(t);
-      Parser.Advance();
-      return value;
-    case tkString:
-      value = Literals.StringConstant(Parser);
-      Parser.Advance();
-      return value;
     case tkIdentifier: {
       const std::string name = t.Text;
       const int64_t position = t.Position;

@@ -203,6 +203,7 @@ class TDedavICompiler {
   TIntermObj* ConstUnary();
   TIntermObj* ConstUnaryOperand();
   TIntermObj* ConstPostfix();
+  bool ReadLiteral(TIntermObj*& value);
   TIntermObj* ConstPrimary();
   TIntermObj* ParseTypeName();
   bool StartsTypeName() const;

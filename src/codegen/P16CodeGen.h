@@ -150,7 +150,7 @@ class TP16CodeGen : public TNewVirtualMachine {
   // Operand A into STACK_0.., operand B into STACK_4.., each at `bytes`.
   void LoadRoutineOperands(const TIntermObj& a, const TIntermObj& b, int32_t bytes);
   // Scratch register STACK_n as an operand of `bytes` bytes (the shared helper object).
-  void CopyUnshifted(const TIntermObj& d, const TIntermObj& s, int32_t width);
+  bool ShiftByVariableOrZero(TinstMIR& ins, int32_t bytes, bool left, bool arithmetic);
   TIntermObj& ScratchRegister(int32_t n, int32_t bytes);
   // Records STACK_first .. STACK_first+count-1 in the current function's scratch mask.
   void MarkScratch(int32_t first, int32_t count);

@@ -99,30 +99,32 @@ void TP16CodeGen::ShiftLoop(const TIntermObj& d, int32_t bytes, bool left, bool 
   EmitLabel(done);
 }
 
-// A shift by 0 is a copy; the copy of d to itself that may follow has nothing left to do.
-void TP16CodeGen::CopyUnshifted(const TIntermObj& d, const TIntermObj& s, int32_t width) {
-  Copy(d, s, width);
+// A count held in a variable takes the loop; a count of 0 is a copy, and the copy of d to itself
+// that may follow has nothing left to do. True when either applied.
+bool TP16CodeGen::ShiftByVariableOrZero(TinstMIR& ins, int32_t bytes, bool left, bool arithmetic) {
+  const TIntermObj& d = *ins.Dest;
+  const TIntermObj& count = *ins.Src2;
+  if (!IsPlainConstant(count)) {
+    LoadW(count, 0);
+    ShiftLoop(d, bytes, left, arithmetic);
+    return true;
+  }
+  if (count.Value != 0) return false;
+  Copy(d, *ins.Src1, AssignBytes(ins, d));
   if (IsSelfAssign(Next, d)) {
     Next->Kind = mkConsumed;
     Next = nullptr;
   }
+  return true;
 }
 
 void TP16CodeGen::ShlByWidth(TinstMIR& ins, int32_t bytes) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj& s = *ins.Src1;
   const TIntermObj& count = *ins.Src2;
-  if (!IsPlainConstant(count)) {
-    LoadW(count, 0);
-    ShiftLoop(d, bytes, true, false);
-    return;
-  }
+  if (ShiftByVariableOrZero(ins, bytes, true, false)) return;
   const int64_t n = count.Value;
   const int32_t width = AssignBytes(ins, d);
-  if (n == 0) {
-    CopyUnshifted(d, s, width);
-    return;
-  }
   if (n < 0 || n >= 8 * bytes) {
     Copy(d, *Zero, width);
     return;
@@ -165,17 +167,9 @@ void TP16CodeGen::ShrByClass(TinstMIR& ins, int32_t typeClass) {
       ExtensionIntoW(s);
     }
   };
-  if (!IsPlainConstant(count)) {
-    LoadW(count, 0);
-    ShiftLoop(d, bytes, false, arithmetic);
-    return;
-  }
+  if (ShiftByVariableOrZero(ins, bytes, false, arithmetic)) return;
   const int64_t n = count.Value;
   const int32_t width = AssignBytes(ins, d);
-  if (n == 0) {
-    CopyUnshifted(d, s, width);
-    return;
-  }
   // Every bit of the source shifted out: what is left is its sign.
   const bool shiftedOut = n < 0 || n >= 8 * bytes || (!s.IsConstant() && n >= 8 * OperandBytes(s));
   if (shiftedOut) {

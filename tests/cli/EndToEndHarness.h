@@ -1,0 +1,311 @@
+#pragma once
+// The end-to-end harness: each C program is built by dedavic into a HEX file;
+// gpdasm must decode every word to the instruction our .asm shows at that address, and gpsim,
+// running the HEX to the call of done(), must find in RAM the values C gives for this dialect
+// (char unsigned, short 8 bits, int 16, long 32, one 32-bit float). Our simulator then runs the
+// same program to the same address and must leave what gpsim leaves: every general-purpose
+// register of the device's banks, W, C, Z and the instruction-cycle count. Each test file holds a
+// table of programs and instantiates the fixture over it.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "debug/Breakpoints.h"
+#include "debug/Pic16Simulator.h"
+#include "debug/RunController.h"
+#include "project/BuildTestFolder.h"
+#include "project/ChildProcess.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectInfo.h"
+#include "project/TextUtil.h"
+#include "project/UserPrompt.h"
+#include "support/OutsideTools.h"
+
+namespace dedavi::endtoend {
+
+namespace fs = std::filesystem;
+using test::TBuildTestFolder;
+
+struct TExpect {
+  std::string Variable;
+  int Width;       // bytes read from RAM, least significant first
+  uint32_t Value;  // the bytes C stores, as an unsigned number
+};
+
+struct TProgram {
+  std::string Name;
+  std::string Source;
+  std::vector<TExpect> Expect;
+  // Why our simulator is not compared with gpsim on this program; empty: it is.
+  std::string SimulatorDifference = {};
+  // More source files of the project (name, text); headers are written but not listed.
+  std::vector<std::pair<std::string, std::string>> OtherFiles = {};
+};
+
+// The device float of a value (exact for the values the programs use).
+inline uint32_t FloatBits(double v) {
+  if (v == 0) return 0;
+  int e = 0;
+  const double m = std::frexp(std::fabs(v), &e);
+  const uint32_t mantissa = static_cast<uint32_t>(std::nearbyint(std::ldexp(m, 24)));
+  return static_cast<uint32_t>(e + 126) << 24 | (v < 0 ? 0x800000u : 0) | (mantissa & 0x7FFFFF);
+}
+
+inline uint32_t Bits(int64_t v) { return static_cast<uint32_t>(static_cast<uint64_t>(v)); }
+
+inline std::string Header() { return "void done(void)\n{\n}\n\n"; }
+
+// "$0123\t\tname" lines of one section of the .lst file.
+inline std::map<std::string, unsigned> ListSection(const std::string& lst, const std::string& title) {
+  std::map<std::string, unsigned> out;
+  bool in = false;
+  std::regex entry(R"(^\$([0-9A-Fa-f]+)\s+(\S+?):?\s*$)");
+  std::smatch m;
+  for (const std::string& line : SplitLines(lst)) {
+    if (line.find("**") != std::string::npos) in = line.find(title) != std::string::npos;
+    else if (in && std::regex_match(line, m, entry)) out[LowerCase(m[2].str())] = std::stoul(m[1], nullptr, 16);
+  }
+  return out;
+}
+
+// What one simulator leaves at the stop: data memory by address, W, STATUS, the program counter
+// and the instruction cycles since reset.
+struct TMachineState {
+  std::map<unsigned, unsigned> Ram;
+  unsigned W = 0;
+  unsigned Status = 0;
+  unsigned PC = 0;
+  uint64_t Cycles = 0;
+};
+
+// The general-purpose registers of the P16F877A's four banks (0x70-0x7F is shared by all).
+constexpr std::pair<unsigned, unsigned> kGeneralPurposeRam[] = {
+    {0x20, 0x7F}, {0xA0, 0xEF}, {0x110, 0x16F}, {0x190, 0x1EF}};
+
+// Reads gpsim's "dump r" table, the "W = " and "pc = " lines that follow it and the answer to
+// "cycles" ("<decimal> = 0x<hex>"). False when any of them is missing.
+inline bool ReadGpsimState(const std::string& text, TMachineState& state) {
+  std::regex row(R"(^([0-9a-fA-F]{4}):\s+((?:(?:[0-9a-fA-F]{2}|--)\s+){16}))");
+  std::regex w(R"(^W = ([0-9a-fA-F]+)\s*$)");
+  std::regex pc(R"(^pc = 0x([0-9a-fA-F]+)\s*$)");
+  std::regex cycles(R"((?:^|> )(\d+) = 0x[0-9a-fA-F]+\s*$)");
+  bool haveW = false, havePc = false, haveCycles = false;
+  std::smatch m;
+  for (const std::string& line : SplitLines(text)) {
+    if (std::regex_search(line, m, row)) {
+      const unsigned base = std::stoul(m[1], nullptr, 16);
+      std::istringstream cells(m[2].str());
+      std::string cell;
+      for (unsigned k = 0; cells >> cell; ++k)
+        if (cell != "--") state.Ram[base + k] = std::stoul(cell, nullptr, 16);
+    } else if (std::regex_search(line, m, w)) {
+      state.W = std::stoul(m[1], nullptr, 16);
+      haveW = true;
+    } else if (std::regex_search(line, m, pc)) {
+      state.PC = std::stoul(m[1], nullptr, 16);
+      havePc = true;
+    } else if (std::regex_search(line, m, cycles)) {
+      state.Cycles = std::stoull(m[1]);
+      haveCycles = true;
+    }
+  }
+  state.Status = state.Ram.count(3) ? state.Ram[3] : 0;
+  return haveW && havePc && haveCycles && state.Ram.count(0x1EF);
+}
+
+inline std::string Hex(unsigned value) {
+  std::ostringstream out;
+  out << "0x" << std::hex << std::uppercase << value;
+  return out.str();
+}
+
+class EndToEndFixture : public ::testing::TestWithParam<TProgram> {
+ protected:
+  void SetUp() override {
+    if (!testing::OutsideToolAvailable("gpsim") || !testing::OutsideToolAvailable("gpdasm") ||
+        !testing::OutsideToolAvailable("mcpp"))
+      GTEST_SKIP() << "gpsim, gpdasm or mcpp is not installed";
+    // A program folder of our own, so units compiled on demand do not meet other tests'.
+    Home = Dir.Folder("home");
+    const fs::path from = DEDAVI_PROGRAM_DIR;
+    fs::create_directories(Home + "Defs");
+    for (const char* f : {"Defs/P16F877A.c", "Defs/P16F877A.tlk"}) fs::copy_file(from / f, Home + f);
+    fs::copy(from / "Uses", Home + "Uses", fs::copy_options::recursive);
+    if (fs::exists(from / "include")) fs::copy(from / "include", Home + "include", fs::copy_options::recursive);
+  }
+
+  std::string Build(const TProgram& program) {
+    Dir.Write("prog/" + program.Name + ".c", program.Source);
+    std::vector<std::string> units{program.Name + ".c"};
+    for (const auto& [name, text] : program.OtherFiles) {
+      Dir.Write("prog/" + name, text);
+      if (name.ends_with(".c")) units.push_back(name);
+    }
+    std::string files = "[ProjectFiles]\nCount=" + std::to_string(units.size()) + "\n";
+    for (size_t i = 0; i < units.size(); ++i) files += "Value" + std::to_string(i) + "=" + units[i] + "\n";
+    Dir.Write("prog/" + program.Name + ".raz", "[DeviceName]\nValue=P16F877A\n[DeviceClock]\nValue=20\n[MainUnit]\nValue=" +
+                                                   program.Name + ".c\n" + files);
+    TChildProcessOptions options;
+    options.OutputFile = Dir.Path("build.txt");
+    options.ExtraEnvironment = {"DEDAVI_HOME=" + Home, "DEDAVI_USER_DIR=" + Dir.Folder("user")};
+    options.Timeout = std::chrono::seconds(120);
+    TChildResult r = RunChildProcess({DEDAVI_CLI, "build", Dir.Path("prog/" + program.Name + ".raz")}, options);
+    const std::string output = TBuildTestFolder::Read(options.OutputFile);
+    EXPECT_EQ(r.Status, TChildStatus::Exited) << r.Error;
+    EXPECT_EQ(r.ExitCode, 0) << output;
+    return output;
+  }
+
+  // Our simulator, started from the project's debug information as "dedavic sim" starts it and
+  // run to `stop` or the cycle limit.
+  void RunOurs(const std::string& projectFile, unsigned stop, TMachineState& state) {
+    TDefaultAnswerPrompt prompt;
+    TProjectInfo project;
+    ASSERT_TRUE(ReadProjectFile(project, projectFile, Home, prompt));
+    TBreakpointList breakpoints;
+    breakpoints.AddRow({"listing", "", -static_cast<int>(stop)});
+    TRunController controller(project, prompt);
+    controller.Breakpoints = &breakpoints;
+    ASSERT_TRUE(controller.StartSimulator()) << (prompt.Shown.empty() ? "" : prompt.Shown.back());
+    TAbstractDebuger& d = *controller.Debugger();
+    // Start runs the reset instruction and then zeroes the counter; gpsim counts that instruction.
+    const uint64_t reset = d.LastCycles;
+    d.CycleLimit = kCycleLimit;
+    controller.Execute(TDebugCommand::RunPause);
+    ASSERT_EQ(d.LastFault, TDebugFault::None) << DebugFaultText(d.LastFault) << " at " << Hex(d.PC);
+    for (const auto& [low, high] : kGeneralPurposeRam)
+      for (unsigned a = low; a <= high; ++a) state.Ram[a] = static_cast<unsigned>(d.GetRam(a)) & 0xFF;
+    state.W = d.Ram[TPic16Simulator::WAddress] & 0xFF;
+    state.Status = static_cast<unsigned>(d.GetRam(3)) & 0xFF;
+    state.PC = d.PC;
+    state.Cycles = d.Cycles + reset;
+  }
+
+  void BuildAndRun(const TProgram& program);
+
+  static constexpr uint64_t kCycleLimit = 3000000;
+  TBuildTestFolder Dir;
+  std::string Home;
+};
+
+inline void EndToEndFixture::BuildAndRun(const TProgram& program) {
+  const std::string output = Build(program);
+  if (HasFailure()) return;
+  const std::string base = Dir.Root + "prog/" + program.Name;
+  ASSERT_TRUE(fs::exists(base + ".hex")) << output;
+
+  // Every word, disassembled by gpdasm, is the instruction our .asm shows at its address.
+  TChildProcessOptions quiet;
+  quiet.OutputFile = Dir.Path("dis.txt");
+  ASSERT_EQ(RunChildProcess({"gpdasm", "-p", "p16f877a", base + ".hex"}, quiet).ExitCode, 0);
+  std::map<unsigned, std::string> theirs;
+  for (const std::string& line : SplitLines(TBuildTestFolder::Read(quiet.OutputFile))) {
+    std::istringstream in(line);
+    std::string address, word, mnemonic;
+    if (in >> address >> word >> mnemonic && address.size() > 1 && address.back() == ':')
+      theirs[std::stoul(address, nullptr, 16)] = UpperCase(mnemonic);
+  }
+  const std::string asmText = TBuildTestFolder::Read(base + ".asm");
+  std::regex instruction(R"(^\$([0-9A-Fa-f]{4})\t\$[0-9A-Fa-f]{4}\t+([A-Za-z]+))");
+  std::smatch m;
+  int instructions = 0;
+  for (const std::string& line : SplitLines(asmText)) {
+    if (!std::regex_search(line, m, instruction)) continue;
+    ++instructions;
+    const unsigned address = std::stoul(m[1], nullptr, 16);
+    ASSERT_TRUE(theirs.count(address)) << "no word at " << address;
+    EXPECT_EQ(theirs[address], UpperCase(m[2].str())) << line;
+  }
+  EXPECT_GT(instructions, 0) << asmText;
+
+  // gpsim runs to done() and reads the variables.
+  const std::string lst = TBuildTestFolder::Read(base + ".lst");
+  const auto procedures = ListSection(lst, "Procedures");
+  const auto variables = ListSection(lst, "Variables");
+  ASSERT_TRUE(procedures.count("done")) << lst;
+  std::vector<unsigned> addresses;
+  for (const TExpect& e : program.Expect) {
+    std::string name = LowerCase(e.Variable);
+    unsigned offset = 0;
+    if (const auto plus = name.find('+'); plus != std::string::npos) {
+      offset = std::stoul(name.substr(plus + 1));
+      name = name.substr(0, plus);
+    }
+    auto it = variables.find(name);
+    if (it == variables.end()) it = variables.find("_" + name);
+    ASSERT_NE(it, variables.end()) << e.Variable << " not in the variable list:\n" << lst;
+    for (int k = 0; k < e.Width; ++k) addresses.push_back(it->second + offset + k);
+  }
+  {
+    std::ofstream script(Dir.Path("run.stc"));
+    script << "break e " << procedures.at("done") << "\nbreak c " << kCycleLimit << "\nrun\n";
+    for (unsigned a : addresses) script << "reg(" << a << ")\n";
+    script << "dump r\ncycles\nquit\n";
+  }
+  TChildProcessOptions sim;
+  sim.OutputFile = Dir.Path("gpsim.txt");
+  sim.Timeout = std::chrono::seconds(30);
+  RunChildProcess({"gpsim", "-i", "-p", "p16f877a", base + ".hex", "-c", Dir.Path("run.stc")}, sim);
+  const std::string simText = TBuildTestFolder::Read(sim.OutputFile);
+  std::vector<unsigned> values;
+  std::regex valueLine(R"(REG[0-9a-fA-F]+\[.*\] = \$([0-9a-fA-F]+))");
+  for (const std::string& line : SplitLines(simText))
+    if (std::regex_search(line, m, valueLine)) values.push_back(std::stoul(m[1], nullptr, 16));
+  ASSERT_EQ(values.size(), addresses.size()) << simText;
+  size_t at = 0;
+  for (const TExpect& e : program.Expect) {
+    uint32_t got = 0;
+    for (int k = 0; k < e.Width; ++k) got |= values[at++] << (8 * k);
+    const uint32_t mask = e.Width >= 4 ? 0xFFFFFFFFu : (1u << (8 * e.Width)) - 1;
+    EXPECT_EQ(got, e.Value & mask) << e.Variable;
+  }
+
+  // Our simulator, from the same HEX build, stops where gpsim stopped with the same state.
+  if (!program.SimulatorDifference.empty()) {
+    RecordProperty("SimulatorNotCompared", program.SimulatorDifference);
+    return;
+  }
+  const unsigned done = procedures.at("done");
+  TMachineState gpsimState, ourState;
+  ASSERT_TRUE(ReadGpsimState(simText, gpsimState)) << simText;
+  ASSERT_EQ(gpsimState.PC, done) << "gpsim did not reach done()\n" << simText;
+  RunOurs(base + ".raz", done, ourState);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(ourState.PC, done) << "our simulator did not reach done() in " << kCycleLimit << " cycles";
+  // A differing register, named after the variable that holds it.
+  auto owner = [&](unsigned address) {
+    std::string name;
+    unsigned start = 0;
+    for (const auto& [variable, at] : variables)
+      if (at <= address && at >= start) {
+        name = variable;
+        start = at;
+      }
+    return name.empty() ? std::string() : " (" + name + "+" + std::to_string(address - start) + ")";
+  };
+  std::string differences;
+  for (const auto& [low, high] : kGeneralPurposeRam)
+    for (unsigned a = low; a <= high; ++a)
+      if (ourState.Ram[a] != gpsimState.Ram[a])
+        differences += Hex(a) + owner(a) + ": ours " + Hex(ourState.Ram[a]) + ", gpsim " + Hex(gpsimState.Ram[a]) + "\n";
+  EXPECT_EQ(differences, "");
+  EXPECT_EQ(ourState.W, gpsimState.W) << "W";
+  EXPECT_EQ(ourState.Status & 1, gpsimState.Status & 1) << "C";
+  EXPECT_EQ(ourState.Status >> 2 & 1, gpsimState.Status >> 2 & 1) << "Z";
+  EXPECT_EQ(ourState.Cycles, gpsimState.Cycles) << "instruction cycles to done()";
+}
+
+inline void PrintTo(const TProgram& program, std::ostream* out) { *out << program.Name; }
+
+}  // namespace dedavi::endtoend

@@ -137,7 +137,9 @@ bool TDedavICompiler::ReadBuiltInArguments(const std::vector<int>& kinds) {
   auto fail = [&](int number, int64_t at, const std::string& text) {
     Messages.AddRecoveryToken(")");
     Messages.AddRecoveryToken(";");
-    if (text.empty())
+    if (number == 46)  // its catalogue text is another; this one has its own
+      Messages.ReportErrorText(number, at, text);
+    else if (text.empty())
       Messages.ReportError(number, at);
     else
       Messages.ReportError(number, at, text);

@@ -39,7 +39,7 @@ std::vector<uint64_t> Segments(const std::vector<uint64_t>& stops) {
   return out;
 }
 
-class DelayTiming : public ::testing::TestWithParam<size_t> {
+class DelayBench : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testing::OutsideToolAvailable("gpsim") || !testing::OutsideToolAvailable("mcpp"))
@@ -56,9 +56,9 @@ class DelayTiming : public ::testing::TestWithParam<size_t> {
   TBuildTestFolder Dir;
   std::string Home;
 
-  std::string BuildAt(double clock) {
+  std::string BuildAt(double clock, const std::string& source = DelayProgram()) {
     const std::string name = "delays";
-    Dir.Write("prog/" + name + ".c", DelayProgram());
+    Dir.Write("prog/" + name + ".c", source);
     Dir.Write("prog/" + name + ".raz", "[DeviceName]\nValue=P16F877A\n[DeviceClock]\nValue=" + FormatNumber(clock) +
                                            "\n[MainUnit]\nValue=" + name + ".c\n[ProjectFiles]\nCount=1\nValue0=" +
                                            name + ".c\n");
@@ -117,6 +117,8 @@ class DelayTiming : public ::testing::TestWithParam<size_t> {
   }
 };
 
+class DelayTiming : public DelayBench, public ::testing::WithParamInterface<size_t> {};
+
 TEST_P(DelayTiming, EveryDelayTakesItsTimeInGpsimAndInOurSimulator) {
   const TMeasuredDelays& measured = kMeasured[GetParam()];
   const double f = measured.ClockMHz;
@@ -147,6 +149,32 @@ INSTANTIATE_TEST_SUITE_P(Clocks, DelayTiming, ::testing::Range<size_t>(0, std::s
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return std::to_string(static_cast<int>(kMeasured[info.param].ClockMHz)) + "MHz";
                          });
+
+// A library unit with a delay records the clock it was compiled for; a build for another clock
+// compiles it again, so its delay is right at the new clock too.
+TEST_F(DelayBench, LibraryDelayIsRebuiltWhenTheProjectClockChanges) {
+  std::ofstream(Home + "Uses/p16/pause.c") << "void pause_100us(void)\n{\n  Delay_us(100);\n}\n";
+  const std::string map = Home + "Defs/P16F877A.tlk";
+  std::string text = TBuildTestFolder::Read(map);
+  const std::string list = "#pragma setlib(math, math_double, icall";
+  const size_t at = text.find(list);
+  ASSERT_NE(at, std::string::npos) << text;
+  std::ofstream(map) << text.insert(at + list.size(), ", pause");
+
+  const std::string source = Header() + "void mark(void)\n{\n}\n\nvoid main(void)\n{\n  mark();\n  mark();\n"
+                                        "  pause_100us();\n  mark();\n  done();\n}\n";
+  for (double clock : {20.0, 4.0}) {
+    SCOPED_TRACE(::testing::Message() << clock << " MHz");
+    const std::string base = BuildAt(clock, source);
+    if (HasFailure()) return;
+    const auto procedures = ListSection(TBuildTestFolder::Read(base + ".lst"), "Procedures");
+    ASSERT_TRUE(procedures.count("mark"));
+    const std::vector<uint64_t> segments = Segments(GpsimStops(base, procedures.at("mark"), 3));
+    ASSERT_EQ(segments.size(), 2u);
+    // The call and return of pause_100us (4) and the bank selection (2) come on top.
+    EXPECT_EQ(segments[1] - segments[0], clock * 100 / 4 + 6);
+  }
+}
 
 }  // namespace
 }  // namespace dedavi::endtoend

@@ -50,7 +50,9 @@ struct BuiltIns {
   std::vector<TErrorStructure> Messages;
   std::string Listing;
 
-  BuiltIns(double clock, const std::string& body, const char* device = kFullDevice) : Device(device, TFamily::Pic16, "dev") {
+  // The body goes into main, unless it is the whole unit.
+  BuiltIns(double clock, const std::string& body, const char* device = kFullDevice, bool wholeUnit = false)
+      : Device(device, TFamily::Pic16, "dev") {
     Project.DeviceName = "P16F877A";
     Project.DeviceClock = clock;
     Project.LastCompiledFile = Dir.Write("main.c", "");
@@ -59,7 +61,7 @@ struct BuiltIns {
     Compiler.SetFamily(TFamily::Pic16);
     Compiler.SetProject(&Project);
     Compiler.SetUnitName("main");
-    Compiler.SetText("\r\nunsigned char x;\nvoid main(void)\n{\n" + body + "\n}\n");
+    Compiler.SetText(wholeUnit ? "\r\n" + body : "\r\nunsigned char x;\nvoid main(void)\n{\n" + body + "\n}\n");
     Compiler.Compile();
     Listing = testing::ListingWithoutPositions(Compiler);
   }
@@ -77,6 +79,13 @@ struct BuiltIns {
   std::string FirstError() const {
     if (Messages.empty()) return "no message";
     return std::to_string(Messages[0].Line - kFirstLine + 1) + ": " + Messages[0].Text;
+  }
+  // "caller -> callee" of every call record.
+  std::vector<std::string> Calls() {
+    std::vector<std::string> out;
+    for (const TTVLStructure& r : Compiler.UnitRecords())
+      if (r.Kind() == rkCall) out.push_back(r.Strs[0] + " -> " + r.Strs[2]);
+    return out;
   }
   std::optional<int64_t> LibraryConstant(const std::string& name) const {
     for (const auto& [constant, value] : Compiler.LibraryConstants())
@@ -239,6 +248,28 @@ register volatile unsigned char SPBRG absolute 0x099;
   EXPECT_EQ(noLibrary.FirstError(), "1: Internal error USART_Init not found");
   BuiltIns noPwm(20, "PWM2_Init(5000);");
   EXPECT_EQ(noPwm.FirstError(), "1: Internal error PWM_Init not found");
+}
+
+// The dispatcher of calls through pointers reaches every function whose address is taken; a
+// funcall pragma adds its callees, except to a function that already calls through a pointer.
+TEST(BuiltIns, CallRecordsOfTheDispatcherAndTheFuncallPragma) {
+  BuiltIns b(20, R"(#pragma funcall main helper
+#pragma funcall viaPointer helper
+void helper(void) {}
+void target(void) {}
+void (*fp)(void);
+void viaPointer(void) { fp(); }
+void main(void) { fp = target; viaPointer(); }
+)",
+             kFullDevice, true);
+  EXPECT_TRUE(b.Messages.empty()) << b.All();
+  const std::vector<std::string> calls = b.Calls();
+  auto has = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
+  EXPECT_TRUE(has("main -> helper"));
+  EXPECT_TRUE(has("main -> viaPointer"));
+  EXPECT_FALSE(has("viaPointer -> helper"));
+  EXPECT_TRUE(has("____DoICF -> target"));
+  EXPECT_FALSE(has("____DoICF -> helper"));
 }
 
 }  // namespace

@@ -75,11 +75,23 @@ bool TDedavICompiler::IsAlwaysBuiltIn(const std::string& name) {
   return IsUsartInit(lower) || IsPwmInit(lower) || IsI2cInit(lower);
 }
 
+const std::vector<std::string>& TDedavICompiler::BuiltInRoutineNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all = {"delay_ms", "delay_us", "clock_khz", "clock_mhz", "_nop_",
+                                     "usart_init", "usart_init1", "usart_init2", "pwm_init"};
+    for (char n = '1'; n <= '5'; ++n) all.push_back(std::string("pwm") + n + "_init");
+    for (const char* name : {"i2c_init", "i2c1_init", "i2c2_init"}) all.push_back(name);
+    for (const TPinConfig& c : PinConfigs()) all.push_back(c.Name);
+    all.push_back("soft_uart_init");
+    return all;
+  }();
+  return names;
+}
+
 bool TDedavICompiler::IsBuiltInName(const std::string& name) {
   const std::string lower = LowerCase(name);
-  static const char* const kOthers[] = {"delay_ms", "delay_us", "clock_khz", "clock_mhz", "_nop_", "soft_uart_init"};
-  return IsAlwaysBuiltIn(lower) || FindPinConfig(lower) ||
-         std::any_of(std::begin(kOthers), std::end(kOthers), [&](const char* n) { return lower == n; });
+  const std::vector<std::string>& names = BuiltInRoutineNames();
+  return std::find(names.begin(), names.end(), lower) != names.end();
 }
 
 double TDedavICompiler::ClockMHz() const { return Project ? Project->DeviceClock : 0.0; }

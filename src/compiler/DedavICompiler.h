@@ -419,6 +419,8 @@ class TDedavICompiler {
  public:
   // Delay_ms, Clock_kHz, Usart_Init, Lcd_Config, ... in any case.
   static bool IsBuiltInName(const std::string& name);
+  // Every built-in routine's name, in lower case.
+  static const std::vector<std::string>& BuiltInRoutineNames();
   // The peripheral set-ups, compiled here even where the library declares a routine of the name.
   static bool IsAlwaysBuiltIn(const std::string& name);
   // Pins the program chose for library units, by constant name; kept across the units of a

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+
 #include "StatementListing.h"
 #include "compiler/TVLRecordKinds.h"
 #include "project/BuildTestFolder.h"
 #include "project/ProjectInfo.h"
+#include "project/TextUtil.h"
 
 namespace dedavi {
 namespace {
@@ -270,6 +274,26 @@ void main(void) { fp = target; viaPointer(); }
   EXPECT_FALSE(has("viaPointer -> helper"));
   EXPECT_TRUE(has("____DoICF -> target"));
   EXPECT_FALSE(has("____DoICF -> helper"));
+}
+
+// The editor's tree of built-in routines: groups, and under each (indented by a tab) the names
+// the front end compiles itself, every one of them once.
+TEST(BuiltIns, TheEditorsTreeNamesEveryBuiltInRoutine) {
+  std::ifstream in(std::string(DEDAVI_PROGRAM_DIR) + "/built_in.txt");
+  ASSERT_TRUE(in) << "built_in.txt is not staged";
+  std::multiset<std::string> listed;
+  int groups = 0;
+  for (std::string line; std::getline(in, line);) {
+    ASSERT_FALSE(Trim(line).empty());
+    if (line[0] != '\t') {
+      ++groups;
+      continue;
+    }
+    ASSERT_GT(groups, 0) << line;
+    listed.insert(LowerCase(line.substr(1)));
+  }
+  const std::vector<std::string>& names = TDedavICompiler::BuiltInRoutineNames();
+  EXPECT_EQ(listed, std::multiset<std::string>(names.begin(), names.end()));
 }
 
 }  // namespace

@@ -18,9 +18,6 @@ namespace dedavi {
 
 namespace {
 
-// What one argument must be.
-enum class TArgKind { Constant, Pin, Pointer, Register, Baud };
-
 // A pin-configuration routine: its ports, the library constants its pins go to (in argument
 // order), the library routine that takes the ports, and the message when the unit lacks one.
 struct TPinConfig {
@@ -112,7 +109,6 @@ TIntermObj* TDedavICompiler::CallBuiltIn(const std::string& name, int64_t positi
     if (Is("(")) SkipBalanced("(", ")");
     return FakeObject();
   }
-  BuiltInArgs.clear();
   if (lower == "clock_khz" || lower == "clock_mhz") {
     if (!ReadBuiltInArguments({})) return Literals.ConstantOfValue(0);
     return ClockConstant(lower);
@@ -122,7 +118,7 @@ TIntermObj* TDedavICompiler::CallBuiltIn(const std::string& name, int64_t positi
     return done;
   }
   if (lower == "delay_ms" || lower == "delay_us") {
-    if (!ReadBuiltInArguments({static_cast<int>(TArgKind::Constant)})) return done;
+    if (!ReadBuiltInArguments({TBuiltInArg::Constant})) return done;
     NoteClockUse();
     const double micro = static_cast<double>(BuiltInArgs[0]) * (lower == "delay_ms" ? 1000.0 : 1.0);
     const TDelayLoops loops = DelayLoopLines(ClockMHz(), micro);
@@ -133,17 +129,22 @@ TIntermObj* TDedavICompiler::CallBuiltIn(const std::string& name, int64_t positi
     for (const std::string& line : loops.Lines) EmitBuiltInLine(line);
     return done;
   }
-  if (IsUsartInit(lower)) return UsartInit(lower, position), done;
-  if (IsPwmInit(lower)) return PwmInit(name, position), done;
-  if (IsI2cInit(lower)) return I2cInit(name, lower, position), done;
-  if (lower == "soft_uart_init") return SoftUartInit(position), done;
-  PinConfig(lower, position);
+  if (IsUsartInit(lower))
+    UsartInit(lower, position);
+  else if (IsPwmInit(lower))
+    PwmInit(name, position);
+  else if (IsI2cInit(lower))
+    I2cInit(name, lower, position);
+  else if (lower == "soft_uart_init")
+    SoftUartInit(position);
+  else
+    PinConfig(lower, position);
   return done;
 }
 
 // "(" arguments ")" of a built-in, each checked against its kind; the integral values land in
 // BuiltInArgs, the pointers and registers in BuiltInObjects. False after a report.
-bool TDedavICompiler::ReadBuiltInArguments(const std::vector<int>& kinds) {
+bool TDedavICompiler::ReadBuiltInArguments(const std::vector<TBuiltInArg>& kinds) {
   BuiltInArgs.clear();
   BuiltInObjects.clear();
   auto fail = [&](int number, int64_t at, const std::string& text) {
@@ -167,12 +168,12 @@ bool TDedavICompiler::ReadBuiltInArguments(const std::vector<int>& kinds) {
     OpenNarrowing(nullptr);
     TIntermObj* value = ParseAssignmentExpression();
     CloseNarrowing();
-    const TArgKind kind = static_cast<TArgKind>(kinds[i]);
-    if (kind == TArgKind::Pointer) {
+    const TBuiltInArg kind = kinds[i];
+    if (kind == TBuiltInArg::Pointer) {
       if (!value || Layout.CodeOf(value) != tcPointer) return fail(46, at, "Pointer expected");
       BuiltInObjects.push_back(value);
       BuiltInArgs.push_back(0);
-    } else if (kind == TArgKind::Register) {
+    } else if (kind == TBuiltInArg::Register) {
       const TNameTable* registers = Tables.LibraryVariableTable();
       const bool isRegister = value && value->Storage == skRam && registers && registers->Find(value->Ident) == value;
       if (!isRegister) return fail(46, at, "Pointer expected");
@@ -185,10 +186,10 @@ bool TDedavICompiler::ReadBuiltInArguments(const std::vector<int>& kinds) {
                             (value->Storage == skLiteral || (value->Storage == skReadOnly && value->InitList.empty()));
       if (!constant) return fail(4, at, "Integral constant expected");
       number = value->Value;
-      if (number < 0)
-        return fail(4, at, kind == TArgKind::Baud ? "Integral constant must be greater than 0" : "Exp must be greater then 0");
-      if (kind == TArgKind::Pin && number >= 8) return fail(23, at, {});
-      if (kind == TArgKind::Baud && number == 0) return fail(4, at, "baudrate must be greater than zero");
+      if (number < 0 && kind != TBuiltInArg::Flag)
+        return fail(4, at, kind == TBuiltInArg::Baud ? "Integral constant must be greater than 0" : "Exp must be greater then 0");
+      if (kind == TBuiltInArg::Pin && number >= 8) return fail(23, at, {});
+      if (kind == TBuiltInArg::Baud && number == 0) return fail(4, at, "baudrate must be greater than zero");
       BuiltInArgs.push_back(number);
       BuiltInObjects.push_back(nullptr);
     }
@@ -246,7 +247,7 @@ bool TDedavICompiler::HasLibraryConstant(const std::string& name) const {
 
 // Baud-rate generator of a USART: the high-speed divider when it fits, else the low-speed one.
 void TDedavICompiler::UsartInit(const std::string& lower, int64_t position) {
-  if (!ReadBuiltInArguments({static_cast<int>(TArgKind::Constant)})) return;
+  if (!ReadBuiltInArguments({TBuiltInArg::Constant})) return;
   NoteClockUse();
   const int64_t baud = BuiltInArgs[0];
   if (baud == 0) {
@@ -279,7 +280,7 @@ void TDedavICompiler::UsartInit(const std::string& lower, int64_t position) {
 
 // Timer 2 period for a PWM frequency, with the prescaler raised until the period fits a byte.
 void TDedavICompiler::PwmInit(const std::string& name, int64_t position) {
-  if (!ReadBuiltInArguments({static_cast<int>(TArgKind::Constant)})) return;
+  if (!ReadBuiltInArguments({TBuiltInArg::Constant})) return;
   NoteClockUse();
   const int64_t frequency = BuiltInArgs[0];
   if (frequency == 0) {
@@ -313,7 +314,7 @@ void TDedavICompiler::PwmInit(const std::string& name, int64_t position) {
 
 // The MSSP baud-rate reload for an I2C master clock.
 void TDedavICompiler::I2cInit(const std::string& name, const std::string& lower, int64_t position) {
-  if (!ReadBuiltInArguments({static_cast<int>(TArgKind::Constant)})) return;
+  if (!ReadBuiltInArguments({TBuiltInArg::Constant})) return;
   NoteClockUse();
   const int64_t clock = BuiltInArgs[0];
   if (clock == 0) {
@@ -339,10 +340,8 @@ void TDedavICompiler::I2cInit(const std::string& name, const std::string& lower,
 // Port, pins, baud rate and polarity of the software UART: the pins become library constants,
 // the rest is written straight into the library's variables.
 void TDedavICompiler::SoftUartInit(int64_t position) {
-  const int c = static_cast<int>(TArgKind::Constant);
-  const int pin = static_cast<int>(TArgKind::Pin);
-  if (!ReadBuiltInArguments({static_cast<int>(TArgKind::Register), pin, pin, static_cast<int>(TArgKind::Baud), c}))
-    return;
+  const TBuiltInArg pin = TBuiltInArg::Pin;
+  if (!ReadBuiltInArguments({TBuiltInArg::Register, pin, pin, TBuiltInArg::Baud, TBuiltInArg::Flag})) return;
   NoteClockUse();
   TIntermObj* port = BuiltInObjects[0];
   const int64_t rx = BuiltInArgs[1];
@@ -386,8 +385,8 @@ void TDedavICompiler::SoftUartInit(int64_t position) {
 // Ports go to the last parameters of the library's init routine, pins to its constants.
 void TDedavICompiler::PinConfig(const std::string& lower, int64_t position) {
   const TPinConfig& config = *FindPinConfig(lower);
-  std::vector<int> kinds(static_cast<size_t>(config.Ports), static_cast<int>(TArgKind::Pointer));
-  kinds.insert(kinds.end(), config.Constants.size(), static_cast<int>(TArgKind::Pin));
+  std::vector<TBuiltInArg> kinds(static_cast<size_t>(config.Ports), TBuiltInArg::Pointer);
+  kinds.insert(kinds.end(), config.Constants.size(), TBuiltInArg::Pin);
   if (!ReadBuiltInArguments(kinds)) return;
   const TLookupResult found = Tables.Lookup(config.InitRoutine, Function);
   TIntermObj* routine = found.Object && Layout.CodeOf(found.Object) == tcFunction ? found.Object : nullptr;

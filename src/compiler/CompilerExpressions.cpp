@@ -674,7 +674,7 @@ TIntermObj* TDedavICompiler::ParsePrimaryExpression() {
       value = LookupIdentifier(name, position);
       Parser.Advance();
       // Not declared, or a set-up the front end always compiles: a built-in routine or message 24.
-      if (!value || (IsAlwaysBuiltIn(name) && Is("(") && Layout.CodeOf(value) == tcFunction))
+      if (!value || (Is("(") && Layout.CodeOf(value) == tcFunction && IsAlwaysBuiltIn(name)))
         return CallBuiltIn(name, position);
       return value;
     }

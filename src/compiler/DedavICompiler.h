@@ -429,9 +429,12 @@ class TDedavICompiler {
   void ClearLibraryConstants() { LibraryConstantValues.clear(); }
 
  private:
+  // What an argument of a built-in must be: a constant of at least 0, a pin (0 to 7), a
+  // pointer, a register of the device, a baud rate (above 0), or any integral constant.
+  enum class TBuiltInArg { Constant, Pin, Pointer, Register, Baud, Flag };
   TIntermObj* CallBuiltIn(const std::string& name, int64_t position);
   TIntermObj* ClockConstant(const std::string& lower);
-  bool ReadBuiltInArguments(const std::vector<int>& kinds);
+  bool ReadBuiltInArguments(const std::vector<TBuiltInArg>& kinds);
   void EmitBuiltInLine(const std::string& line);
   TIntermObj* DeviceRegister(const std::string& name) const;
   bool CallLibraryRoutine(const std::string& name);

@@ -68,7 +68,8 @@ void TDedavICompiler::WriteCallRecords(TTvlWriter& writer) {
     // A function that calls through a pointer reaches its targets through the dispatcher.
     const bool indirect = std::find(function->Callees.begin(), function->Callees.end(), kIndirectCallee) !=
                           function->Callees.end();
-    if (auto extra = Directives.ExtraCallees().find(function->Ident); extra != Directives.ExtraCallees().end() && !indirect)
+    const auto extra = Directives.ExtraCallees().find(function->Ident);
+    if (extra != Directives.ExtraCallees().end() && !indirect)
       for (const std::string& callee : extra->second) function->AddCallee(callee);
     TTVLCall call;
     call.Caller = RecordName(*function);

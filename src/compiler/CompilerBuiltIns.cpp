@@ -55,7 +55,8 @@ bool IsUsartInit(const std::string& lower) {
 }
 bool IsPwmInit(const std::string& lower) {
   if (lower == "pwm_init") return true;
-  return lower.size() == 9 && lower.starts_with("pwm") && lower.ends_with("_init") && lower[3] >= '1' && lower[3] <= '5';
+  return lower.size() == 9 && lower.starts_with("pwm") && lower.ends_with("_init") && lower[3] >= '1' &&
+         lower[3] <= '5';
 }
 bool IsI2cInit(const std::string& lower) { return lower == "i2c_init" || lower == "i2c1_init" || lower == "i2c2_init"; }
 
@@ -180,14 +181,13 @@ bool TDedavICompiler::ReadBuiltInArguments(const std::vector<TBuiltInArg>& kinds
       BuiltInObjects.push_back(value);
       BuiltInArgs.push_back(0);
     } else {
-      int64_t number = 0;
       const int32_t code = value ? Layout.CodeOf(value) : tcVoid;
       const bool constant = value && IsIntegralCode(code) &&
                             (value->Storage == skLiteral || (value->Storage == skReadOnly && value->InitList.empty()));
       if (!constant) return fail(4, at, "Integral constant expected");
-      number = value->Value;
-      if (number < 0 && kind != TBuiltInArg::Flag)
-        return fail(4, at, kind == TBuiltInArg::Baud ? "Integral constant must be greater than 0" : "Exp must be greater then 0");
+      const int64_t number = value->Value;
+      if (number < 0 && kind == TBuiltInArg::Baud) return fail(4, at, "Integral constant must be greater than 0");
+      if (number < 0 && kind != TBuiltInArg::Flag) return fail(4, at, "Exp must be greater then 0");
       if (kind == TBuiltInArg::Pin && number >= 8) return fail(23, at, {});
       if (kind == TBuiltInArg::Baud && number == 0) return fail(4, at, "baudrate must be greater than zero");
       BuiltInArgs.push_back(number);

@@ -128,7 +128,8 @@ TEST(BuiltIns, ClockConstantInAConstantInitializer) {
 TEST(BuiltIns, DelaysBecomeLoopsAndMarkTheUnitClockDependent) {
   BuiltIns b(8, "Delay_us(10);\ndelay_MS(1);");
   EXPECT_TRUE(b.Messages.empty()) << b.All();
-  EXPECT_TRUE(b.Contains("asm: MOVLW\t6\n\tasm: MOVWF\tSTACK_10\n\tasm: DECFSZ\tSTACK_10,F\n\tasm: GOTO\t$-1\n\tasm: nop"))
+  EXPECT_TRUE(
+      b.Contains("asm: MOVLW\t6\n\tasm: MOVWF\tSTACK_10\n\tasm: DECFSZ\tSTACK_10,F\n\tasm: GOTO\t$-1\n\tasm: nop"))
       << b.Listing;
   EXPECT_TRUE(b.Contains("asm: MOVLW\t3\n\tasm: MOVWF\tSTACK_11")) << b.Listing;
   const TTVLStructure& clock = b.Compiler.UnitRecords().Last();
@@ -155,7 +156,8 @@ TEST(BuiltIns, UsartBaudRateFromTheClock) {
 TEST(BuiltIns, TimerTwoForPwmAndTheMsspForI2c) {
   BuiltIns pwm(4, "PWM1_Init(5000);");
   EXPECT_TRUE(pwm.Messages.empty()) << pwm.All();
-  EXPECT_TRUE(pwm.Contains("asm: BCF\tT2CON, T2CKPS0\n\tasm: BCF\tT2CON, T2CKPS1\n\tasm: MOVLW\t199\n\tasm: MOVWF\tPR2\n"
+  EXPECT_TRUE(pwm.Contains("asm: BCF\tT2CON, T2CKPS0\n\tasm: BCF\tT2CON, T2CKPS1\n\tasm: MOVLW\t199\n"
+                           "\tasm: MOVWF\tPR2\n"
                            "\tCALL _PWM1_Init"))
       << pwm.Listing;
   // 20 MHz, 5 kHz: 999 → prescaler 4 → 249.

@@ -65,7 +65,11 @@ std::string TDedavICompiler::CalleeFileName(const std::string& callee) const {
 
 void TDedavICompiler::WriteCallRecords(TTvlWriter& writer) {
   for (const auto& [name, function] : Tables.Functions.Entries()) {
-    if (auto extra = Directives.ExtraCallees().find(function->Ident); extra != Directives.ExtraCallees().end())
+    // A function that calls through a pointer reaches its targets through the dispatcher.
+    const bool indirect = std::find(function->Callees.begin(), function->Callees.end(), kIndirectCallee) !=
+                          function->Callees.end();
+    const auto extra = Directives.ExtraCallees().find(function->Ident);
+    if (extra != Directives.ExtraCallees().end() && !indirect)
       for (const std::string& callee : extra->second) function->AddCallee(callee);
     TTVLCall call;
     call.Caller = RecordName(*function);

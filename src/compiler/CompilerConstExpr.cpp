@@ -427,7 +427,11 @@ TIntermObj* TDedavICompiler::ConstPrimary() {
       const std::string name = t.Text;
       value = LookupIdentifier(name, t.Position);
       Parser.Advance();
-      if (!value) return NonConstant(nullptr);  // a call of an undeclared function
+      if (!value) {
+        const std::string lower = LowerCase(name);
+        if ((lower == "clock_khz" || lower == "clock_mhz") && ReadBuiltInArguments({})) return ClockConstant(lower);
+        return NonConstant(nullptr);  // a call of an undeclared function
+      }
       const int32_t code = Layout.CodeOf(value);
       // A const scalar stands for its value.
       if (value->Storage == skReadOnly && IsArithmeticCode(code) && value->InitList.empty())

@@ -673,12 +673,9 @@ TIntermObj* TDedavICompiler::ParsePrimaryExpression() {
       const int64_t position = t.Position;
       value = LookupIdentifier(name, position);
       Parser.Advance();
-      if (!value) {
-        // Neither declared nor a routine the front end knows: the call is stepped over.
-        Messages.ReportError(24, position, name);
-        if (Is("(")) SkipBalanced("(", ")");
-        return FakeObject();
-      }
+      // Not declared, or a set-up the front end always compiles: a built-in routine or message 24.
+      if (!value || (Is("(") && Layout.CodeOf(value) == tcFunction && IsAlwaysBuiltIn(name)))
+        return CallBuiltIn(name, position);
       return value;
     }
     default: break;

@@ -415,6 +415,41 @@ class TDedavICompiler {
   std::map<std::pair<int32_t, int64_t>, TIntermObj*> ElementConstants;   // (code, value) -> element
   std::unordered_map<const TInitofObject*, int64_t> ItemPositions;
 
+  // --- built-in routines (CompilerBuiltIns.cpp) ---
+ public:
+  // Delay_ms, Clock_kHz, Usart_Init, Lcd_Config, ... in any case.
+  static bool IsBuiltInName(const std::string& name);
+  // Every built-in routine's name, in lower case.
+  static const std::vector<std::string>& BuiltInRoutineNames();
+  // The peripheral set-ups, compiled here even where the library declares a routine of the name.
+  static bool IsAlwaysBuiltIn(const std::string& name);
+  // Pins the program chose for library units, by constant name; kept across the units of a
+  // build for the linker, and emptied when a build starts.
+  const std::vector<std::pair<std::string, int64_t>>& LibraryConstants() const { return LibraryConstantValues; }
+  void ClearLibraryConstants() { LibraryConstantValues.clear(); }
+
+ private:
+  // What an argument of a built-in must be: a constant of at least 0, a pin (0 to 7), a
+  // pointer, a register of the device, a baud rate (above 0), or any integral constant.
+  enum class TBuiltInArg { Constant, Pin, Pointer, Register, Baud, Flag };
+  TIntermObj* CallBuiltIn(const std::string& name, int64_t position);
+  TIntermObj* ClockConstant(const std::string& lower);
+  bool ReadBuiltInArguments(const std::vector<TBuiltInArg>& kinds);
+  void EmitBuiltInLine(const std::string& line);
+  TIntermObj* DeviceRegister(const std::string& name) const;
+  bool CallLibraryRoutine(const std::string& name);
+  void SetLibraryConstant(const std::string& name, int64_t value);
+  bool HasLibraryConstant(const std::string& name) const;
+  void UsartInit(const std::string& lower, int64_t position);
+  void PwmInit(const std::string& name, int64_t position);
+  void I2cInit(const std::string& name, const std::string& lower, int64_t position);
+  void SoftUartInit(int64_t position);
+  void PinConfig(const std::string& lower, int64_t position);
+  double ClockMHz() const;
+  std::vector<int64_t> BuiltInArgs;           // integral arguments of the call being read
+  std::vector<TIntermObj*> BuiltInObjects;    // its pointer and register arguments
+  std::vector<std::pair<std::string, int64_t>> LibraryConstantValues;
+
   int OptimizationLevel = 3;
   bool IcdBuild = false;
   bool Aborted = false;

@@ -128,10 +128,7 @@ int TProjectToolchain::Link(const TProjectInfo& project, const std::vector<std::
   Linker.McuInfo = &Map;
   Linker.OnMessage = Messages;
   Linker.OnProgress = Progress;
-  std::vector<std::pair<std::string, int64_t>> constants;
-  for (const auto& [name, object] : FrontEnd.Symbols().LibraryConstants.Entries())
-    if (object) constants.emplace_back(name, object->Value);
-  Linker.SetLinkConstants(constants);
+  Linker.SetLinkConstants(FrontEnd.LibraryConstants());
   Linker.NoContextSave = FrontEnd.CodeGenerator() && FrontEnd.CodeGenerator()->NoContextSave;
   return Linker.Link(units);
 }

@@ -33,7 +33,7 @@ class TProjectToolchain : public IBuildToolchain {
   void RefreshLibraries(const TProjectInfo& project) override;
 
   void SetIcdBuild(bool icd) override;
-  void ClearLibraryConstants() override {}
+  void ClearLibraryConstants() override { FrontEnd.ClearLibraryConstants(); }
   int CompileUnit(const TUnitCompileRequest& request) override;
 
   int Link(const TProjectInfo& project, const std::vector<std::string>& units) override;

@@ -16,9 +16,9 @@ const char kDevicesUsage[] =
     "\n"
     "Writes Defs/<DEVICE>.c and Defs/<DEVICE>.tlk for 14-bit core PIC devices from the device\n"
     "facts of gputils (gpasm on the PATH, headers and linker scripts under DIR, by default\n"
-    "/usr/share/gputils). --all takes every classic PIC16F, PIC16C and PIC12F device; --out\n"
-    "names the folder to write (by default the program folder's Defs); --verbose prints the\n"
-    "choices made for each device.\n";
+    "/usr/share/gputils). --all takes every PIC10, PIC12 and PIC16 device of the classic\n"
+    "14-bit core (35 instructions); list shows them. --out names the folder to write (by default\n"
+    "the program folder's Defs); --verbose prints the choices made for each device.\n";
 
 int DevicesUsageError(const std::string& why) {
   std::fprintf(stderr, "dedavic: %s\n%s", why.c_str(), kDevicesUsage);

@@ -25,6 +25,10 @@ bool CreateNewProject(TProjectInfo& project, const std::string& razPath, const s
     prompt.ShowMessage(TPromptIcon::Error, "No device chosen for the new project.");
     return false;
   }
+  if (!IsPlainDeviceName(Trim(device))) {
+    prompt.ShowMessage(TPromptIcon::Error, InvalidDeviceNameMessage(Trim(device)));
+    return false;
+  }
   if (!std::isfinite(clockMHz) || clockMHz < 0) {
     prompt.ShowMessage(TPromptIcon::Error, "The device clock must be a number of MHz.");
     return false;

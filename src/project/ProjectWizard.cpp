@@ -123,6 +123,10 @@ std::string TProjectWizard::ProjectPath() const { return NormalizedFolder() + Tr
 
 bool TProjectWizard::Confirm(IUserPrompt& prompt) {
   if (!OkEnabled()) return false;
+  if (!CurrentDevice.empty() && !IsPlainDeviceName(CurrentDevice)) {
+    prompt.ShowMessage(TPromptIcon::Error, InvalidDeviceNameMessage(CurrentDevice));
+    return false;
+  }
   Folder = NormalizedFolder();
   if (NameEditable) {
     // The name box filters keys, but a pasted or scripted name is checked here.

@@ -134,6 +134,19 @@ TEST_F(BuildPipelineTest, SuccessfulBuildCompilesLinksWritesAndReportsStatistics
   EXPECT_FALSE(Pipeline.Building);
 }
 
+// A device name that is not plain is never made into a path or a preprocessor argument.
+TEST_F(BuildPipelineTest, DeviceNameThatIsNotPlainStopsTheBuildBeforeAnyFile) {
+  Project.DeviceName = "../../etc/passwd";
+  EXPECT_FALSE(Pipeline.DeviceSetup());
+  EXPECT_EQ(Prompt.Shown.size(), 1u);
+  EXPECT_EQ(Pipeline.BuildProject(), 1);
+  EXPECT_TRUE(Fake.Compiled.empty());
+  EXPECT_FALSE(Logged("link"));
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"1005 Device name \"../../etc/passwd\" is not valid: a device "
+                                                      "name holds only letters and digits, such as P16F877A."}));
+  EXPECT_FALSE(Pipeline.Building);
+}
+
 TEST_F(BuildPipelineTest, StatisticsNeedTheDebugFileOfThisBuild) {
   WriteFileText(Project.DbgFileName, "from the previous build");
   Fake.WriteDebugFile = false;

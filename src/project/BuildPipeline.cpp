@@ -316,6 +316,8 @@ int TBuildPipeline::BuildProject() {
       Report(bmSuccess, mkSuccess,
              std::string("Success") + (Toolchain.MemoryMapInIcdMode() ? " (ICD Build)" : " (Release Build)"));
       ReportStatistics();
+      for (const std::string& hint : ConfigurationHints)
+        if (!hint.empty()) Report(bmConfigurationHint, mkHint, hint);
       if (OnBuildSucceeded) OnBuildSucceeded();
       result = 0;
     }

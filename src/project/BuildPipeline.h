@@ -86,6 +86,10 @@ class TBuildPipeline {
   bool DeviceSetupStale = false;
   std::vector<std::string> LinkUnits;
 
+  // Hints about the configuration words the build writes (WatchdogHint), reported after the
+  // statistics of a successful build; the program fills them from the options it hands the writer.
+  std::vector<std::string> ConfigurationHints;
+
   // Why the last build failed when it failed without a message of its own (a missing device
   // memory map fails the link silently); empty otherwise.
   std::string SilentFailure;

@@ -147,6 +147,17 @@ TEST_F(BuildPipelineTest, DeviceNameThatIsNotPlainStopsTheBuildBeforeAnyFile) {
   EXPECT_FALSE(Pipeline.Building);
 }
 
+TEST_F(BuildPipelineTest, ConfigurationHintsFollowTheStatisticsOfASuccessfulBuild) {
+  Pipeline.ConfigurationHints = {"", "Watchdog timer left on"};
+  EXPECT_EQ(Pipeline.BuildProject(), 0);
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"100 Success (Release Build)", "1006 Watchdog timer left on"}));
+  EXPECT_EQ(Pipeline.Messages.Row(1).Record().Kind, mkHint);
+
+  Fake.UnitErrors["B"] = 1;  // a failed build has other things to say
+  EXPECT_EQ(Pipeline.BuildProject(), 1);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
+}
+
 TEST_F(BuildPipelineTest, StatisticsNeedTheDebugFileOfThisBuild) {
   WriteFileText(Project.DbgFileName, "from the previous build");
   Fake.WriteDebugFile = false;

@@ -142,8 +142,8 @@ std::string WatchdogHint(const TConfigOptionList& options) {
     while (width <= off && width < 0x80000000u) width <<= 1;
     const uint32_t cleared = ~off & (width - 1);
     if ((values[static_cast<size_t>(word)].Value & cleared) == 0) return "";
-    return "Watchdog timer left on: a program that does not clear it (CLRWDT) is reset after about 18 ms. "
-           "Check " + name + " unless the program uses the watchdog.";
+    return "Watchdog timer left on: a program that does not clear it (CLRWDT) is reset after about 18 ms; "
+           "the configuration option " + name + " turns it off.";
   }
   return "";
 }

@@ -92,7 +92,7 @@ TEST(ConfigOptions, WatchdogHintWhenTheWatchdogIsLeftOn) {
     EXPECT_TRUE(list.CheckByName(c.checked).empty());
     const std::string hint = WatchdogHint(list);
     if (*c.hint)
-      EXPECT_NE(hint.find("Check " + std::string(c.hint) + " "), std::string::npos) << hint;
+      EXPECT_NE(hint.find("option " + std::string(c.hint) + " turns it off"), std::string::npos) << hint;
     else
       EXPECT_EQ(hint, "");
   }

@@ -122,6 +122,7 @@ int RunNew(const std::vector<std::string>& words) {
       "exit status: 0 success, 1 failed, 2 usage error (also an option the device does not have)");
   if (std::optional<int> status = ParseCommand(*command, words)) return *status;
 
+  std::erase_if(a.Flags, [](const std::string& f) { return Trim(f).empty(); });  // "--flags A,,B"
   double mhz = 0;
   if (!ParseClockValue(a.Clock, mhz)) return CommandUsageError(*command, "--clock takes a number of MHz, not '" + a.Clock + "'");
   const std::string device = UpperCase(Trim(a.Device));
@@ -172,6 +173,7 @@ int RunNew(const std::vector<std::string>& words) {
                      JoinNames(absent).c_str(), a.Scheme.c_str());
     }
     std::vector<std::string> unknown = options.CheckByName(a.Flags);
+    for (std::string& name : unknown) name = "'" + name + "'";
     if (!unknown.empty())
       return CommandUsageError(*command, device + " has no configuration option " + JoinNames(unknown) +
                                              "; its options: " + JoinNames(options.OptionNames()));

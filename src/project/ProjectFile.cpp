@@ -79,6 +79,10 @@ std::string UnsafeEntry(const TProjectInfo& project) {
         return "the " + std::string(section) + " entry " + Quoted(entry) +
                " leaves its folder: a file name may name folders below the project's, but no \"..\" that climbs "
                "out of them.";
+  // The build writes a unit and a preprocessed text beside every source; only C files are sources.
+  for (const std::string& entry : project.ProjectFiles)
+    if (!SameText(ExtractFileExt(Trim(entry)), ".c"))
+      return "the ProjectFiles entry " + Quoted(entry) + " is not a C source file (.c).";
   return "";
 }
 

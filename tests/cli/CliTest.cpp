@@ -167,8 +167,8 @@ TEST_F(CliTest, NewSetsConfigurationOptionsAndPointsOutAWatchdogLeftOn) {
     int status;
     const char* message;
   } refused[] = {
-      {{"--flags", "_HS_OSC,_WDT_OF"}, 2, "P16F877A has no configuration option _WDT_OF; its options: _LP_OSC,"},
-      {{"--flags", "HS_OSC"}, 2, "no configuration option HS_OSC"},
+      {{"--flags", "_HS_OSC,_WDT_OF"}, 2, "P16F877A has no configuration option '_WDT_OF'; its options: _LP_OSC,"},
+      {{"--flags", "HS_OSC,,_WDT_OFF"}, 2, "no configuration option 'HS_OSC';"},
       {{"--scheme", "Fast"}, 2, "flags.ini has no scheme 'Fast' (its schemes: Crystal)"},
       {{"--device", "P16F999", "--flags", "_HS_OSC"}, 1, "P16F999 has no definition"},
   };

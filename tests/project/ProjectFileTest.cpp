@@ -273,6 +273,9 @@ TEST(ProjectFile, UnsafeNamesAreRefusedWithTheEntryNamed) {
       {"[DeviceName]\nValue=P16F877A\n" + head + "[ObjLibFiles]\nCount=1\nValue0=lib/../../x.tvl\n",
        "ObjLibFiles entry \"lib/../../x.tvl\""},
       {"[DeviceName]\nValue=P16F877A\n" + head + "[PLDFiles]\nCount=1\nValue0=../defs.pld\n", "PLDFiles entry"},
+      {"[DeviceName]\nValue=P16F877A\n[DeviceClock]\nValue=20\n[ProjectFiles]\nCount=2\nValue0=main.c\n"
+       "Value1=/etc/passwd\n",
+       "ProjectFiles entry \"/etc/passwd\" is not a C source file"},
       {"[DeviceName]\nValue=P16F877A\n" + head + "[HeaderFiles]\nCount=1\nValue0=../x.h\n", "HeaderFiles entry"},
       // Folders below the project's, full paths and Windows paths are ordinary.
       {"[DeviceName]\nValue= P16F877A \n" + head +

@@ -92,7 +92,7 @@ bool TProjectWizard::ChooseDevice(const std::string& name) {
   for (size_t i = 0; i < Devices.size(); ++i)
     if (SameText(Devices[i], name)) return ChooseDevice(static_cast<int>(i));
   // A device the list does not hold (no list at all, from the command line) is taken as named.
-  if (Trim(name).empty() || name == kDeviceSeparator) return false;
+  if (!IsPlainDeviceName(Trim(name))) return false;
   DeviceIndex = -1;
   CurrentDevice = UpperCase(Trim(name));
   RebuildOptions();

@@ -2,6 +2,7 @@
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev googletest mcpp gputils gpsim clang libclang-rt-14-dev libbenchmark-dev)
+packages+=(libcli11-dev)  # the command line of dedavic
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

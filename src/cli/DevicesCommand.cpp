@@ -2,83 +2,61 @@
 
 #include <cstdio>
 
+#include "cli/CommandLine.h"
 #include "link/DeviceImporter.h"
 #include "project/Paths.h"
 #include "project/ProgramFolder.h"
 
 namespace dedavi {
-namespace {
-
-const char kDevicesUsage[] =
-    "usage: dedavic devices import [--out DIR] [--gputils DIR] [--verbose] DEVICE...\n"
-    "       dedavic devices import --all [--out DIR] [--gputils DIR] [--verbose]\n"
-    "       dedavic devices list [--gputils DIR]\n"
-    "\n"
-    "Writes Defs/<DEVICE>.c and Defs/<DEVICE>.tlk for 14-bit core PIC devices from the device\n"
-    "facts of gputils (gpasm on the PATH, headers and linker scripts under DIR, by default\n"
-    "/usr/share/gputils). --all takes every classic PIC16F, PIC16C and PIC12F device; --out\n"
-    "names the folder to write (by default the program folder's Defs); --verbose prints the\n"
-    "choices made for each device.\n";
-
-int DevicesUsageError(const std::string& why) {
-  std::fprintf(stderr, "dedavic: %s\n%s", why.c_str(), kDevicesUsage);
-  return 2;
-}
-
-}  // namespace
 
 int RunDevicesCommand(const std::vector<std::string>& args) {
-  if (args.empty()) return DevicesUsageError("devices needs a subcommand");
-  const std::string& sub = args[0];
-  if (sub == "--help" || sub == "help") {
-    std::fputs(kDevicesUsage, stdout);
-    return 0;
-  }
-  if (sub != "import" && sub != "list")
-    return DevicesUsageError("unknown subcommand '" + sub + "'");
-
-  TGputilsLocation where;
   std::string out = ProgramFolder() + "Defs/";
+  std::string gputils;
   bool all = false, verbose = false;
   std::vector<std::string> devices;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--out" || arg == "--gputils") {
-      if (i + 1 >= args.size()) return DevicesUsageError(arg + " needs a folder");
-      const std::string& value = args[++i];
-      if (arg == "--out") {
-        out = value;
-      } else {
-        where.HeaderDir = IncludeTrailingSlash(value) + "header/";
-        where.LinkerDir = IncludeTrailingSlash(value) + "lkr/";
-      }
-    } else if (arg == "--all") {
-      all = true;
-    } else if (arg == "--verbose" || arg == "-v") {
-      verbose = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return DevicesUsageError("unknown option '" + arg + "'");
-    } else {
-      devices.push_back(arg);
-    }
-  }
-  if (sub == "import" && all == !devices.empty())
-    return DevicesUsageError("import takes either device names or --all");
 
+  auto command = MakeCommand("devices", "Device definitions from the device facts of gputils.",
+                             "dedavic devices import|list [options]");
+  command->require_subcommand(1);
+  command->footer(
+      "Writes Defs/<DEVICE>.c and Defs/<DEVICE>.tlk for 14-bit core PIC devices from the device\n"
+      "facts of gputils (gpasm on the PATH, headers and linker scripts under DIR, by default\n"
+      "/usr/share/gputils). --all takes every PIC10, PIC12 and PIC16 device of the classic 14-bit\n"
+      "core (35 instructions); list shows them.");
+  CLI::App* import = AddSubcommand(*command, "import", "write the definition and memory map of devices",
+                                   "dedavic devices import [--out DIR] [--gputils DIR] [--verbose] DEVICE... | --all");
+  import->add_option("devices", devices, "device names (P16F877A, 16f877a, PIC16F877A)")->type_name("DEVICE...");
+  import->add_flag("--all", all, "every device that list shows");
+  import->add_option("--out", out, "the folder to write (by default the program folder's Defs)")->type_name("DIR");
+  import->add_option("--gputils", gputils, "where gputils' header/ and lkr/ folders are")->type_name("DIR");
+  import->add_flag("-v,--verbose", verbose, "print the choices made for each device");
+  CLI::App* list = AddSubcommand(*command, "list", "the devices import --all writes", "dedavic devices list [--gputils DIR]");
+  list->add_option("--gputils", gputils, "where gputils' header/ and lkr/ folders are")->type_name("DIR");
+  if (!args.empty() && !args[0].starts_with("-") && args[0] != "import" && args[0] != "list")
+    return CommandUsageError(*command, "unknown subcommand '" + args[0] + "'");
+  if (std::optional<int> status = ParseCommand(*command, args)) return *status;
+  if (import->parsed() && all == !devices.empty())
+    return CommandUsageError(*import, "import takes either device names or --all");
+
+  TGputilsLocation where;
+  if (!gputils.empty()) {
+    where.HeaderDir = IncludeTrailingSlash(gputils) + "header/";
+    where.LinkerDir = IncludeTrailingSlash(gputils) + "lkr/";
+  }
   TDeviceImporter importer(where);
   std::string error;
   if (!importer.LoadCatalogue(error)) {
     std::fprintf(stderr, "dedavic: %s\n", error.c_str());
-    return 1;
+    return kFailed;
   }
-  if (sub == "list") {
+  if (list->parsed()) {
     for (const std::string& name : importer.ClassicMidRange()) std::printf("%s\n", name.c_str());
-    return 0;
+    return kSuccess;
   }
   if (all) devices = importer.ClassicMidRange();
   if (!DirectoryExists(out)) {
     std::fprintf(stderr, "dedavic: the folder %s does not exist\n", out.c_str());
-    return 1;
+    return kFailed;
   }
   int failed = 0;
   for (const std::string& name : devices) {
@@ -97,7 +75,7 @@ int RunDevicesCommand(const std::vector<std::string>& args) {
       for (const std::string& note : device.Notes) std::printf("  %s\n", note.c_str());
   }
   if (failed) std::fprintf(stderr, "dedavic: %d of %zu devices failed\n", failed, devices.size());
-  return failed ? 1 : 0;
+  return failed ? kFailed : kSuccess;
 }
 
 }  // namespace dedavi

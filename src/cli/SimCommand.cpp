@@ -242,6 +242,11 @@ const char* CommandName(TDebugCommand c) {
 }  // namespace
 
 int RunSimCommand(const std::vector<std::string>& args) {
+  for (const std::string& arg : args)
+    if (arg == "--help" || arg == "-h") {
+      std::printf("usage: dedavic sim PATH.raz [options] [actions]\n%s", kSimUsageText);
+      return kSimStopped;
+    }
   TSimArgs a;
   if (std::optional<int> status = ParseArgs(args, a)) return *status;
 

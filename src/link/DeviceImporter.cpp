@@ -1,6 +1,7 @@
 #include "link/DeviceImporter.h"
 
 #include <map>
+#include <regex>
 #include <set>
 
 #include "link/DeviceLayout.h"
@@ -240,6 +241,26 @@ std::string WriteMemoryMap(const std::string& name, const TDeviceLayout& layout)
   return t;
 }
 
+// The factory oscillator calibration (a RETLW) lives in the last program word of every device
+// with an OSCCAL register. Some linker scripts of gputils leave that word open (the 12C67x, the
+// 16C433); code placed there would overwrite the calibration of a one-time-programmable part.
+void KeepCalibrationWord(const TGpasmProcessor& device, const TDeviceHeader& header,
+                         std::vector<TLinkerBlock>& blocks, std::vector<std::string>& notes) {
+  bool osccal = false;
+  for (const THeaderSymbol& r : header.Registers) osccal = osccal || r.Name == "OSCCAL";
+  const int32_t last = device.ProgramSize - 1;
+  if (!osccal || last <= 0) return;
+  for (const TLinkerBlock& b : blocks)
+    if (b.Kind == "CODEPAGE" && b.Protected && b.Start <= last && last <= b.End) return;
+  for (TLinkerBlock& b : blocks) {
+    if (b.Kind != "CODEPAGE" || b.Protected || b.End != last || b.Start >= last) continue;
+    b.End = last - 1;
+    blocks.push_back({"CODEPAGE", ".oscval", last, last, true});
+    notes.push_back("program word " + Hex(last, 4) + " kept for the oscillator calibration");
+    return;
+  }
+}
+
 }  // namespace
 
 const std::vector<std::string>& Pic16Libraries() {
@@ -258,6 +279,7 @@ bool BuildDeviceFiles(const TGpasmProcessor& device, std::string_view headerText
   }
   TDeviceHeader header = ParseDeviceHeader(headerText);
   std::vector<TLinkerBlock> blocks = ParseLinkerScript(linkerText);
+  KeepCalibrationWord(device, header, blocks, out.Notes);
   TDeviceLayout layout;
   if (!BuildDeviceLayout(device, header, blocks, layout, out.Notes, error) ||
       (out.Definition = WriteDefinition(out.Name, device, header, layout, out.Notes, error))
@@ -291,10 +313,10 @@ const TGpasmProcessor* TDeviceImporter::Find(std::string_view name) const {
 std::vector<std::string> TDeviceImporter::ClassicMidRange() const {
   std::vector<std::string> list;
   for (const TGpasmProcessor& p : devices_) {
+    // The rfPIC parts ("RF675F") are left out: gpasm names no header or linker script for them.
+    static const std::regex family("(10|12|16)(F|LF|HV|C|CE|CR)[0-9].*");
     std::string n = p.ShortName();
-    if (p.Class == "PIC14" &&
-        (n.rfind("16F", 0) == 0 || n.rfind("16C", 0) == 0 || n.rfind("12F", 0) == 0))
-      list.push_back("P" + n);
+    if (p.Class == "PIC14" && std::regex_match(n, family)) list.push_back("P" + n);
   }
   return list;
 }

@@ -47,8 +47,8 @@ class TDeviceImporter {
 
   // A device by any of its names: "P16F877A", "16f877a", "PIC16F877A"; null when unknown.
   const TGpasmProcessor* Find(std::string_view name) const;
-  // Our names ("P16F84A" ...) of the classic mid-range devices: the PIC16F, PIC16C and PIC12F
-  // parts of the 14-bit core with 35 instructions, in gpasm's order.
+  // Our names ("P16F84A" ...) of the classic mid-range devices: every PIC10, PIC12 and PIC16
+  // part of the 14-bit core with 35 instructions (F, LF, HV, C, CE, CR), in gpasm's order.
   std::vector<std::string> ClassicMidRange() const;
 
   bool Import(std::string_view name, TImportedDevice& out, std::string& error) const;

@@ -130,6 +130,10 @@ bool TBuildPipeline::RunDeviceSetup(bool forBuild) {
   Toolchain.ClearDevice();
   if (!Project || Trim(Project->ProjectName).empty()) return false;
   TProjectInfo& project = *Project;
+  if (!IsPlainDeviceName(project.DeviceName)) {
+    Prompt.ShowMessage(TPromptIcon::Warning, InvalidDeviceNameMessage(project.DeviceName));
+    return false;
+  }
   std::string definition = ProgramFile(project, "Defs/" + project.DeviceName + ".c");
   if (!FileExists(definition)) {
     Prompt.ShowMessage(TPromptIcon::Warning, "File '" + project.DeviceName + ".c" + "' was not found");
@@ -273,6 +277,11 @@ int TBuildPipeline::BuildProject() {
   int result = 1;
   int errors = 0;
   ClearMessages();
+  if (!IsPlainDeviceName(project.DeviceName)) {
+    Report(bmInvalidDeviceName, mkError, InvalidDeviceNameMessage(project.DeviceName));
+    Building = false;
+    return 1;
+  }
   try {
     if (project.DeviceClock == 0) {
       Report(bmZeroClock, mkError, "Device clock can not be zero");
@@ -307,6 +316,8 @@ int TBuildPipeline::BuildProject() {
       Report(bmSuccess, mkSuccess,
              std::string("Success") + (Toolchain.MemoryMapInIcdMode() ? " (ICD Build)" : " (Release Build)"));
       ReportStatistics();
+      for (const std::string& hint : ConfigurationHints)
+        if (!hint.empty()) Report(bmConfigurationHint, mkHint, hint);
       if (OnBuildSucceeded) OnBuildSucceeded();
       result = 0;
     }

@@ -30,6 +30,8 @@ enum TBuildMessageNumber : int32_t {
   bmPreprocessorNoOutput = 1002,  // ended without writing the preprocessed file
   bmPreprocessorTimeout = 1003,   // still running at the time limit; it was stopped
   bmBuildStopped = 1004,          // a stage failed in a way it could not report itself
+  bmInvalidDeviceName = 1005,     // not letters and digits: never made into a path or argument
+  bmConfigurationHint = 1006,     // a configuration word the user probably did not mean
 };
 
 // The progress window's state. A window shows it; the build only reports into it.
@@ -83,6 +85,10 @@ class TBuildPipeline {
   bool Compiling = false;
   bool DeviceSetupStale = false;
   std::vector<std::string> LinkUnits;
+
+  // Hints about the configuration words the build writes (WatchdogHint), reported after the
+  // statistics of a successful build; the program fills them from the options it hands the writer.
+  std::vector<std::string> ConfigurationHints;
 
   // Why the last build failed when it failed without a message of its own (a missing device
   // memory map fails the link silently); empty otherwise.

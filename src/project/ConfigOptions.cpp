@@ -42,6 +42,29 @@ void TConfigOptionList::CheckExactly(const std::vector<std::string>& texts) {
     if (!o.IsHeader && std::find(texts.begin(), texts.end(), o.Text) != texts.end()) o.Checked = true;
 }
 
+std::string ConfigLineName(const std::string& text) { return Trim(std::string_view(text).substr(0, text.find('='))); }
+
+std::vector<std::string> TConfigOptionList::CheckByName(const std::vector<std::string>& names) {
+  std::vector<std::string> unknown;
+  for (const std::string& name : names) {
+    bool found = false;
+    for (TConfigOption& o : Entries) {
+      if (o.IsHeader || !SameText(ConfigLineName(o.Text), Trim(name))) continue;
+      o.Checked = true;
+      found = true;
+    }
+    if (!found) unknown.push_back(name);
+  }
+  return unknown;
+}
+
+std::vector<std::string> TConfigOptionList::OptionNames() const {
+  std::vector<std::string> out;
+  for (const TConfigOption& o : Entries)
+    if (!o.IsHeader) out.push_back(ConfigLineName(o.Text));
+  return out;
+}
+
 std::vector<std::string> TConfigOptionList::CheckedOptions() const {
   std::vector<std::string> out;
   for (const TConfigOption& o : Entries)
@@ -91,6 +114,41 @@ TConfigValues TConfigOptionList::ComputeValues() const {
 }
 
 namespace {
+bool IsWatchdogOption(const std::string& name) { return StartsWithText(name, "_WDT"); }
+// "_WDT_OFF", "_WDTE_OFF", "_WDTEN_OFF", "_WDT_OFF_2H": the directive's off setting.
+bool IsWatchdogOff(const std::string& name) {
+  if (!IsWatchdogOption(name)) return false;
+  const std::string upper = UpperCase(name);
+  const size_t off = upper.find("_OFF");
+  return off != std::string::npos && upper.find('_', 1) == off && (off + 4 == upper.size() || upper[off + 4] == '_');
+}
+}  // namespace
+
+std::string WatchdogHint(const TConfigOptionList& options) {
+  for (const TConfigOption& o : options.Options())
+    if (!o.IsHeader && o.Checked && IsWatchdogOption(ConfigLineName(o.Text))) return "";  // the user's choice
+  const TConfigValues values = options.ComputeValues();
+  int word = -1;
+  for (const TConfigOption& o : options.Options()) {
+    if (o.IsHeader) {
+      ++word;
+      continue;
+    }
+    const std::string name = ConfigLineName(o.Text);
+    uint32_t off = 0;
+    if (word < 0 || !IsWatchdogOff(name) || !ParseConfigNumber(o.Text, off)) continue;
+    // The bits the off setting clears, within the width of the word ($3FFB: 14 bits).
+    uint32_t width = 1;
+    while (width <= off && width < 0x80000000u) width <<= 1;
+    const uint32_t cleared = ~off & (width - 1);
+    if ((values[static_cast<size_t>(word)].Value & cleared) == 0) return "";
+    return "Watchdog timer left on: a program that does not clear it (CLRWDT) is reset after about 18 ms; "
+           "the configuration option " + name + " turns it off.";
+  }
+  return "";
+}
+
+namespace {
 void AddFlag(std::vector<std::string>& flags, const std::string& text) {
   if (std::find(flags.begin(), flags.end(), text) == flags.end()) flags.push_back(text);
 }
@@ -134,12 +192,16 @@ bool ApplyBuildType(TProjectInfo& project, TConfigOptionList& options, int32_t b
   return false;
 }
 
-TConfigValues ConfigValuesForProject(TProjectInfo& project, const std::vector<std::string>& lines) {
+TConfigOptionList ConfigOptionsForProject(TProjectInfo& project, const std::vector<std::string>& lines) {
   TConfigOptionList options;
   options.Rebuild(lines);
   options.CheckFlags(project.DeviceFlags);
   ApplyBuildType(project, options, project.BuildType);
-  return options.ComputeValues();
+  return options;
+}
+
+TConfigValues ConfigValuesForProject(TProjectInfo& project, const std::vector<std::string>& lines) {
+  return ConfigOptionsForProject(project, lines).ComputeValues();
 }
 
 }  // namespace dedavi

@@ -48,6 +48,11 @@ class TConfigOptionList {
   void CheckFlags(const std::vector<std::string>& flags);
   // Checks the options found by exact text, after unchecking all (a flag scheme).
   void CheckExactly(const std::vector<std::string>& texts);
+  // Checks the options named in `names` ("_HS_OSC", compared without case, as a C name is);
+  // returns the names that no option of the list has.
+  std::vector<std::string> CheckByName(const std::vector<std::string>& names);
+  // The names of the options, in list order ("_HS_OSC" of "_HS_OSC = $3FFE").
+  std::vector<std::string> OptionNames() const;
   // The checked options' texts, in list order.
   std::vector<std::string> CheckedOptions() const;
 
@@ -65,6 +70,15 @@ class TConfigOptionList {
   std::vector<TConfigOption> Entries;
 };
 
+// The name of an option or header line: its text before "=", trimmed.
+std::string ConfigLineName(const std::string& text);
+
+// The watchdog timer runs unless a configuration option turns it off, and a program that does
+// not clear it is reset after a few milliseconds, which a new user takes for a crash. The hint
+// for that case: when the checked options leave the watchdog on and none of them is a watchdog
+// option the user chose, the text names the option that turns it off; otherwise "".
+std::string WatchdogHint(const TConfigOptionList& options);
+
 // The configuration number of a line: the text from its first "$" to its end, "$" meaning
 // hexadecimal. False when there is none or it does not fit 32 bits.
 bool ParseConfigNumber(const std::string& line, uint32_t& value);
@@ -78,5 +92,7 @@ bool ApplyBuildType(TProjectInfo& project, TConfigOptionList& options, int32_t b
 // wizard: the options of `lines` checked from DeviceFlags, the project's build type applied
 // (which may add or drop debug options in DeviceFlags).
 TConfigValues ConfigValuesForProject(TProjectInfo& project, const std::vector<std::string>& lines);
+// The option list behind those values.
+TConfigOptionList ConfigOptionsForProject(TProjectInfo& project, const std::vector<std::string>& lines);
 
 }  // namespace dedavi

@@ -66,6 +66,25 @@ std::string IncludeTrailingSlash(std::string_view dir) {
   return r;
 }
 
+bool StaysInsideFolder(std::string_view relative) {
+  std::string p = ToLocalPath(relative);
+  if (IsAbsolutePath(p)) return false;
+  int depth = 0;
+  for (size_t i = 0; i <= p.size();) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    std::string_view part = std::string_view(p).substr(i, j - i);
+    i = j + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (--depth < 0) return false;
+    } else {
+      ++depth;
+    }
+  }
+  return true;
+}
+
 std::string ExcludeTrailingSlash(std::string_view dir) {
   std::string r(dir);
   while (r.size() > 1 && (r.back() == '/' || r.back() == '\\')) r.pop_back();

@@ -21,6 +21,9 @@ std::string ExtractFileExt(std::string_view path);        // "a/b/c.x" -> ".x"
 std::string ChangeFileExt(std::string_view path, std::string_view ext);  // ext with its "."
 std::string FileNameWithoutExt(std::string_view path);    // "a/b/c.x" -> "c"
 std::string IncludeTrailingSlash(std::string_view dir);
+// A relative path that stays inside the folder it is taken from: no ".." climbs above it
+// ("src/a.c" and "src/../a.c" do, "../a.c" does not). False for an absolute path.
+bool StaysInsideFolder(std::string_view relative);
 std::string ExcludeTrailingSlash(std::string_view dir);
 
 // The existing file or folder whose name matches `path` without regard to case, component by

@@ -82,8 +82,10 @@ std::vector<std::string> PreprocessorArguments(const std::string& program, const
   }
   args.push_back("-I2");
   args.push_back("-Q");
-  args.push_back(source);
-  args.push_back(output);
+  // A file name that begins with "-" must not pass for an option.
+  auto operand = [](const std::string& path) { return path.starts_with("-") ? "./" + path : path; };
+  args.push_back(operand(source));
+  args.push_back(operand(output));
   return args;
 }
 

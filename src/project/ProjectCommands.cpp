@@ -13,7 +13,8 @@
 namespace dedavi {
 
 bool CreateNewProject(TProjectInfo& project, const std::string& razPath, const std::string& device,
-                      double clockMHz, const std::string& appDir, IUserPrompt& prompt) {
+                      double clockMHz, const std::string& appDir, IUserPrompt& prompt,
+                      const std::vector<std::string>& deviceFlags) {
   std::string local = AbsoluteLocalPath(razPath);
   std::string name = FileNameWithoutExt(local);
   std::string folder = ExtractFilePath(local);
@@ -23,6 +24,10 @@ bool CreateNewProject(TProjectInfo& project, const std::string& razPath, const s
   }
   if (Trim(device).empty()) {
     prompt.ShowMessage(TPromptIcon::Error, "No device chosen for the new project.");
+    return false;
+  }
+  if (!IsPlainDeviceName(Trim(device))) {
+    prompt.ShowMessage(TPromptIcon::Error, InvalidDeviceNameMessage(Trim(device)));
     return false;
   }
   if (!std::isfinite(clockMHz) || clockMHz < 0) {
@@ -53,6 +58,7 @@ bool CreateNewProject(TProjectInfo& project, const std::string& razPath, const s
   fresh.ProjectFiles.push_back(name + ".c");
   // Set at once, so that the new project counts as open (close, build) without reopening it.
   fresh.MainUnit = name + ".c";
+  fresh.DeviceFlags = deviceFlags;
   fresh.Modified = true;
   project = std::move(fresh);
   return WriteProjectFile(project, prompt);

@@ -15,9 +15,11 @@
 namespace dedavi {
 
 // The new-project flow without windows: creates folder/name.raz and folder/name.c (when missing).
-// Sets MainUnit to name.c (the project counts as open at once); checks the name and the clock.
+// Sets MainUnit to name.c (the project counts as open at once); checks the name, the device name
+// and the clock. `deviceFlags` are the checked configuration options, as the option list shows them.
 bool CreateNewProject(TProjectInfo& project, const std::string& razPath, const std::string& device,
-                      double clockMHz, const std::string& appDir, IUserPrompt& prompt);
+                      double clockMHz, const std::string& appDir, IUserPrompt& prompt,
+                      const std::vector<std::string>& deviceFlags = {});
 
 // The main window's side of the project commands. Every operation has a do-nothing default, so a
 // front end without windows overrides only what it has.

@@ -59,6 +59,33 @@ std::string LegacySourceName(std::string_view value) {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// A project file comes from outside, and its device name and file names become paths and
+// arguments: why the project cannot be used as it stands, or "" when it can.
+std::string UnsafeEntry(const TProjectInfo& project) {
+  if (!IsPlainDeviceName(project.DeviceName)) return InvalidDeviceNameMessage(project.DeviceName);
+  auto escapes = [](const std::string& entry) {
+    std::string e = Trim(entry);
+    return !e.empty() && !IsAbsolutePath(e) && !StaysInsideFolder(e);
+  };
+  const std::vector<std::string> mainUnit{project.MainUnit};
+  const std::pair<const char*, const std::vector<std::string>*> lists[] = {
+      {"MainUnit", &mainUnit},           {"ProjectFiles", &project.ProjectFiles},
+      {"HeaderFiles", &project.HeaderFiles}, {"ObjLibFiles", &project.ObjLibFiles},
+      {"PLDFiles", &project.PLDFiles},
+  };
+  for (const auto& [section, list] : lists)
+    for (const std::string& entry : *list)
+      if (escapes(entry))
+        return "the " + std::string(section) + " entry " + Quoted(entry) +
+               " leaves its folder: a file name may name folders below the project's, but no \"..\" that climbs "
+               "out of them.";
+  // The build writes a unit and a preprocessed text beside every source; only C files are sources.
+  for (const std::string& entry : project.ProjectFiles)
+    if (!SameText(ExtractFileExt(Trim(entry)), ".c"))
+      return "the ProjectFiles entry " + Quoted(entry) + " is not a C source file (.c).";
+  return "";
+}
+
 }  // namespace
 
 std::string AbsoluteLocalPath(const std::string& path) {
@@ -136,7 +163,7 @@ bool ReadProjectFile(TProjectInfo& project, const std::string& path, const std::
 
   std::string device = ini.ReadString("DeviceName", "Value");
   if (Trim(device).empty()) device = ini.ReadString("PROJECT_SECTION_DEVICE", "PROJECT_SECTION_DEVICE", "16F877A");
-  project.DeviceName = device;
+  project.DeviceName = Trim(device);
   SetDefaultSearchPath(project);
 
   std::string clock = ini.ReadString("DeviceClock", "Value");
@@ -168,6 +195,12 @@ bool ReadProjectFile(TProjectInfo& project, const std::string& path, const std::
     AppendUnlessPresent(project.IncludePath, folder);
 
   project.Modified = false;
+  // What was read stays in `project` (nothing is lost), but the caller must not build it.
+  if (std::string why = UnsafeEntry(project); !why.empty()) {
+    why[0] = LowerCase(why.substr(0, 1))[0];
+    prompt.ShowMessage(TPromptIcon::Error, "Error opening " + Quoted(path) + ": " + why);
+    return false;
+  }
   if (damaged) return fail();
   return true;
 }

@@ -5,6 +5,19 @@
 
 namespace dedavi {
 
+bool IsPlainDeviceName(std::string_view name) {
+  // Long enough for every real name, short enough for a file name on any system.
+  if (name.empty() || name.size() > 40) return false;
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+std::string InvalidDeviceNameMessage(std::string_view name) {
+  return "Device name \"" + std::string(name) + "\" is not valid: a device name holds only letters and digits, " +
+         "such as P16F877A.";
+}
+
 void TProjectInfo::SetDeviceClock(double mhz) {
   if (mhz != DeviceClock) Modified = true;
   DeviceClock = mhz;
@@ -42,6 +55,8 @@ std::string TProjectInfo::SearchFolder(const std::string& folder) const {
 
 std::string TProjectInfo::Locate(const std::string& name) const {
   if (name.empty()) return "";
+  // "../../etc/passwd" would otherwise be found through the first folder, Defs/.
+  if (!IsAbsolutePath(name) && !StaysInsideFolder(name)) return "";
   for (const std::string& folder : SearchPath) {
     if (folder.empty()) continue;
     std::string dir = SearchFolder(folder);

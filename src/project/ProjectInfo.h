@@ -4,11 +4,19 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dedavi {
 
 enum TBuildType : int32_t { btRelease = 0, btIcdDebug = 1 };
+
+// A device name names the files Defs/<name>.c and .tlk and becomes the preprocessor definition
+// <name>=1, so it is letters and digits only ("P16F877A"); anything else from a project file is
+// refused rather than turned into a path or an argument.
+bool IsPlainDeviceName(std::string_view name);
+// The message for a name that is not plain.
+std::string InvalidDeviceNameMessage(std::string_view name);
 
 class TProjectInfo {
  public:
@@ -43,7 +51,7 @@ class TProjectInfo {
   // The first SearchPath folder + name that exists on disk (names compared without case), or "".
   // Relative search folders count from ProjectDir; Windows folders (drive letters, shares) are
   // skipped. A full path that is not found that way is tried as it stands, and a Windows full
-  // path by its file name.
+  // path by its file name. A relative name whose ".." climbs out of the folder is found nowhere.
   std::string Locate(const std::string& name) const;
   // A SearchPath entry as a local folder ("" for a folder of another machine).
   std::string SearchFolder(const std::string& folder) const;

@@ -92,7 +92,7 @@ bool TProjectWizard::ChooseDevice(const std::string& name) {
   for (size_t i = 0; i < Devices.size(); ++i)
     if (SameText(Devices[i], name)) return ChooseDevice(static_cast<int>(i));
   // A device the list does not hold (no list at all, from the command line) is taken as named.
-  if (Trim(name).empty() || name == kDeviceSeparator) return false;
+  if (!IsPlainDeviceName(Trim(name))) return false;
   DeviceIndex = -1;
   CurrentDevice = UpperCase(Trim(name));
   RebuildOptions();
@@ -123,6 +123,10 @@ std::string TProjectWizard::ProjectPath() const { return NormalizedFolder() + Tr
 
 bool TProjectWizard::Confirm(IUserPrompt& prompt) {
   if (!OkEnabled()) return false;
+  if (!CurrentDevice.empty() && !IsPlainDeviceName(CurrentDevice)) {
+    prompt.ShowMessage(TPromptIcon::Error, InvalidDeviceNameMessage(CurrentDevice));
+    return false;
+  }
   Folder = NormalizedFolder();
   if (NameEditable) {
     // The name box filters keys, but a pasted or scripted name is checked here.

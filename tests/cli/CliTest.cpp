@@ -58,15 +58,130 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"build"},
       {"build", "a.raz", "b.raz"},
       {"build", "a.raz", "--release"},
+      {"new", "x.raz", "--device", "../../etc/passwd", "--clock", "20"},
+      {"new", "x.raz", "--device", "P16F877A", "--clock", "20", "--flags"},
+      {"devices"},
+      {"devices", "frob"},
+      {"devices", "import"},
+      {"devices", "import", "P16F84A", "--all"},
   };
   for (const auto& args : cases) {
     TCliRun r = Run(args);
     EXPECT_EQ(r.Status, 2) << ::testing::PrintToString(args);
     EXPECT_NE(r.Output.find("usage: dedavic"), std::string::npos) << r.Output;
   }
+  EXPECT_FALSE(std::filesystem::exists("x.raz"));
   TCliRun help = Run({"--help"});
   EXPECT_EQ(help.Status, 0);
   EXPECT_NE(help.Output.find("build PATH.raz [--icd]"), std::string::npos);
+}
+
+// Every command answers --help with its own usage, whatever else the line holds.
+TEST_F(CliTest, EveryCommandAnswersHelpWithItsUsage) {
+  const struct {
+    std::vector<std::string> args;
+    const char* usage;
+  } cases[] = {
+      {{"new", "--help"}, "usage: dedavic new PATH.raz --device NAME --clock MHZ [--flags OPT,...]"},
+      {{"new", "x.raz", "--device", "P16F877A", "-h"}, "usage: dedavic new PATH.raz"},
+      {{"build", "--help"}, "usage: dedavic build PATH.raz [--icd] [--mir]"},
+      {{"build", "a.raz", "--icd", "--help"}, "usage: dedavic build PATH.raz"},
+      {{"sim", "--help"}, "usage: dedavic sim PATH.raz [options] [actions]"},
+      {{"sim", "a.raz", "--run", "--help"}, "3 cycle limit reached"},
+      {{"devices", "--help"}, "usage: dedavic devices import|list"},
+      {{"devices", "import", "--help"}, "usage: dedavic devices import [--out DIR]"},
+      {{"devices", "list", "--help"}, "usage: dedavic devices list"},
+      {{"help", "build"}, "usage: dedavic build PATH.raz"},
+      {{"help"}, "usage: dedavic <command>"},
+  };
+  for (const auto& c : cases) {
+    TCliRun r = Run(c.args);
+    EXPECT_EQ(r.Status, 0) << ::testing::PrintToString(c.args) << r.Output;
+    EXPECT_NE(r.Output.find(c.usage), std::string::npos) << ::testing::PrintToString(c.args) << r.Output;
+    EXPECT_EQ(r.Output.find("dedavic: "), std::string::npos) << r.Output;  // no complaint
+  }
+  EXPECT_FALSE(std::filesystem::exists("x.c"));
+}
+
+// A project file is outside input: its device name and file names must not reach the disk or
+// the preprocessor as paths or options they were not meant to be.
+TEST_F(CliTest, BuildRefusesProjectFilesThatPointOutsideTheirFolders) {
+  Home = DEDAVI_PROGRAM_DIR;
+  Dir.Write("proj/Main.c", "void main(void) {}\n");
+  const std::string rest = "[DeviceClock]\nValue=20\n[ProjectFiles]\nCount=1\nValue0=";
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {"[DeviceName]\nValue=../../etc/passwd\n" + rest + "Main.c\n", "device name \"../../etc/passwd\" is not valid"},
+      {"[DeviceName]\nValue=P16F877A -DX=1\n" + rest + "Main.c\n", "\"P16F877A -DX=1\" is not valid"},
+      {"[DeviceName]\nValue=P16F877A\n" + rest + "../../../../../etc/passwd\n",
+       "entry \"../../../../../etc/passwd\" leaves its folder"},
+      {"[DeviceName]\nValue=P16F877A\n" + rest + "Main.c\n[PLDFiles]\nCount=1\nValue0=..\\x.pld\n", "PLDFiles entry"},
+  };
+  for (const auto& c : cases) {
+    Dir.Write("proj/Bad.raz", c.text);
+    TCliRun r = Run({"build", Dir.Root + "proj/Bad.raz"});
+    EXPECT_EQ(r.Status, 1) << r.Output;
+    EXPECT_NE(r.Output.find(c.message), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("preprocessor"), std::string::npos) << r.Output;
+    EXPECT_FALSE(std::filesystem::exists(Dir.Root + "proj/Main.tvl"));
+  }
+}
+
+// --flags and --scheme are checked against the device's own options; the project keeps them as
+// the option list shows them, and the configuration word follows. A watchdog left on is
+// pointed out by new and by build.
+TEST_F(CliTest, NewSetsConfigurationOptionsAndPointsOutAWatchdogLeftOn) {
+  Home = DEDAVI_PROGRAM_DIR;
+  Dir.Write("user/flags.ini", "[Crystal]\nCount=2\nvalue0=_HS_OSC = $3FFE\nvalue1=_XINST_OFF = $FFBF\n");
+  const std::string program = "char x;\nvoid main(void)\n{\n  while (1) x++;\n}\n";
+
+  TCliRun chosen = Run({"new", Dir.Root + "a/A.raz", "--device", "p16f877a", "--clock", "20", "--scheme", "crystal",
+                        "--flags", "_wdt_off,_PWRTE_ON", "--flags", "_LVP_OFF"});
+  ASSERT_EQ(chosen.Status, 0) << chosen.Output;
+  EXPECT_NE(chosen.Output.find("_XINST_OFF"), std::string::npos) << "the scheme's option the device lacks is named\n"
+                                                                  << chosen.Output;
+  EXPECT_EQ(chosen.Output.find("Watchdog"), std::string::npos) << chosen.Output;
+  EXPECT_NE(TBuildTestFolder::Read(Dir.Root + "a/A.raz")
+                .find("[DeviceFlags]\nCount=4\nValue0=_HS_OSC = $3FFE\nValue1=_WDT_OFF = $3FFB\n"
+                      "Value2=_PWRTE_ON = $3FF7\nValue3=_LVP_OFF = $3F7F\n"),
+            std::string::npos)
+      << TBuildTestFolder::Read(Dir.Root + "a/A.raz");
+  Dir.Write("a/A.c", program);
+  TCliRun built = Run({"build", Dir.Root + "a/A.raz"});
+  ASSERT_EQ(built.Status, 0) << built.Output;
+  EXPECT_EQ(built.Output.find("\t1006\t"), std::string::npos) << built.Output;
+  EXPECT_NE(TBuildTestFolder::Read(Dir.Root + "a/A.hex").find(":02400E00723FFF"), std::string::npos);
+
+  TCliRun plain = Run({"new", Dir.Root + "b/B.raz", "--device", "P16F877A", "--clock", "4"});
+  ASSERT_EQ(plain.Status, 0) << plain.Output;
+  EXPECT_NE(plain.Output.find("hint: Watchdog timer left on"), std::string::npos) << plain.Output;
+  EXPECT_NE(plain.Output.find("_WDT_OFF turns it off"), std::string::npos) << plain.Output;
+  Dir.Write("b/B.c", program);
+  built = Run({"build", Dir.Root + "b/B.raz"});
+  ASSERT_EQ(built.Status, 0) << built.Output;
+  EXPECT_NE(built.Output.find("hint\t0:0\t1006\tWatchdog timer left on"), std::string::npos) << built.Output;
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } refused[] = {
+      {{"--flags", "_HS_OSC,_WDT_OF"}, 2, "P16F877A has no configuration option '_WDT_OF'; its options: _LP_OSC,"},
+      {{"--flags", "HS_OSC,,_WDT_OFF"}, 2, "no configuration option 'HS_OSC';"},
+      {{"--scheme", "Fast"}, 2, "flags.ini has no scheme 'Fast' (its schemes: Crystal)"},
+      {{"--device", "P16F999", "--flags", "_HS_OSC"}, 1, "P16F999 has no definition"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args = {"new", Dir.Root + "c/C.raz", "--clock", "20"};
+    if (c.args[0] != "--device") args.insert(args.end(), {"--device", "P16F877A"});
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    TCliRun r = Run(args);
+    EXPECT_EQ(r.Status, c.status) << r.Output;
+    EXPECT_NE(r.Output.find(c.message), std::string::npos) << r.Output;
+    EXPECT_FALSE(std::filesystem::exists(Dir.Root + "c/C.raz"));
+    EXPECT_FALSE(std::filesystem::exists(Dir.Root + "c/C.c"));
+  }
 }
 
 TEST_F(CliTest, NewThenBuildPrintsOneTabSeparatedLinePerMessage) {

@@ -265,7 +265,51 @@ TEST(DeviceImporter, RefusesOtherCoresAndUnknownNames) {
   EXPECT_NE(error.find("unknown device"), std::string::npos);
   EXPECT_FALSE(BuildDeviceFiles(ParseGpasmProperties(kGpasm)[1], kHeader, kLinker, out, error));
   EXPECT_NE(error.find("not a 14-bit core"), std::string::npos);
-  EXPECT_TRUE(importer.ClassicMidRange().empty());  // "16X99" is neither 16F, 16C nor 12F
+  EXPECT_TRUE(importer.ClassicMidRange().empty());  // "16X99" is of no family we know
+}
+
+TEST(DeviceImporter, ClassicMidRangeTakesEveryFamilyOfTheCore) {
+  std::string one = std::string(kGpasm).substr(0, std::string(kGpasm).find("\n\nNames"));
+  std::string catalogue;
+  for (const char* name : {"16f84a", "16lf727", "16hv616", "12hv752", "12c671", "12ce674", "16cr83",
+                           "10f320", "10lf322", "rf675f", "16x99"}) {
+    std::string block = one;
+    block.replace(0, block.find('\n'), std::string("Names          : ") + name);
+    catalogue += block + "\n\n";
+  }
+  catalogue += "Names          : pic16f1829, p16f1829, 16f1829\nClass          : PIC14E\n";
+  TDeviceImporter importer;
+  importer.SetCatalogue(catalogue);
+  std::vector<std::string> want = {"P16F84A", "P16LF727", "P16HV616", "P12HV752", "P12C671",
+                                   "P12CE674", "P16CR83", "P10F320",  "P10LF322"};
+  EXPECT_EQ(importer.ClassicMidRange(), want);
+}
+
+// The last program word of a device with OSCCAL holds its factory calibration; a linker script
+// that leaves it open does not make it code space.
+TEST(DeviceImporter, CalibrationWordStaysOutOfCodeSpace) {
+  TGpasmProcessor p = ParseGpasmProperties(kGpasm)[0];
+  std::string header = kHeader;
+  header.insert(header.find("TXSTA"), "OSCCAL           EQU  H'008F'\n");
+  struct Case {
+    std::string header, linker;
+    int32_t lastCode;
+  } cases[] = {
+      {kHeader, kLinker, 0xFFF},   // no calibration register
+      {header, kLinker, 0xFFE},    // the script leaves the word open
+      {header, std::string(kLinker).replace(std::string(kLinker).find("END=0xFFF"), 9, "END=0xFFE") +
+                   "CODEPAGE   NAME=.oscval    START=0xFFF             END=0xFFF          PROTECTED\n",
+       0xFFE},                     // the script keeps it already
+  };
+  for (const Case& c : cases) {
+    TImportedDevice out;
+    std::string error;
+    ASSERT_TRUE(BuildDeviceFiles(p, c.header, c.linker, out, error)) << error;
+    TMcuInfo map;
+    map.LoadFromText(out.MemoryMap);
+    ASSERT_FALSE(map.Pages.empty());
+    EXPECT_EQ(map.Pages.back().Last, c.lastCode) << out.MemoryMap;
+  }
 }
 
 TEST(DeviceImporter, MalformedFactsFailWithAMessage) {

@@ -134,6 +134,30 @@ TEST_F(BuildPipelineTest, SuccessfulBuildCompilesLinksWritesAndReportsStatistics
   EXPECT_FALSE(Pipeline.Building);
 }
 
+// A device name that is not plain is never made into a path or a preprocessor argument.
+TEST_F(BuildPipelineTest, DeviceNameThatIsNotPlainStopsTheBuildBeforeAnyFile) {
+  Project.DeviceName = "../../etc/passwd";
+  EXPECT_FALSE(Pipeline.DeviceSetup());
+  EXPECT_EQ(Prompt.Shown.size(), 1u);
+  EXPECT_EQ(Pipeline.BuildProject(), 1);
+  EXPECT_TRUE(Fake.Compiled.empty());
+  EXPECT_FALSE(Logged("link"));
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"1005 Device name \"../../etc/passwd\" is not valid: a device "
+                                                      "name holds only letters and digits, such as P16F877A."}));
+  EXPECT_FALSE(Pipeline.Building);
+}
+
+TEST_F(BuildPipelineTest, ConfigurationHintsFollowTheStatisticsOfASuccessfulBuild) {
+  Pipeline.ConfigurationHints = {"", "Watchdog timer left on"};
+  EXPECT_EQ(Pipeline.BuildProject(), 0);
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"100 Success (Release Build)", "1006 Watchdog timer left on"}));
+  EXPECT_EQ(Pipeline.Messages.Row(1).Record().Kind, mkHint);
+
+  Fake.UnitErrors["B"] = 1;  // a failed build has other things to say
+  EXPECT_EQ(Pipeline.BuildProject(), 1);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
+}
+
 TEST_F(BuildPipelineTest, StatisticsNeedTheDebugFileOfThisBuild) {
   WriteFileText(Project.DbgFileName, "from the previous build");
   Fake.WriteDebugFile = false;

@@ -53,6 +53,51 @@ TEST(ConfigOptions, EntriesAndCheckingRules) {
   EXPECT_TRUE(list.CheckedOptions().empty());
 }
 
+// "--flags" names options as a C program would: without the value, in any case.
+TEST(ConfigOptions, CheckByNameReportsNamesTheDeviceLacks) {
+  TConfigOptionList list = Sample();
+  EXPECT_EQ(list.CheckByName({"_hs_osc_1h", " _WDT_OFF_1H ", "_HS_OSC", "CONFIG1L", "_WDT_OFF_1H=$FFFE"}),
+            (Strings{"_HS_OSC", "CONFIG1L", "_WDT_OFF_1H=$FFFE"}));  // no prefixes, headers or values
+  EXPECT_EQ(list.CheckedOptions(), (Strings{"_HS_OSC_1H=$FFF2", "_WDT_OFF_1H=$FFFE"}));
+  EXPECT_EQ(list.OptionNames().front(), "_ORPHAN");
+  EXPECT_EQ(list.OptionNames().size(), kLines.size() - 3);
+}
+
+// The classic mid-range word and its watchdog bit 2 ($3FFB clears it).
+TEST(ConfigOptions, WatchdogHintWhenTheWatchdogIsLeftOn) {
+  const Strings mid = {"_CONFIG = $2007", "\t_HS_OSC = $3FFE", "\t_WDT_OFF = $3FFB", "\t_WDT_ON = $3FFF",
+                       "\t_BOTH = $3FF3", "\t_PWRTE_ON = $3FF7"};
+  const Strings twoBits = {"_CONFIG = $2007", "\t_WDTE_OFF = $3FE7", "\t_WDTE_SWDTEN = $3FEF",
+                           "\t_WDTE_ON = $3FFF"};
+  struct Case {
+    const char* name;
+    Strings lines;
+    Strings checked;
+    const char* hint;  // the option the hint names; "" for no hint
+  } cases[] = {
+      {"nothing checked", mid, {}, "_WDT_OFF"},
+      {"other options only", mid, {"_HS_OSC", "_PWRTE_ON"}, "_WDT_OFF"},
+      {"off", mid, {"_HS_OSC", "_WDT_OFF"}, ""},
+      {"on by choice", mid, {"_WDT_ON"}, ""},
+      {"another option clears the bit as well", mid, {"_BOTH"}, ""},
+      {"a two-bit field", twoBits, {}, "_WDTE_OFF"},
+      {"a two-bit field, off", twoBits, {"_WDTE_OFF"}, ""},
+      {"no watchdog option", {"_CONFIG = $2007", "\t_HS_OSC = $3FFE"}, {}, ""},
+      {"PIC18 byte", {"CONFIG2H = $300003", "\t_WDT_OFF_2H = $FE", "\t_WDT_ON_2H = $FF"}, {}, "_WDT_OFF_2H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TConfigOptionList list;
+    list.Rebuild(c.lines);
+    EXPECT_TRUE(list.CheckByName(c.checked).empty());
+    const std::string hint = WatchdogHint(list);
+    if (*c.hint)
+      EXPECT_NE(hint.find("option " + std::string(c.hint) + " turns it off"), std::string::npos) << hint;
+    else
+      EXPECT_EQ(hint, "");
+  }
+}
+
 TEST(ConfigOptions, ValuesAreTheAndOfCheckedOptionsPerRegister) {
   TConfigOptionList list = Sample();
   EXPECT_EQ(list.ComputeValues(), (TConfigValues{{"CONFIG1L", 0x300000, 0xFFFFFFFF},

@@ -60,6 +60,10 @@ TEST(Preprocessor, ArgumentVectorKeepsTheHostOutAndEndsWithSourceAndOutput) {
   std::vector<std::string> tail(args.begin() + device + 3, args.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"-I", p.AppDir + "include", "-I", "/opt/inc", "-I",
                                             p.ProjectDir + "sub/headers", "-I2", "-Q", "/w/Main.c", "/w/Main.cp"}));
+
+  // A relative file name that begins with "-" stays a file name.
+  args = PreprocessorArguments("mcpp", p, "-o.c", "-o.cp");
+  EXPECT_EQ(std::vector<std::string>(args.end() - 2, args.end()), (std::vector<std::string>{"./-o.c", "./-o.cp"}));
 }
 
 class PreprocessorRun : public ::testing::Test {

@@ -255,6 +255,55 @@ TEST(ProjectFile, DamagedFilesAreReportedAndKeepWhatWasRead) {
   }
 }
 
+// The device name and the file names become paths and preprocessor arguments: a file that
+// makes them point elsewhere is refused with the entry named, and what was read is kept.
+TEST(ProjectFile, UnsafeNamesAreRefusedWithTheEntryNamed) {
+  const std::string head = "[DeviceClock]\nValue=20\n[ProjectFiles]\nCount=1\nValue0=main.c\n";
+  struct Case {
+    std::string text;
+    const char* named;  // empty: the file is fine
+  } cases[] = {
+      {"[DeviceName]\nValue=../../etc/passwd\n" + head, "Device name \"../../etc/passwd\" is not valid"},
+      {"[DeviceName]\nValue=P16F877A -DEVIL\n" + head, "\"P16F877A -DEVIL\" is not valid"},
+      {"[DeviceName]\nValue=P16F877A.c\n" + head, "\"P16F877A.c\" is not valid"},
+      {"[DeviceName]\nValue=P16F877A\n[MainUnit]\nValue=..\\..\\x.c\n" + head, "MainUnit entry \"..\\..\\x.c\""},
+      {"[DeviceName]\nValue=P16F877A\n[DeviceClock]\nValue=20\n[ProjectFiles]\nCount=2\nValue0=main.c\n"
+       "Value1=../../etc/passwd\n",
+       "ProjectFiles entry \"../../etc/passwd\""},
+      {"[DeviceName]\nValue=P16F877A\n" + head + "[ObjLibFiles]\nCount=1\nValue0=lib/../../x.tvl\n",
+       "ObjLibFiles entry \"lib/../../x.tvl\""},
+      {"[DeviceName]\nValue=P16F877A\n" + head + "[PLDFiles]\nCount=1\nValue0=../defs.pld\n", "PLDFiles entry"},
+      {"[DeviceName]\nValue=P16F877A\n[DeviceClock]\nValue=20\n[ProjectFiles]\nCount=2\nValue0=main.c\n"
+       "Value1=/etc/passwd\n",
+       "ProjectFiles entry \"/etc/passwd\" is not a C source file"},
+      {"[DeviceName]\nValue=P16F877A\n" + head + "[HeaderFiles]\nCount=1\nValue0=../x.h\n", "HeaderFiles entry"},
+      // Folders below the project's, full paths and Windows paths are ordinary.
+      {"[DeviceName]\nValue= P16F877A \n" + head +
+           "[ObjLibFiles]\nCount=2\nValue0=lib/../lib/x.tvl\nValue1=/usr/lib/y.tvl\n"
+           "[HeaderFiles]\nCount=1\nValue0=C:\\Work\\x.h\n[PLDFiles]\nCount=1\nValue0=src\\defs.pld\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    TDefaultAnswerPrompt prompt;
+    std::string path = dir.Write("p.raz", c.text);
+    TProjectInfo r;
+    bool ok = ReadProjectFile(r, path, "/app/", prompt);
+    if (std::string(c.named).empty()) {
+      EXPECT_TRUE(ok);
+      EXPECT_TRUE(prompt.Shown.empty());
+      EXPECT_EQ(r.DeviceName, "P16F877A");
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(prompt.Shown.size(), 1u);
+    EXPECT_EQ(prompt.Shown[0].rfind("Error opening \"" + path + "\": ", 0), 0u) << prompt.Shown[0];
+    EXPECT_NE(LowerCase(prompt.Shown[0]).find(LowerCase(c.named)), std::string::npos) << prompt.Shown[0];
+    EXPECT_EQ(r.ProjectFiles.front(), "main.c");  // read to the end all the same
+  }
+}
+
 TEST(ProjectFile, WriteFailureIsReportedAndKeepsModified) {
   TempDir dir;
   TDefaultAnswerPrompt prompt;

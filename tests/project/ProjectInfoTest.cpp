@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "project/Paths.h"
 #include "project/TempDir.h"
 
 namespace dedavi {
@@ -59,6 +62,39 @@ TEST(ProjectInfo, LocateTakesTheFirstFolderInOrder) {
   EXPECT_EQ(p.Locate(""), "");
   EXPECT_EQ(p.Locate("sub"), "");  // a folder is no file
   EXPECT_EQ(p.Locate("none.c"), "");
+}
+
+// A project file is outside input: a name that climbs out of its folder is found nowhere, even
+// where the file it aims at exists ("../../etc/passwd" through Defs/).
+TEST(ProjectInfo, NamesThatClimbOutOfTheirFolderAreNotLocated) {
+  TempDir dir;
+  dir.Write("secret.txt", "");
+  dir.Write("proj/sub/x.c", "");
+  TProjectInfo p;
+  p.SetProjectFileName(dir / "proj/p.raz");
+  p.SearchPath = {dir / "app/Defs/", dir / "proj/"};
+  std::filesystem::create_directories(dir / "app/Defs");
+  const struct {
+    const char* name;
+    bool inside;
+  } cases[] = {
+      {"x.c", true},           {"sub/x.c", true},         {"sub/../sub/x.c", true}, {"./sub/x.c", true},
+      {"sub\\x.c", true},     {"../secret.txt", false},   {"..\\secret.txt", false},
+      {"../../secret.txt", false}, {"sub/../../secret.txt", false}, {"/abs/x.c", false}, {"C:\\x.c", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StaysInsideFolder(c.name), c.inside) << c.name;
+  EXPECT_EQ(p.Locate("sub/../sub/x.c"), dir / "proj/sub/../sub/x.c");
+  EXPECT_EQ(p.Locate("../secret.txt"), "");
+  EXPECT_EQ(p.Locate("../../secret.txt"), "");       // would be found through app/Defs/
+  EXPECT_EQ(p.Locate(dir / "secret.txt"), dir / "secret.txt");  // a full path names itself
+}
+
+TEST(ProjectInfo, DeviceNamesAreLettersAndDigits) {
+  for (const char* good : {"P16F877A", "p16f84a", "16F877A", "P12CE674"}) EXPECT_TRUE(IsPlainDeviceName(good)) << good;
+  for (const char* bad : {"", "../../etc/passwd", "P16F877A.c", "P16F877A -DX", "-DX", "P16F877A=2", "P16 F84",
+                          "P16F877A\\x", "\xC3\x9816F84"})
+    EXPECT_FALSE(IsPlainDeviceName(bad)) << bad;
+  EXPECT_FALSE(IsPlainDeviceName(std::string(41, 'P')));
 }
 
 }  // namespace

@@ -135,6 +135,17 @@ TEST(ProjectWizard, ConfirmAsksBeforeReusingAnExistingMainSource) {
   w.Name = "9lives";
   EXPECT_FALSE(w.Confirm(prompt));
   EXPECT_EQ(prompt.Shown.size(), 3u);
+
+  // A device name becomes a path and a preprocessor definition: only letters and digits pass,
+  // typed or from a device list filled from whatever files Defs/ holds.
+  w.Name = "Other";
+  EXPECT_FALSE(w.ChooseDevice("../../etc/passwd"));
+  w.Devices = {"P16F84A", "P16F84A copy"};
+  EXPECT_TRUE(w.ChooseDevice(1));
+  EXPECT_FALSE(w.Confirm(prompt));
+  EXPECT_NE(prompt.Shown.back().find("\"P16F84A copy\" is not valid"), std::string::npos) << prompt.Shown.back();
+  EXPECT_TRUE(w.ChooseDevice(0));
+  EXPECT_TRUE(w.Confirm(prompt));
 }
 
 TEST(FlagSchemes, SaveSelectRemoveAndLast) {

@@ -4,6 +4,7 @@
 // the full expression parser takes over these places.
 
 #include <cmath>
+#include <iterator>
 
 #include "compiler/DedavICompiler.h"
 #include "compiler/ObjectKinds.h"
@@ -179,28 +180,16 @@ TIntermObj* TDedavICompiler::Fold(const std::string& op, TIntermObj* a, TIntermO
     return FloatConstant(op == "*" ? x * y : op == "/" ? x / y : op == "+" ? x + y : x - y);
   }
   const int64_t x = a->Value, y = b->Value;
-  if (comparison || logical) {
-    const bool r = op == "==" ? x == y : op == "!=" ? x != y : op == "<" ? x < y : op == ">" ? x > y
-                   : op == "<=" ? x <= y : op == ">=" ? x >= y : op == "&&" ? (x != 0 && y != 0) : (x != 0 || y != 0);
-    return ValueConstant(tcUChar, r ? 1 : 0, 0, false);
-  }
+  if (logical) return ValueConstant(tcUChar, op == "&&" ? (x != 0 && y != 0) : (x != 0 || y != 0), 0, false);
   if ((op == "/" || op == "%") && y == 0) {
     Messages.ReportError(46, position);
     return nullptr;
   }
-  const uint64_t ux = static_cast<uint64_t>(x);
-  int64_t r = 0;
-  if (op == "*") r = static_cast<int64_t>(ux * static_cast<uint64_t>(y));
-  else if (op == "/") r = (x == INT64_MIN && y == -1) ? x : x / y;
-  else if (op == "%") r = (y == -1) ? 0 : x % y;
-  else if (op == "+") r = static_cast<int64_t>(ux + static_cast<uint64_t>(y));
-  else if (op == "-") r = static_cast<int64_t>(ux - static_cast<uint64_t>(y));
-  else if (op == "^") r = x ^ y;
-  else if (op == "|") r = x | y;
-  else if (op == "&") r = x & y;
-  else if (op == "<<") r = (y < 0 || y > 63) ? 0 : static_cast<int64_t>(ux << y);
-  else if (op == ">>") r = (y < 0 || y > 63) ? (x < 0 ? -1 : 0) : x >> y;
-  return Literals.ConstantOfValue(r);
+  static const char* const kOps[] = {"*", "/", "%", "+", "-", "^", "|", "&", "<<", ">>",
+                                     "<", ">", ">=", "<=", "==", "!="};
+  for (int code = 0; code < static_cast<int>(std::size(kOps)); ++code)
+    if (op == kOps[code]) return FoldIntegers(code, a, b);
+  return NonConstant(a);
 }
 
 bool TDedavICompiler::StartsTypeName() const {

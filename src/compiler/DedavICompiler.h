@@ -274,6 +274,7 @@ class TDedavICompiler {
   TIntermObj* CastTo(TIntermObj* type, TIntermObj* value, int64_t position);
   TIntermObj* Binary(int op, TIntermObj* a, TIntermObj* b, int64_t position);
   TIntermObj* FoldBinary(int op, TIntermObj* a, TIntermObj* b, int64_t position);
+  TIntermObj* FoldIntegers(int op, TIntermObj* a, TIntermObj* b);
   TIntermObj* PointerArithmetic(int op, TIntermObj* a, TIntermObj* b, int64_t position);
   TIntermObj* Compare(int op, TIntermObj* a, TIntermObj* b, int64_t position);
   TIntermObj* Shift(int op, TIntermObj* a, TIntermObj* b, int64_t position);

@@ -26,8 +26,20 @@ TEST(OptimizerFolding, ConstantsAndIdentities) {
       {moDiv, -7, 2, tcInt, "\t_x <- -3"},  // truncating
       {moMod, 7, 3, tcInt, "\t_x <- 1"},
       {moDiv, 7, 0, tcInt, "\t_x <-  7 / 0"},  // left for the run time
+      // A class of two bytes or more computes in its width, as the generated code does.
+      {moMul, 0xFFFFFFF8, 0xFFFFFFF7, tcULong, "\t_x <- 72"},
+      {moAdd, 0x7FFFFFFF, 1, tcLong, "\t_x <- -2147483648"},
+      {moAdd, 20000, 20000, tcInt, "\t_x <- -25536"},
+      {moAdd, 65535, 1, tcUInt, "\t_x <- 0"},
+      {moSub, 2, 3, tcUInt, "\t_x <- 65535"},
+      {moDiv, -2, 2, tcUInt, "\t_x <- 32767"},
+      {moGt, -1, 100, tcUInt, "\t_x <- 1"},
+      {moGt, 200, 100, tcShort, "\t_x <- 0"},  // 200 is -56 as a signed byte
+      {moAdd, 250, 10, tcUChar, "\t_x <- 260"},  // a byte class widens into its result
       {moLt, 3, 5, tcInt, "\t_x <- 1"},
-      {moShr, -1, 60, tcInt, "\t_x <- 15"},  // logical on 64 bits
+      {moShr, -1, 60, tcInt, "\t_x <- -1"},  // arithmetic in a signed class
+      {moShr, -16, 2, tcInt, "\t_x <- -4"},
+      {moShr, -1, 4, tcUInt, "\t_x <- 4095"},  // logical in an unsigned one, on its 16 bits
       {moShl, 1, 10, tcUInt, "\t_x <- 1024"},
       {moBitNot, 5, 0, tcUChar, "\t_x <- 250"},
       {moBitNot, 5, 0, tcUInt, "\t_x <- 65530"},
@@ -167,6 +179,17 @@ TEST(OptimizerPropagation, KillRules) {
   }
 }
 
+// A constant stored into a narrower variable is read back as what the variable holds.
+TEST(OptimizerPropagation, ConstantFactKeepsWhatFitsItsVariable) {
+  TMirBuilder b(true, 1);
+  TIntermObj *f = b.Function("f"), *y = b.Global("y", tcInt), *c = b.Local(f, "c");
+  b.mir.BeginRoutine(f);
+  b.mir.Assign(c, b.Const(300));
+  b.Op(moAdd, y, c, b.Const(1), tcInt);
+  b.mir.EndRoutine(f);
+  EXPECT_EQ(b.Optimize(), "_f:\n  begin\n\t_y <- 45\n  end\n\n");
+}
+
 TEST(OptimizerPropagation, WriteToAStructEndsTheFactsOfItsMembers) {
   TMirBuilder b(true, 1);
   TIntermObj *f = b.Function("f"), *s = b.Global("s"), *m = b.Global("s_m"), *y = b.Global("y");
@@ -224,7 +247,7 @@ TEST(OptimizerDeadCode, DeletedDestinationKeepsItsTypeCodeInValue) {
   EXPECT_EQ(b.Optimize(), "_f:\n  begin\n\t_f_t <- _a\n\t_x <- _a\n  end\n\n");
   EXPECT_EQ(local->TypeCode, tcUnresolved);
   EXPECT_EQ(local->Value, tcInt);
-  EXPECT_EQ(f->Size, 1);  // only the byte of t counts
+  EXPECT_EQ(f->Size, 3);  // k keeps its bytes in the local block: the linker lays it out
 }
 
 TEST(OptimizerDeadCode, UserAssemblerKeepsWritesToLocals) {

@@ -8,8 +8,9 @@ using namespace opt;
 
 namespace {
 
+// Also another access to the same bytes: each member access is an object of its own.
 bool SameOrPart(const TIntermObj* a, const TIntermObj* b) {
-  return a && b && (a == b || a->Owner == b || b->Owner == a);
+  return a && b && (a->Owner == b || b->Owner == a || Overlaps(a, b));
 }
 
 bool TouchesOrReads(const TinstMIR& ins, const TIntermObj* t, const TIntermObj* x) {
@@ -25,7 +26,7 @@ bool NeedsFourByteOperand(const TinstMIR& ins, const TIntermObj* x, bool isPic16
   if (!isPic16 || ins.Op != moAdd) return false;
   const int32_t cls = ClassOf(ins);
   if (cls != tcULong && cls != tcLong) return false;
-  const TIntermObj* other = ins.Src1 == x ? ins.Src2 : ins.Src2 == x ? ins.Src1 : nullptr;
+  const TIntermObj* other = SameStorage(ins.Src1, x) ? ins.Src2 : SameStorage(ins.Src2, x) ? ins.Src1 : nullptr;
   return other && (IsLiteral(other) || other->Size < 4);
 }
 
@@ -80,9 +81,14 @@ void Toptimizer::TargetDestinations() {
       // 4. Operations that write their destination before reading every operand.
       const int32_t cls = ClassOf(d);
       const bool wide = cls == tcULong || cls == tcLong;
-      if (d.Op == moSub && wide && d.Src2 == x) continue;
-      if (IsComparisonOp(d.Op) && (d.Src1 == x || d.Src2 == x)) continue;
-      if (IsPic16 && d.Op == moAdd && wide && (d.Src1 == x || d.Src2 == x) && NeedsFourByteOperand(d, x, true)) continue;
+      const bool readsX = Overlaps(d.Src1, x) || (IsBinaryOp(d.Op) && Overlaps(d.Src2, x));
+      // An operand that shares only some of x's bytes would be read after d began writing x.
+      const bool readsPartOfX = (Overlaps(d.Src1, x) && !SameStorage(d.Src1, x)) ||
+                                (IsBinaryOp(d.Op) && Overlaps(d.Src2, x) && !SameStorage(d.Src2, x));
+      if (readsPartOfX) continue;
+      if (d.Op == moSub && wide && Overlaps(d.Src2, x)) continue;
+      if (IsComparisonOp(d.Op) && readsX) continue;
+      if (IsPic16 && d.Op == moAdd && wide && readsX && NeedsFourByteOperand(d, x, true)) continue;
       if ((d.Op == moShl || d.Op == moShr) && IsVolatile(x)) continue;
       if (d.Op == moSub && IsUnionMember(d.Src2) && IsUnionMember(x) && d.Src2->Owner == x->Owner) continue;
 

@@ -250,6 +250,31 @@ TEST(OptimizerDeadCode, DeletedDestinationKeepsItsTypeCodeInValue) {
   EXPECT_EQ(f->Size, 3);  // k keeps its bytes in the local block: the linker lays it out
 }
 
+// union { unsigned long l; unsigned char c[4]; } x; x.l = a; x.c[0] = 0; y = x.l; with x local:
+// the element's write reaches the read of another access to x.l through the union.
+TEST(OptimizerDeadCode, WriteToAnElementOfALocalUnionStaysWhileTheUnionIsRead) {
+  TMirBuilder b(true, 0);
+  TIntermObj *f = b.Function("f"), *a = b.Global("a", tcULong), *y = b.Global("y", tcULong);
+  TIntermObj* x = b.Local(f, "x", tcULong);
+  x->TypeCode = tcUnion;
+  auto part = [&](TIntermObj* owner, int32_t code) {
+    TIntermObj* m = b.Global("x", code);
+    m->AsmName = x->AsmName;
+    m->Role = roLocal;
+    m->Owner = owner;
+    return m;
+  };
+  TIntermObj* c = part(x, tcUChar);
+  c->TypeCode = tcArray;
+  c->Size = 4;
+  b.mir.BeginRoutine(f);
+  b.mir.Assign(part(x, tcULong), a);
+  b.mir.Assign(part(c, tcUChar), b.Const(0));
+  b.mir.Assign(y, part(x, tcULong));
+  b.mir.EndRoutine(f);
+  EXPECT_EQ(b.Optimize(), "_f:\n  begin\n\t_f_x <- _a\n\t_f_x <- 0\n\t_y <- _f_x\n  end\n\n");
+}
+
 TEST(OptimizerDeadCode, UserAssemblerKeepsWritesToLocals) {
   TMirBuilder b(true, 0);
   TIntermObj *f = b.Function("f"), *a = b.Global("a"), *k = b.Local(f, "k");

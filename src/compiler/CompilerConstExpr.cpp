@@ -357,14 +357,14 @@ TIntermObj* TDedavICompiler::ConstUnaryOperand() {
     if (operand->Storage != skLiteral || !IsArithmeticCode(code) || IsAddressConstant(operand))
       return NonConstant(op == "!" ? nullptr : operand);
     const bool isFloat = IsFloatCode(code);
-    if (op == "-") return isFloat ? FloatConstant(-operand->FloatValue()) : Literals.ConstantOfValue(-operand->Value);
+    if (op == "-") return isFloat ? FloatConstant(-operand->FloatValue()) : FoldedConstant(-operand->Value, code);
     if (op == "!")
       return ValueConstant(tcUChar, (isFloat ? operand->FloatValue() == 0 : operand->Value == 0) ? 1 : 0, 0, false);
     if (isFloat) {
       Messages.ReportError(17, position, "~", operand->Ident);
       return nullptr;
     }
-    return Literals.ConstantOfValue(~operand->Value);
+    return FoldedConstant(~operand->Value, code);
   }
   return ConstPostfix();
 }

@@ -472,7 +472,7 @@ TIntermObj* TDedavICompiler::Negate(TIntermObj* value, int64_t position) {
   }
   if (value->Storage == skLiteral) {
     if (IsFloatCode(code)) return FloatConstant(-value->FloatValue());
-    return Literals.ConstantOfValue(-value->Value);
+    return FoldedConstant(-value->Value, code);
   }
   return Binary(eoSub, Literals.ConstantOfValue(0), value, position);
 }
@@ -484,7 +484,7 @@ TIntermObj* TDedavICompiler::Complement(TIntermObj* value, int64_t position) {
     Messages.ReportError(17, position, "~", Name(value));
     return FakeObject();
   }
-  if (value->Storage == skLiteral) return Literals.ConstantOfValue(~value->Value);
+  if (value->Storage == skLiteral) return FoldedConstant(~value->Value, code);
   TIntermObj* temp = NewTemp(value);
   SetEffectiveWidth(temp);
   const int32_t first = Mir().Count();

@@ -269,7 +269,7 @@ TIntermObj* TDedavICompiler::FoldBinary(int op, TIntermObj* a, TIntermObj* b, in
 // Two integer constants: the value is exact while it fits the 32 bits a constant can have on the
 // target, and typed by its value. An operation on a four-byte operand cannot widen further: it is
 // done in its type as at run time (the operands converted, the result cut to 32 bits), and its
-// constant keeps that type, so that 1 * 10000L stays long. Needs a divisor other than 0.
+// constant has that type, so that 1 * 10000L stays long. Needs a divisor other than 0.
 TIntermObj* TDedavICompiler::FoldIntegers(int op, TIntermObj* a, TIntermObj* b) {
   const int32_t ca = Layout.CodeOf(a), cb = Layout.CodeOf(b);
   const int32_t sa = Layout.SizeOf(a), sb = Layout.SizeOf(b);
@@ -308,13 +308,14 @@ TIntermObj* TDedavICompiler::FoldIntegers(int op, TIntermObj* a, TIntermObj* b) 
     default: r = x != y; break;
   }
   if (IsComparison(op)) return ValueConstant(tcUChar, r, 0, false);
-  if (wide)
-    r = TruncatedToCode(r, code);
-  else if (r < INT32_MIN || r > UINT32_MAX)
-    r = TruncatedToCode(r, tcLong);
-  TIntermObj* constant = Literals.ConstantOfValue(r);
-  if (wide && Layout.SizeOf(constant) < 4) return ValueConstant(code, r, 0, false);
-  return constant;
+  return FoldedConstant(r, code);
+}
+
+// The constant an integer operation done in `code` folds to (see FoldIntegers).
+TIntermObj* TDedavICompiler::FoldedConstant(int64_t value, int32_t code) {
+  if (ScalarSizeOfCode(code) == 4) return ValueConstant(code, TruncatedToCode(value, code), 0, false);
+  if (value < INT32_MIN || value > UINT32_MAX) value = TruncatedToCode(value, tcLong);
+  return Literals.ConstantOfValue(value);
 }
 
 TIntermObj* TDedavICompiler::PointerArithmetic(int op, TIntermObj* a, TIntermObj* b, int64_t position) {

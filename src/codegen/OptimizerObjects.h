@@ -24,13 +24,14 @@ inline bool IsPlainConstant(const TIntermObj* o) { return IsLiteral(o) && !IsAdd
 inline bool IsFloatCode(int32_t code) { return code == tcFloat || code == tcFloat24; }
 inline bool IsAggregate(const TIntermObj* o) { return o && (o->TypeCode == tcStruct || o->TypeCode == tcUnion); }
 inline bool IsUnionMember(const TIntermObj* o) { return o && o->Owner && o->Owner->TypeCode == tcUnion; }
-// A member or element stands for part of the variable it was derived from.
+// A member, an element, a bit-field or a byte read through a constant address stands for part of
+// the variable it was derived from (the owner of a local or a result is its function instead).
 inline bool IsPartOf(const TIntermObj* o) {
-  return o && o->Owner && (IsAggregate(o->Owner) || o->Owner->TypeCode == tcArray);
+  return o && o->Owner && !IsLiteral(o) && o->Owner->TypeCode != tcFunction && !o->Owner->IsFunction;
 }
-// The whole variable a member or element lies in; the object itself otherwise.
+// The whole variable a part lies in; the object itself otherwise.
 inline const TIntermObj* StorageRoot(const TIntermObj* o) {
-  while (IsPartOf(o)) o = o->Owner;
+  for (int depth = 0; depth < 64 && IsPartOf(o); ++depth) o = o->Owner;
   return o;
 }
 

@@ -16,6 +16,7 @@ struct TObjects {
   TIntermObj *s, *sm;       // a struct and its member
   TIntermObj *u, *u0, *u1;  // a union and two members
   TIntermObj *w, *wlo;      // a word and its low byte
+  TIntermObj *l, *lw;       // a long and its low word, written through a constant address
   // Three accesses to the struct g: its byte at 0 and two to its word at 1, each an object of
   // its own as the front end makes them.
   TIntermObj *g, *g0, *g1a, *g1b;
@@ -54,6 +55,9 @@ std::string OptimizeAfterPadding(const KillCase& k, int padding) {
   o.w = b.Global("w", tcUInt);
   o.wlo = b.Global("w_lo");
   o.wlo->Owner = o.w;
+  o.l = b.Global("l", tcLong);
+  o.lw = b.Global("l", tcUInt);
+  o.lw->Owner = o.l;
   o.g = b.Global("g");
   o.g->TypeCode = tcStruct;
   o.g->Size = 3;
@@ -111,6 +115,13 @@ TEST(OptimizerLongBlock, KillRulesHoldWithManyFactsAndExpressions) {
          b.Op(moAdd, o.y, o.w, b.Const(1));
        },
        "\t_w <- 5\n\t_w_lo <- _other\n\t_y <-  _w + 1\n"},
+      {"a word ends the fact of its long",
+       [](TMirBuilder& b, const TObjects& o) {
+         b.mir.Assign(o.l, b.Const(5));
+         b.mir.Assign(o.lw, o.other);
+         b.Op(moAdd, o.y, o.l, b.Const(1));
+       },
+       "\t_l <- 5\n\t_l <- _other\n\t_y <-  _l + 1\n"},
       {"another access to the member ends the copy",
        [](TMirBuilder& b, const TObjects& o) {
          b.mir.Assign(o.c, o.g1a);

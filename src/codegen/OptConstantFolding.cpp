@@ -287,7 +287,8 @@ class TConstantFolder {
     Facts.KillWrite(x, false);
     if (ins.Kind == mkOperation && ins.Op == moAssign && IsPlainConstant(ins.Src1) && !IsVolatile(x)) {
       TIntermObj* value = ins.Src1;
-      if (x->TypeCode >= 0 && (value->TypeCode != x->TypeCode || value->Size != x->Size))
+      // A variable not laid out yet (no size) would make a constant of no bytes.
+      if (x->TypeCode >= 0 && x->Size > 0 && (value->TypeCode != x->TypeCode || value->Size != x->Size))
         value = Retyped(*value, *x);
       Facts.Record(x, value);
     }

@@ -80,14 +80,15 @@ class TFacts {
   // come twice, the first stays, as in the plain list.
   void RecordIndexed(TIntermObj* key, TIntermObj* value) {
     if (!Values.emplace(key, value).second) return;
-    ByKeyRoot[StorageRoot(key)].push_back(key);
+    if (IsPartOf(key)) ByKeyRoot[StorageRoot(key)].push_back(key);
     ByValue[value].push_back(key);
-    ByValueRoot[StorageRoot(value)].push_back(key);
+    if (IsPartOf(value)) ByValueRoot[StorageRoot(value)].push_back(key);
   }
 
   void KillWriteIndexed(const TIntermObj* x, bool asValueToo) {
     const TIntermObj* root = StorageRoot(x);
     Values.erase(x);
+    if (root != x) Values.erase(root);
     KillListed(ByKeyRoot, root, [x](const TIntermObj* key, const TIntermObj*) { return Overlaps(key, x); });
     if (x->TypeCode == tcUChar && x->Owner) Values.erase(x->Owner);
     if (IsUnionMember(x))
@@ -96,6 +97,7 @@ class TFacts {
       });
     if (asValueToo) {
       KillListed(ByValue, x, [x](const TIntermObj*, const TIntermObj* value) { return value == x; });
+      if (root != x) KillListed(ByValue, root, [root](const TIntermObj*, const TIntermObj* value) { return value == root; });
       KillListed(ByValueRoot, root, [x](const TIntermObj*, const TIntermObj* value) { return Overlaps(value, x); });
     }
   }
@@ -119,9 +121,9 @@ class TFacts {
   std::vector<std::pair<TIntermObj*, TIntermObj*>> Items;  // while there are few
   bool Indexed = false;
   std::unordered_map<const TIntermObj*, TIntermObj*> Values;
-  TKeyLists ByKeyRoot;    // keys by the variable they lie in
+  TKeyLists ByKeyRoot;    // keys that are parts, by the variable they lie in
   TKeyLists ByValue;      // keys by the value they were given
-  TKeyLists ByValueRoot;  // keys by the variable that value lies in
+  TKeyLists ByValueRoot;  // keys whose value is a part, by the variable it lies in
 };
 
 }  // namespace dedavi::opt

@@ -150,7 +150,7 @@ TIntermObj* TDedavICompiler::Fold(const std::string& op, TIntermObj* a, TIntermO
     const bool otherInteger = other->Storage == skLiteral && IsIntegralCode(Layout.CodeOf(other)) && !IsAddressConstant(other);
     if (otherInteger && (op == "+" || (op == "-" && aAddress))) {
       const int64_t delta = other->Value * stride(address) * (op == "-" ? -1 : 1);
-      return AddressConstant(address->TypeLink, static_cast<int32_t>(at.Offset + delta));
+      return AddressConstant(address->TypeLink, static_cast<int32_t>(AddressOffset(address) + delta));
     }
     if (aAddress && bAddress && op == "-" && a->TypeLink == b->TypeLink)
       return Literals.ConstantOfValue((at.Offset - SplitOffsetName(b->AsmName).Offset) / stride(a));

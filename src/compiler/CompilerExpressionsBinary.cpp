@@ -364,8 +364,7 @@ TIntermObj* TDedavICompiler::PointerArithmetic(int op, TIntermObj* a, TIntermObj
     const int64_t delta = index->Value * element * (op == eoSub ? -1 : 1);
     if (IsAddressConstant(pointer)) {
       AddFrame(12);
-      const TNameOffset at = SplitOffsetName(pointer->AsmName);
-      return AddressConstant(pointer->TypeLink, static_cast<int32_t>(at.Offset + delta));
+      return AddressConstant(pointer->TypeLink, static_cast<int32_t>(AddressOffset(pointer) + delta));
     }
     if (pointer->Storage == skLiteral) {
       AddFrame(12);

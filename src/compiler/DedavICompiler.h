@@ -272,6 +272,7 @@ class TDedavICompiler {
   TIntermObj* ParsePrimaryExpression();
   TIntermObj* ParseSizeof();
   TIntermObj* CastTo(TIntermObj* type, TIntermObj* value, int64_t position);
+  TIntermObj* RetypedAddress(TIntermObj* address, TIntermObj* pointee);
   TIntermObj* Binary(int op, TIntermObj* a, TIntermObj* b, int64_t position);
   TIntermObj* FoldBinary(int op, TIntermObj* a, TIntermObj* b, int64_t position);
   TIntermObj* FoldIntegers(int op, TIntermObj* a, TIntermObj* b);

@@ -1,6 +1,7 @@
-// Programs the optimizer once compiled wrongly: a local copied once, a temporary placed in the
-// local block, constants folded out of their operation's type, a member computed in place while
-// still read, a local union losing a store. Each is judged by gpsim like the core table.
+// Programs once compiled wrongly on their way through the optimizer: a local copied once, a
+// temporary placed in the local block, constants folded out of their operation's type, a member
+// computed in place while still read, a local union losing a store, constant addresses of parts
+// and casts. Each is judged by gpsim like the core table.
 
 #include "EndToEndHarness.h"
 
@@ -121,6 +122,29 @@ void main(void)
 }
 )",
                  {{"r", 4, 0x12345600}, {"r2", 2, 0x1116}, {"r3", 2, 0x1234}}});
+  // Constant addresses: a step from a member's address, a row of a two-dimensional array and a
+  // cast to a pointer to bytes all land on the byte C names.
+  p.push_back({"ConstantAddressesOfPartsAndCasts", Header() + R"(
+struct T { int a; int w; int z; int q; } s;
+int a2[2][3];
+int r1, r2, r3, r4, r6; unsigned char r5;
+void main(void)
+{
+    int i; int *p;
+    s.a = 1; s.w = 2; s.z = 3; s.q = 4;
+    r1 = *(&s.w + 1);
+    *(&s.w + 1) = 30;
+    r2 = s.z;
+    i = 0x1234; *((unsigned char *)&i + 1) = 0; r3 = i;
+    i = 0x1234; *((unsigned char *)&i) = 0; r4 = i;
+    r5 = *((unsigned char *)&s.w + 1);
+    a2[1][2] = 7; p = &a2[0][0]; r6 = p[5];
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 2, 3}, {"r2", 2, 30}, {"r3", 2, 0x34}, {"r4", 2, 0x1200}, {"r5", 1, 0}, {"r6", 2, 7},
+                  {"s", 4, 1 | 2u << 16}, {"s+4", 4, 30 | 4u << 16}}});
   return p;
 }
 

@@ -1,4 +1,6 @@
 // Destination targeting: the operation that computes a temporary writes its final destination.
+#include <unordered_set>
+
 #include "codegen/Optimizer.h"
 #include "codegen/OptimizerObjects.h"
 
@@ -13,11 +15,15 @@ bool SameOrPart(const TIntermObj* a, const TIntermObj* b) {
   return a && b && (a->Owner == b || b->Owner == a || Overlaps(a, b));
 }
 
-bool TouchesOrReads(const TinstMIR& ins, const TIntermObj* t, const TIntermObj* x) {
+// `reachable`: x may also be read through a pointer.
+bool TouchesOrReads(const TinstMIR& ins, const TIntermObj* t, const TIntermObj* x, bool reachable) {
   if (WritesThroughPointer(ins)) return true;
   if (SameOrPart(ins.Dest, t) || SameOrPart(ins.Dest, x)) return true;
+  if (reachable && ins.Kind == mkOperation && ins.Op == moDeref) return true;
   bool reads = false;
-  ForEachRead(ins, [&](const TIntermObj* o) { reads = reads || SameOrPart(o, t) || SameOrPart(o, x); });
+  ForEachRead(ins, [&](const TIntermObj* o) {
+    reads = reads || SameOrPart(o, t) || SameOrPart(o, x) || (reachable && IsIndirect(o));
+  });
   return reads;
 }
 
@@ -39,6 +45,17 @@ bool NeedsFourByteOperand(const TinstMIR& ins, const TIntermObj* x, bool isPic16
 // Breaks: the records of the temporaries it replaced.
 void Toptimizer::TargetDestinations() {
   TMIRmachine& p = *Program;
+  // Variables whose address is taken (marked by the front end, or used here as an array's
+  // address), gathered before a rewrite gives one of them another effective width.
+  std::unordered_set<const TIntermObj*> addressTaken;
+  for (int32_t i = 0; i < p.Count(); ++i)
+    ForEachRead(*p[i], [&](const TIntermObj* o) {
+      if (IsAddressConstant(o)) addressTaken.insert(StorageRoot(o->Owner));
+      if (const TIntermObj* root = StorageRoot(o); root->EffectiveWidth == kAddressTakenWidth) addressTaken.insert(root);
+    });
+  for (int32_t i = 0; i < p.Count(); ++i)
+    if (const TIntermObj* x = DirectDest(*p[i]))
+      if (const TIntermObj* root = StorageRoot(x); root->EffectiveWidth == kAddressTakenWidth) addressTaken.insert(root);
   for (int32_t round = 0; round < p.Count(); ++round) {
     if (round > 0) BuildDefUses(false);
     bool again = false;
@@ -69,13 +86,16 @@ void Toptimizer::TargetDestinations() {
       } else if (rec->LastUse() != qi) {
         continue;
       }
-      // 3. Nothing between d and q touches T or x; a call between them could read a global x.
+      // 3. Nothing between d and q touches T or x; a call or a read through a pointer between
+      // them could read a global x or one whose address is taken.
+      const TIntermObj* root = StorageRoot(x);
+      const bool reachable = root->Role == roGlobal || x->Role == roGlobal || addressTaken.count(root) != 0;
       bool clash = false;
       for (int32_t k = di + 1; k < until && !clash; ++k) {
         const TinstMIR& between = *p[k];
         if ((between.Kind == mkOperation || between.Kind == mkIfGoto) && !IsPendingDeletion(k))
-          clash = TouchesOrReads(between, t, x);
-        if (between.Kind == mkCall && x->Role == roGlobal) clash = true;
+          clash = TouchesOrReads(between, t, x, reachable);
+        if (between.Kind == mkCall && reachable) clash = true;
       }
       if (clash) continue;
       // 4. Operations that write their destination before reading every operand.

@@ -82,15 +82,15 @@ void main(void)
                  {{"r0", 1, 1}, {"r1", 4, 80000}, {"r2", 1, 1}, {"r3", 4, 0x48}, {"r4", 1, 1}, {"r5", 4, 0},
                   {"r6", 1, 1}, {"r7", 4, 0}, {"r8", 2, 45}}});
   // Every access to a member is an object of its own: the shift may not write g.i while the other
-  // shift still reads it, through any kind of member.
+  // shift still reads it, through any kind of member or through a pointer.
   p.push_back({"MemberComputedFromItself", Header() + R"(
 struct S { unsigned char a; unsigned int i; } g, *pg;
 union U { unsigned long l; unsigned int i; unsigned char c[4]; } gu;
 unsigned int arr[3];
-unsigned int r1, r2, r3, r4, r5, r6; unsigned long r7; unsigned char r8;
+unsigned int r1, r2, r3, r4, r5, r6; unsigned long r7; unsigned char r8; unsigned int r9, r10;
 void main(void)
 {
-    struct S ls; union U lu;
+    struct S ls; union U lu; unsigned int buf[2]; unsigned int *p;
     g.i = 0x1234; g.i = (g.i << 8) | (g.i >> 8); r1 = g.i;
     arr[1] = 0x1234; arr[1] = (arr[1] << 8) | (arr[1] >> 8); r2 = arr[1];
     ls.i = 0x1234; ls.i = (ls.i >> 8) | (ls.i << 8); r3 = ls.i;
@@ -98,12 +98,14 @@ void main(void)
     gu.l = 0x11223344; gu.l = gu.i + gu.c[3]; r7 = gu.l;
     lu.l = 0x11223344; lu.i = lu.c[2] - lu.c[1]; r5 = lu.i; r8 = lu.c[2];
     g.i = 0x0101; g.i = g.i - (g.i >> 4); r6 = g.i;
+    g.i = 0x1234; g.i = (g.i << 8) | (pg->i >> 8); r9 = g.i;
+    p = buf; buf[1] = 0x1234; buf[1] = (buf[1] << 8) | (p[1] >> 8); r10 = buf[1];
     done();
     while (1);
 }
 )",
                  {{"r1", 2, 0x3412}, {"r2", 2, 0x3412}, {"r3", 2, 0x3412}, {"r4", 2, 0x3412}, {"r5", 2, 0xFFEF},
-                  {"r6", 2, 0xF1}, {"r7", 4, 0x3355}, {"r8", 1, 0x22}}});
+                  {"r6", 2, 0xF1}, {"r7", 4, 0x3355}, {"r8", 1, 0x22}, {"r9", 2, 0x3412}, {"r10", 2, 0x3412}}});
   // A store to one member of a local aggregate, then a read of another access to it.
   p.push_back({"LocalAggregatesKeepTheirStores", Header() + R"(
 volatile unsigned long t; unsigned long r; unsigned int r2; unsigned int r3;

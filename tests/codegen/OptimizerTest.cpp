@@ -172,6 +172,29 @@ TEST(OptimizerBlocks, OperationIsNotComputedIntoAMemberStillRead) {
   }
 }
 
+// x = (x + c) ^ *p: p may point at x when x is a global or its address is taken, so the sum may
+// not be written into x before the read through p; a local nothing points at may take it.
+TEST(OptimizerBlocks, OperationIsNotComputedIntoAVariableAPointerMayRead) {
+  enum { kGlobal, kAddressTaken, kLocal };
+  for (int kind : {kGlobal, kAddressTaken, kLocal}) {
+    TMirBuilder b(true, 0);
+    TIntermObj *f = b.Function("f"), *c = b.Global("c"), *p = b.Global("p", tcPointer), *y = b.Global("y");
+    p->Size = 1;
+    TIntermObj* x = kind == kGlobal ? b.Global("x") : b.Local(f, "x");
+    if (kind == kAddressTaken) x->EffectiveWidth = 10000001;
+    TIntermObj *t1 = b.Temp(), *t2 = b.Temp(), *t3 = b.Temp();
+    b.mir.BeginRoutine(f);
+    b.Op(moAdd, t1, x, c);
+    b.mir.Deref(t2, b.Through(p));
+    b.Op(moXor, t3, t1, t2);
+    b.mir.Assign(x, t3);
+    b.mir.Assign(y, x);  // x is read afterwards, so it stays
+    b.mir.EndRoutine(f);
+    b.Optimize();
+    EXPECT_EQ(b.mir[1]->Dest == x, kind == kLocal) << kind << "\n" << b.Listing();
+  }
+}
+
 TEST(OptimizerBlocks, IfOneAndIfZero) {
   TMirBuilder b(true, 0);
   TIntermObj *f = b.Function("f"), *x = b.Global("x");

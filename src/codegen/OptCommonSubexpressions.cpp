@@ -44,7 +44,8 @@ bool ReadsObject(const TinstMIR& ins, const TIntermObj* x) {
          (ins.Pointer && hits(ins.Pointer->Indirect));
 }
 
-bool IsVariable(const TIntermObj* x) { return x->Role == roGlobal || x->Role == roLocal; }
+// What a pointer may point at: a parameter's address can be taken as a local's can.
+bool IsVariable(const TIntermObj* x) { return x->Role == roGlobal || x->Role == roLocal || x->Role == roParameter; }
 
 // The expressions available in a block, in the order they became available. Most blocks have a
 // few, kept in a plain list. A straight-line function is one long block, so past a few an

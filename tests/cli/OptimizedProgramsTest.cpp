@@ -124,6 +124,22 @@ void main(void)
 }
 )",
                  {{"r", 4, 0x12345600}, {"r2", 2, 0x1116}, {"r3", 2, 0x1234}}});
+  // The second read through p follows a store to the parameter it points at.
+  p.push_back({"ReadThroughAPointerAfterAParameterChanges", Header() + R"(
+int r1;
+void fa(int a, int b)
+{
+    int *p;
+    p = &a; b = *p; a = 5; r1 = b + *p;
+}
+void main(void)
+{
+    fa(1, 0);
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 2, 6}}});
   // Constant addresses: a step from a member's address, a row of a two-dimensional array and a
   // cast to a pointer to bytes all land on the byte C names.
   p.push_back({"ConstantAddressesOfPartsAndCasts", Header() + R"(

@@ -17,6 +17,7 @@ struct TObjects {
   TIntermObj *u, *u0, *u1;  // a union and two members
   TIntermObj *w, *wlo;      // a word and its low byte
   TIntermObj *l, *lw;       // a long and its low word, written through a constant address
+  TIntermObj* k;            // a parameter
   // Three accesses to the struct g: its byte at 0 and two to its word at 1, each an object of
   // its own as the front end makes them.
   TIntermObj *g, *g0, *g1a, *g1b;
@@ -55,6 +56,7 @@ std::string OptimizeAfterPadding(const KillCase& k, int padding) {
   o.w = b.Global("w", tcUInt);
   o.wlo = b.Global("w_lo");
   o.wlo->Owner = o.w;
+  o.k = b.Param(o.f, "k");
   o.l = b.Global("l", tcLong);
   o.lw = b.Global("l", tcUInt);
   o.lw->Owner = o.l;
@@ -184,6 +186,14 @@ TEST(OptimizerLongBlock, KillRulesHoldWithManyFactsAndExpressions) {
          b.mir.Deref(o.y, through);
        },
        "\t_x <- *_p\n\t_c <- _other\n\t_y <- *_p\n"},
+      {"a write to a parameter ends a dereference",
+       [](TMirBuilder& b, const TObjects& o) {
+         TIntermObj* through = b.Through(o.p);
+         b.mir.Deref(o.x, through);
+         b.mir.Assign(o.k, o.other);
+         b.mir.Deref(o.y, through);
+       },
+       "\t_x <- *_p\n\tFARG_f+0 <- _other\n\t_y <- *_p\n"},
   };
   for (const KillCase& k : cases) {
     EXPECT_EQ(OptimizeAfterPadding(k, 0), k.expected) << k.name;

@@ -139,11 +139,12 @@ void Toptimizer::AllocateTemporaries() {
     }
   }
 
-  // 1. The declared locals that live in the function's RAM block.
+  // 1. The declared locals that live in the function's RAM block. A local whose writes were all
+  // dead (its type code parked) still has its bytes there: the linker lays out every one.
   int32_t functionSize = 0;
   for (const TIntermObj* local : CurFunction->Locals)
     if (local->Storage == skRam && local->Address < 0 && local->StorageClass != scStatic &&
-        local->StorageClass != scExtern && local->TypeCode != tcUnresolved)
+        local->StorageClass != scExtern)
       functionSize += local->Size;
   CurFunction->Size = functionSize;
 

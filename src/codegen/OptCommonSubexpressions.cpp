@@ -37,12 +37,15 @@ bool Reusable(const TinstMIR& earlier, const TinstMIR& later) {
 }
 
 bool ReadsObject(const TinstMIR& ins, const TIntermObj* x) {
-  auto hits = [x](const TIntermObj* o) { return o && (o == x || (o->Owner && o->Owner == x) || (x->Owner && x->Owner == o)); };
+  auto hits = [x](const TIntermObj* o) {
+    return o && ((o->Owner && o->Owner == x) || (x->Owner && x->Owner == o) || Overlaps(o, x));
+  };
   return hits(ins.Src1) || (IsBinaryOp(ins.Op) && hits(ins.Src2)) || hits(ins.Dest) ||
          (ins.Pointer && hits(ins.Pointer->Indirect));
 }
 
-bool IsVariable(const TIntermObj* x) { return x->Role == roGlobal || x->Role == roLocal; }
+// What a pointer may point at: a parameter's address can be taken as a local's can.
+bool IsVariable(const TIntermObj* x) { return x->Role == roGlobal || x->Role == roLocal || x->Role == roParameter; }
 
 // The expressions available in a block, in the order they became available. Most blocks have a
 // few, kept in a plain list. A straight-line function is one long block, so past a few an
@@ -59,6 +62,7 @@ class TAvailable {
     ResetMap(BySignature);
     ResetMap(ByObject);
     ResetMap(ByOwner);
+    ResetMap(ByRoot);
     Derefs.clear();
   }
 
@@ -100,6 +104,7 @@ class TAvailable {
     KillListed(ByObject, x);
     KillListed(ByOwner, x);
     if (x->Owner) KillListed(ByObject, x->Owner);
+    KillOverlapping(x);
     if (IsVariable(x)) {
       for (int32_t e : Derefs) Entries[static_cast<size_t>(e)].Alive = false;
       Derefs.clear();
@@ -152,6 +157,7 @@ class TAvailable {
     ForEachNamed(ins, [&](const TIntermObj* o) {
       ByObject[o].push_back(e);
       if (o->Owner) ByOwner[o->Owner].push_back(e);
+      if (IsPartOf(o)) ByRoot[StorageRoot(o)].push_back(e);
     });
     if (ins.Op == moDeref) Derefs.push_back(e);
   }
@@ -164,12 +170,28 @@ class TAvailable {
     lists.erase(list);
   }
 
+  // The entries listed under x's variable that name an object sharing a byte with x (another
+  // access to the same member, a member of the same union) are ended; the list keeps the rest.
+  void KillOverlapping(const TIntermObj* x) {
+    auto list = ByRoot.find(StorageRoot(x));
+    if (list == ByRoot.end()) return;
+    std::erase_if(list->second, [&](int32_t e) {
+      TEntry& entry = Entries[static_cast<size_t>(e)];
+      if (!entry.Alive) return true;
+      bool hit = false;
+      ForEachNamed(*entry.Ins, [&](const TIntermObj* o) { hit = hit || Overlaps(o, x); });
+      if (hit) entry.Alive = false;
+      return hit;
+    });
+  }
+
   std::vector<TinstMIR*> Few;  // while there are few
   bool Indexed = false;
   std::vector<TEntry> Entries;
   std::unordered_map<TSignature, std::vector<int32_t>, TSignatureHash> BySignature;
   TLists ByObject;
   TLists ByOwner;
+  TLists ByRoot;  // entries naming a member or element, by the variable it lies in
   std::vector<int32_t> Derefs;
 };
 
@@ -204,7 +226,7 @@ void Toptimizer::ReuseCommonSubexpressions() {
           (IsBinaryOp(ins.Op) && IsVolatile(ins.Src2)))
         continue;
       // An instruction that overwrites its own operand cannot be reused.
-      if (ins.Src1 == x || (IsBinaryOp(ins.Op) && ins.Src2 == x)) continue;
+      if (Overlaps(ins.Src1, x) || (IsBinaryOp(ins.Op) && Overlaps(ins.Src2, x))) continue;
       available.Add(ins);
     }
   }

@@ -33,6 +33,11 @@ int64_t TruncateFloat(double value) {
   return static_cast<int64_t>(std::trunc(std::fmax(std::fmin(value, 9.2e18), -9.2e18)));
 }
 
+// An integer constant's value in its own type: a copy retyped narrower may still carry more.
+int64_t OwnValue(const TIntermObj* c) {
+  return IsIntegralCode(c->TypeCode) ? TruncatedToCode(c->Value, c->TypeCode) : c->Value;
+}
+
 void BecomeCopy(TinstMIR& ins, TIntermObj* value, TIntermObj* retype) {
   ins.Op = moAssign;
   ins.Src1 = value;
@@ -47,15 +52,23 @@ class TConstantFolder {
  public:
   TConstantFolder(Toptimizer& o) : Opt(o) {}
 
+  // The constant read with the type and size of `type`: an integer keeps only what fits it, as
+  // the store into a variable of that type would.
+  TIntermObj* Retyped(const TIntermObj& value, const TIntermObj& type) {
+    TIntermObj* copy = Opt.MakeScratchCopy(value);
+    copy->TypeCode = type.TypeCode;
+    copy->Size = type.Size;
+    if (IsIntegralCode(value.TypeCode) && IsIntegralCode(type.TypeCode))
+      copy->SetValue(TruncatedToCode(value.Value, type.TypeCode));
+    return copy;
+  }
+
   // The value of a key, read with the operand's retype when it has one.
   bool Substitute(TIntermObj*& operand, TIntermObj*& retype) {
     TIntermObj* value = Facts.ValueOf(operand);
     if (value == nullptr) return false;
     if (retype) {
-      TIntermObj* copy = Opt.MakeScratchCopy(*value);
-      copy->TypeCode = retype->TypeCode;
-      copy->Size = retype->Size;
-      value = copy;
+      value = Retyped(*value, *retype);
       retype = nullptr;
     }
     operand = value;
@@ -125,38 +138,59 @@ class TConstantFolder {
     }
   }
 
+  // In the instruction's class, as the generated code computes it: a class of two bytes or more
+  // converts the operands to it and cuts the result to its width; a byte class gives the exact
+  // value, since the generator forms a wider result from bytes. A comparison compares in its class.
   TIntermObj* FoldInteger(const TinstMIR& ins) {
-    const int64_t a = ins.Src1->Value;
-    const int64_t b = IsBinaryOp(ins.Op) && ins.Src2 ? ins.Src2->Value : 0;
+    const bool binary = IsBinaryOp(ins.Op) && ins.Src2;
+    const bool shift = IsShift(ins.Op);
+    const int32_t cls = ClassOf(ins);
+    const bool inClass = IsIntegralCode(cls) && (IsComparisonOp(ins.Op) || ScalarSizeOfCode(cls) >= 2);
+    int64_t a = OwnValue(ins.Src1);
+    int64_t b = binary ? OwnValue(ins.Src2) : 0;
+    if (inClass) {
+      a = TruncatedToCode(a, cls);
+      if (!shift) b = TruncatedToCode(b, cls);
+    }
     const uint64_t ua = static_cast<uint64_t>(a);
+    int64_t r = 0;
     switch (ins.Op) {
-      case moAdd: return Opt.MakeConstant(static_cast<int64_t>(ua + static_cast<uint64_t>(b)));
-      case moSub: return Opt.MakeConstant(static_cast<int64_t>(ua - static_cast<uint64_t>(b)));
-      case moMul: return Opt.MakeConstant(static_cast<int64_t>(ua * static_cast<uint64_t>(b)));
+      case moAdd: r = static_cast<int64_t>(ua + static_cast<uint64_t>(b)); break;
+      case moSub: r = static_cast<int64_t>(ua - static_cast<uint64_t>(b)); break;
+      case moMul: r = static_cast<int64_t>(ua * static_cast<uint64_t>(b)); break;
       // Division by zero stays for the run time to do.
-      case moDiv: return b == 0 || (b == -1 && a == INT64_MIN) ? nullptr : Opt.MakeConstant(a / b);
-      case moMod: return b == 0 || b == -1 ? nullptr : Opt.MakeConstant(a % b);
+      case moDiv:
+        if (b == 0 || (b == -1 && a == INT64_MIN)) return nullptr;
+        r = a / b;
+        break;
+      case moMod:
+        if (b == 0 || b == -1) return nullptr;
+        r = a % b;
+        break;
       case moEq: return Opt.MakeConstant(a == b);
       case moNe: return Opt.MakeConstant(a != b);
       case moGt: return Opt.MakeConstant(a > b);
       case moLt: return Opt.MakeConstant(a < b);
       case moGe: return Opt.MakeConstant(a >= b);
       case moLe: return Opt.MakeConstant(a <= b);
-      case moShl: return Opt.MakeConstant(b < 0 || b >= 64 ? 0 : static_cast<int64_t>(ua << b));
-      case moShr: return Opt.MakeConstant(b < 0 || b >= 64 ? 0 : static_cast<int64_t>(ua >> b));
-      case moAnd: return Opt.MakeConstant(a & b);
-      case moOr: return Opt.MakeConstant(a | b);
-      case moXor: return Opt.MakeConstant(a ^ b);
+      case moShl: r = b < 0 || b >= 64 ? 0 : static_cast<int64_t>(ua << b); break;
+      // Arithmetic for a negative (signed) value, logical otherwise.
+      case moShr: r = b < 0 || b >= 64 ? (a < 0 ? -1 : 0) : a >> b; break;
+      case moAnd: r = a & b; break;
+      case moOr: r = a | b; break;
+      case moXor: r = a ^ b; break;
       case moNot: return ins.Kind == mkOperation ? Opt.MakeConstant(a == 0) : nullptr;
       case moBitNot:
-        switch (ClassOf(ins)) {
-          case tcUChar: return Opt.MakeConstant(~a & 0xFF);
-          case tcUInt: return Opt.MakeConstant(~a & 0xFFFF);
-          case tcULong: return Opt.MakeConstant(~a & 0xFFFFFFFFLL);
-          default: return Opt.MakeConstant(~a);
+        switch (cls) {
+          case tcUChar: r = ~a & 0xFF; break;
+          case tcUInt: r = ~a & 0xFFFF; break;
+          case tcULong: r = ~a & 0xFFFFFFFFLL; break;
+          default: r = ~a; break;
         }
+        break;
       default: return nullptr;
     }
+    return Opt.MakeConstant(inClass ? TruncatedToCode(r, cls) : r);
   }
 
   void ApplyIdentities(TinstMIR& ins, TinstMIR* previous) {
@@ -253,11 +287,9 @@ class TConstantFolder {
     Facts.KillWrite(x, false);
     if (ins.Kind == mkOperation && ins.Op == moAssign && IsPlainConstant(ins.Src1) && !IsVolatile(x)) {
       TIntermObj* value = ins.Src1;
-      if (x->TypeCode >= 0 && (value->TypeCode != x->TypeCode || value->Size != x->Size)) {
-        value = Opt.MakeScratchCopy(*value);
-        value->TypeCode = x->TypeCode;
-        value->Size = x->Size;
-      }
+      // A variable not laid out yet (no size) would make a constant of no bytes.
+      if (x->TypeCode >= 0 && x->Size > 0 && (value->TypeCode != x->TypeCode || value->Size != x->Size))
+        value = Retyped(*value, *x);
       Facts.Record(x, value);
     }
   }

@@ -69,6 +69,8 @@ void Toptimizer::PropagateCopies() {
       TIntermObj* y = ins.Src1;
       if (y == nullptr || y == x || IsLiteral(y) || IsVolatile(x) || IsVolatile(y) || IsRomPointer(x, IsPic16)) continue;
       if (IsAggregate(x) || IsAggregate(y) || IsIndirect(y)) continue;
+      // A write to part of y changes y itself.
+      if (Overlaps(x, y)) continue;
       const bool widened = (y->TypeCode != x->TypeCode && y->Size < x->Size) ||
                            (ins.Src1Retype && ins.Src1Retype->Size < x->Size);
       if (widened) continue;

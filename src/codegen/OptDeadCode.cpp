@@ -11,11 +11,6 @@ using namespace opt;
 
 namespace {
 
-// A member or element stands for part of the variable it was derived from.
-bool IsPartOf(const TIntermObj* o) {
-  return o->Owner && (IsAggregate(o->Owner) || o->Owner->TypeCode == tcArray);
-}
-
 bool IsRootDestination(const TIntermObj* x, bool userAsm) {
   for (const TIntermObj* o = x; o; o = IsPartOf(o) ? o->Owner : nullptr) {
     if (o->Indirect || o->Role == roGlobal || o->Role == roParameter || o->Role == roResult || IsVolatile(o))
@@ -47,7 +42,12 @@ void Toptimizer::RemoveDeadCode() {
     if (x == nullptr || IsRootDestination(x, userAsm)) continue;
     live[static_cast<size_t>(i)] = 0;
     definers[x].push_back(i);
-    if (x->Owner) definers[x->Owner].push_back(i);
+    // A read of the whole variable, or of another access to the member, needs this write: it is
+    // found through every object x is part of (an element of a member of a union reaches the union).
+    for (const TIntermObj* o = x; o->Owner; o = o->Owner) {
+      definers[o->Owner].push_back(i);
+      if (!IsPartOf(o)) break;
+    }
   }
 
   std::unordered_set<const TIntermObj*> needed;

@@ -6,7 +6,6 @@
 // pruned when read: each entry is checked against the facts before it ends one.
 
 #include <cstddef>
-#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -30,9 +29,9 @@ class TFacts {
     if (!Indexed) return;
     Indexed = false;
     ResetMap(Values);
-    ResetMap(ByKeyOwner);
+    ResetMap(ByKeyRoot);
     ResetMap(ByValue);
-    ResetMap(ByValueOwner);
+    ResetMap(ByValueRoot);
   }
   TIntermObj* ValueOf(const TIntermObj* key) const {
     if (!Indexed) {
@@ -52,18 +51,17 @@ class TFacts {
     Items.clear();
   }
 
-  // A direct write to x: its own facts go, and so do those it changes through aggregates (the
-  // owner of a byte member, the members of a struct or union, the other members of a union).
-  // With `asValueToo` the facts whose value is x go as well.
+  // A direct write to x: the facts of every key that shares a byte with x go (the whole variable
+  // of a member, the members of a struct or union, the other members of a union, another access
+  // to the same member), and so does the fact of the owner of a byte. With `asValueToo` the facts
+  // whose value shares a byte with x go as well.
   void KillWrite(const TIntermObj* x, bool asValueToo) {
     if (Indexed) return KillWriteIndexed(x, asValueToo);
     std::erase_if(Items, [&](const std::pair<TIntermObj*, TIntermObj*>& fact) {
       const TIntermObj* k = fact.first;
-      if (k == x || (asValueToo && fact.second == x)) return true;
+      if (Overlaps(k, x) || (asValueToo && Overlaps(fact.second, x))) return true;
       if (x->TypeCode == tcUChar && x->Owner && k == x->Owner) return true;
-      if (IsAggregate(x) && k->Owner == x) return true;
       if (IsUnionMember(x) && (k->Owner == x->Owner || k == x->Owner)) return true;
-      if (asValueToo && IsAggregate(x) && fact.second->Owner == x) return true;
       return false;
     });
   }
@@ -82,46 +80,50 @@ class TFacts {
   // come twice, the first stays, as in the plain list.
   void RecordIndexed(TIntermObj* key, TIntermObj* value) {
     if (!Values.emplace(key, value).second) return;
-    if (key->Owner) ByKeyOwner[key->Owner].push_back(key);
+    if (IsPartOf(key)) ByKeyRoot[StorageRoot(key)].push_back(key);
     ByValue[value].push_back(key);
-    if (value->Owner) ByValueOwner[value->Owner].push_back(key);
+    if (IsPartOf(value)) ByValueRoot[StorageRoot(value)].push_back(key);
   }
 
   void KillWriteIndexed(const TIntermObj* x, bool asValueToo) {
+    const TIntermObj* root = StorageRoot(x);
     Values.erase(x);
-    if (asValueToo) KillListed(ByValue, x, [x](const TIntermObj* value) { return value == x; });
+    if (root != x) Values.erase(root);
+    KillListed(ByKeyRoot, root, [x](const TIntermObj* key, const TIntermObj*) { return Overlaps(key, x); });
     if (x->TypeCode == tcUChar && x->Owner) Values.erase(x->Owner);
-    if (IsAggregate(x)) KillListed(ByKeyOwner, x, nullptr);
-    if (IsUnionMember(x)) {
-      KillListed(ByKeyOwner, x->Owner, nullptr);
-      Values.erase(x->Owner);
+    if (IsUnionMember(x))
+      KillListed(ByKeyRoot, StorageRoot(x->Owner), [x](const TIntermObj* key, const TIntermObj*) {
+        return key->Owner == x->Owner || key == x->Owner;
+      });
+    if (asValueToo) {
+      KillListed(ByValue, x, [x](const TIntermObj*, const TIntermObj* value) { return value == x; });
+      if (root != x) KillListed(ByValue, root, [root](const TIntermObj*, const TIntermObj* value) { return value == root; });
+      KillListed(ByValueRoot, root, [x](const TIntermObj*, const TIntermObj* value) { return Overlaps(value, x); });
     }
-    if (asValueToo && IsAggregate(x))
-      KillListed(ByValueOwner, x, [x](const TIntermObj* value) { return value->Owner == x; });
   }
 
-  // Ends the facts of the keys listed under `at` whose value passes `stillHolds` (all of them
-  // without a test) and drops the list: what it kept is ended now or was already stale.
+  // Ends the facts of the keys listed under `at` that `kills` picks; the list keeps the others
+  // and forgets the entries whose fact has already gone.
   template <typename Test>
-  void KillListed(TKeyLists& lists, const TIntermObj* at, Test stillHolds) {
+  void KillListed(TKeyLists& lists, const TIntermObj* at, Test kills) {
     auto list = lists.find(at);
     if (list == lists.end()) return;
-    for (const TIntermObj* key : list->second) {
+    std::erase_if(list->second, [&](const TIntermObj* key) {
       auto fact = Values.find(key);
-      if (fact == Values.end()) continue;
-      if constexpr (!std::is_same_v<Test, std::nullptr_t>)
-        if (!stillHolds(fact->second)) continue;
+      if (fact == Values.end()) return true;
+      if (!kills(key, fact->second)) return false;
       Values.erase(fact);
-    }
-    lists.erase(list);
+      return true;
+    });
+    if (list->second.empty()) lists.erase(list);
   }
 
   std::vector<std::pair<TIntermObj*, TIntermObj*>> Items;  // while there are few
   bool Indexed = false;
   std::unordered_map<const TIntermObj*, TIntermObj*> Values;
-  TKeyLists ByKeyOwner;    // keys by their owner
-  TKeyLists ByValue;       // keys by the value they were given
-  TKeyLists ByValueOwner;  // keys by the owner of that value
+  TKeyLists ByKeyRoot;    // keys that are parts, by the variable they lie in
+  TKeyLists ByValue;      // keys by the value they were given
+  TKeyLists ByValueRoot;  // keys whose value is a part, by the variable it lies in
 };
 
 }  // namespace dedavi::opt

@@ -1,4 +1,6 @@
 // Destination targeting: the operation that computes a temporary writes its final destination.
+#include <unordered_set>
+
 #include "codegen/Optimizer.h"
 #include "codegen/OptimizerObjects.h"
 
@@ -8,15 +10,20 @@ using namespace opt;
 
 namespace {
 
+// Also another access to the same bytes: each member access is an object of its own.
 bool SameOrPart(const TIntermObj* a, const TIntermObj* b) {
-  return a && b && (a == b || a->Owner == b || b->Owner == a);
+  return a && b && (a->Owner == b || b->Owner == a || Overlaps(a, b));
 }
 
-bool TouchesOrReads(const TinstMIR& ins, const TIntermObj* t, const TIntermObj* x) {
+// `reachable`: x may also be read through a pointer.
+bool TouchesOrReads(const TinstMIR& ins, const TIntermObj* t, const TIntermObj* x, bool reachable) {
   if (WritesThroughPointer(ins)) return true;
   if (SameOrPart(ins.Dest, t) || SameOrPart(ins.Dest, x)) return true;
+  if (reachable && ins.Kind == mkOperation && ins.Op == moDeref) return true;
   bool reads = false;
-  ForEachRead(ins, [&](const TIntermObj* o) { reads = reads || SameOrPart(o, t) || SameOrPart(o, x); });
+  ForEachRead(ins, [&](const TIntermObj* o) {
+    reads = reads || SameOrPart(o, t) || SameOrPart(o, x) || (reachable && IsIndirect(o));
+  });
   return reads;
 }
 
@@ -25,7 +32,7 @@ bool NeedsFourByteOperand(const TinstMIR& ins, const TIntermObj* x, bool isPic16
   if (!isPic16 || ins.Op != moAdd) return false;
   const int32_t cls = ClassOf(ins);
   if (cls != tcULong && cls != tcLong) return false;
-  const TIntermObj* other = ins.Src1 == x ? ins.Src2 : ins.Src2 == x ? ins.Src1 : nullptr;
+  const TIntermObj* other = SameStorage(ins.Src1, x) ? ins.Src2 : SameStorage(ins.Src2, x) ? ins.Src1 : nullptr;
   return other && (IsLiteral(other) || other->Size < 4);
 }
 
@@ -38,6 +45,17 @@ bool NeedsFourByteOperand(const TinstMIR& ins, const TIntermObj* x, bool isPic16
 // Breaks: the records of the temporaries it replaced.
 void Toptimizer::TargetDestinations() {
   TMIRmachine& p = *Program;
+  // Variables whose address is taken (marked by the front end, or used here as an array's
+  // address), gathered before a rewrite gives one of them another effective width.
+  std::unordered_set<const TIntermObj*> addressTaken;
+  for (int32_t i = 0; i < p.Count(); ++i)
+    ForEachRead(*p[i], [&](const TIntermObj* o) {
+      if (IsAddressConstant(o)) addressTaken.insert(StorageRoot(o->Owner));
+      if (const TIntermObj* root = StorageRoot(o); root->EffectiveWidth == kAddressTakenWidth) addressTaken.insert(root);
+    });
+  for (int32_t i = 0; i < p.Count(); ++i)
+    if (const TIntermObj* x = DirectDest(*p[i]))
+      if (const TIntermObj* root = StorageRoot(x); root->EffectiveWidth == kAddressTakenWidth) addressTaken.insert(root);
   for (int32_t round = 0; round < p.Count(); ++round) {
     if (round > 0) BuildDefUses(false);
     bool again = false;
@@ -68,21 +86,29 @@ void Toptimizer::TargetDestinations() {
       } else if (rec->LastUse() != qi) {
         continue;
       }
-      // 3. Nothing between d and q touches T or x; a call between them could read a global x.
+      // 3. Nothing between d and q touches T or x; a call or a read through a pointer between
+      // them could read a global x or one whose address is taken.
+      const TIntermObj* root = StorageRoot(x);
+      const bool reachable = root->Role == roGlobal || x->Role == roGlobal || addressTaken.count(root) != 0;
       bool clash = false;
       for (int32_t k = di + 1; k < until && !clash; ++k) {
         const TinstMIR& between = *p[k];
         if ((between.Kind == mkOperation || between.Kind == mkIfGoto) && !IsPendingDeletion(k))
-          clash = TouchesOrReads(between, t, x);
-        if (between.Kind == mkCall && x->Role == roGlobal) clash = true;
+          clash = TouchesOrReads(between, t, x, reachable);
+        if (between.Kind == mkCall && reachable) clash = true;
       }
       if (clash) continue;
       // 4. Operations that write their destination before reading every operand.
       const int32_t cls = ClassOf(d);
       const bool wide = cls == tcULong || cls == tcLong;
-      if (d.Op == moSub && wide && d.Src2 == x) continue;
-      if (IsComparisonOp(d.Op) && (d.Src1 == x || d.Src2 == x)) continue;
-      if (IsPic16 && d.Op == moAdd && wide && (d.Src1 == x || d.Src2 == x) && NeedsFourByteOperand(d, x, true)) continue;
+      const bool readsX = Overlaps(d.Src1, x) || (IsBinaryOp(d.Op) && Overlaps(d.Src2, x));
+      // An operand that shares only some of x's bytes would be read after d began writing x.
+      const bool readsPartOfX = (Overlaps(d.Src1, x) && !SameStorage(d.Src1, x)) ||
+                                (IsBinaryOp(d.Op) && Overlaps(d.Src2, x) && !SameStorage(d.Src2, x));
+      if (readsPartOfX) continue;
+      if (d.Op == moSub && wide && Overlaps(d.Src2, x)) continue;
+      if (IsComparisonOp(d.Op) && readsX) continue;
+      if (IsPic16 && d.Op == moAdd && wide && readsX && NeedsFourByteOperand(d, x, true)) continue;
       if ((d.Op == moShl || d.Op == moShr) && IsVolatile(x)) continue;
       if (d.Op == moSub && IsUnionMember(d.Src2) && IsUnionMember(x) && d.Src2->Owner == x->Owner) continue;
 

@@ -2,6 +2,8 @@
 // What the optimizer asks of an operand: its role, whether it is a literal, reached through a
 // pointer, volatile, part of an aggregate. One place, so every pass answers alike.
 
+#include <algorithm>
+
 #include "compiler/MIRInstruction.h"
 #include "compiler/IntermObj.h"
 
@@ -22,6 +24,35 @@ inline bool IsPlainConstant(const TIntermObj* o) { return IsLiteral(o) && !IsAdd
 inline bool IsFloatCode(int32_t code) { return code == tcFloat || code == tcFloat24; }
 inline bool IsAggregate(const TIntermObj* o) { return o && (o->TypeCode == tcStruct || o->TypeCode == tcUnion); }
 inline bool IsUnionMember(const TIntermObj* o) { return o && o->Owner && o->Owner->TypeCode == tcUnion; }
+// A member, an element, a bit-field or a byte read through a constant address stands for part of
+// the variable it was derived from (the owner of a local or a result is its function instead).
+inline bool IsPartOf(const TIntermObj* o) {
+  return o && o->Owner && !IsLiteral(o) && o->Owner->TypeCode != tcFunction && !o->Owner->IsFunction;
+}
+// The whole variable a part lies in; the object itself otherwise.
+inline const TIntermObj* StorageRoot(const TIntermObj* o) {
+  for (int depth = 0; depth < 64 && IsPartOf(o); ++depth) o = o->Owner;
+  return o;
+}
+
+// Whether two objects share a byte. Every access to a member makes an object of its own, so two
+// objects of one variable are compared by the bytes their names give ("_g+1", two bytes); when
+// the names do not tell, they are taken to overlap.
+inline bool Overlaps(const TIntermObj* a, const TIntermObj* b) {
+  if (!a || !b || IsLiteral(a) || IsLiteral(b)) return false;
+  if (a == b) return true;
+  if (StorageRoot(a) != StorageRoot(b)) return false;
+  const TNameOffset pa = SplitOffsetName(a->AsmName), pb = SplitOffsetName(b->AsmName);
+  if (pa.Name.empty() || pa.Name != pb.Name) return true;
+  return pa.Offset < pb.Offset + std::max(b->Size, 1) && pb.Offset < pa.Offset + std::max(a->Size, 1);
+}
+// Whether two objects are the same bytes: the same object, or two accesses to one member.
+inline bool SameStorage(const TIntermObj* a, const TIntermObj* b) {
+  if (!a || !b) return false;
+  if (a == b) return true;
+  if (IsLiteral(a) || IsLiteral(b) || a->AsmName.empty() || a->Size != b->Size) return false;
+  return StorageRoot(a) == StorageRoot(b) && a->AsmName == b->AsmName;
+}
 
 // The class an instruction computes in: its own, or for a narrowed one its destination's.
 inline int32_t ClassOf(const TinstMIR& ins) {

@@ -4,6 +4,7 @@
 // the full expression parser takes over these places.
 
 #include <cmath>
+#include <iterator>
 
 #include "compiler/DedavICompiler.h"
 #include "compiler/ObjectKinds.h"
@@ -149,7 +150,7 @@ TIntermObj* TDedavICompiler::Fold(const std::string& op, TIntermObj* a, TIntermO
     const bool otherInteger = other->Storage == skLiteral && IsIntegralCode(Layout.CodeOf(other)) && !IsAddressConstant(other);
     if (otherInteger && (op == "+" || (op == "-" && aAddress))) {
       const int64_t delta = other->Value * stride(address) * (op == "-" ? -1 : 1);
-      return AddressConstant(address->TypeLink, static_cast<int32_t>(at.Offset + delta));
+      return AddressConstant(address->TypeLink, static_cast<int32_t>(AddressOffset(address) + delta));
     }
     if (aAddress && bAddress && op == "-" && a->TypeLink == b->TypeLink)
       return Literals.ConstantOfValue((at.Offset - SplitOffsetName(b->AsmName).Offset) / stride(a));
@@ -179,28 +180,16 @@ TIntermObj* TDedavICompiler::Fold(const std::string& op, TIntermObj* a, TIntermO
     return FloatConstant(op == "*" ? x * y : op == "/" ? x / y : op == "+" ? x + y : x - y);
   }
   const int64_t x = a->Value, y = b->Value;
-  if (comparison || logical) {
-    const bool r = op == "==" ? x == y : op == "!=" ? x != y : op == "<" ? x < y : op == ">" ? x > y
-                   : op == "<=" ? x <= y : op == ">=" ? x >= y : op == "&&" ? (x != 0 && y != 0) : (x != 0 || y != 0);
-    return ValueConstant(tcUChar, r ? 1 : 0, 0, false);
-  }
+  if (logical) return ValueConstant(tcUChar, op == "&&" ? (x != 0 && y != 0) : (x != 0 || y != 0), 0, false);
   if ((op == "/" || op == "%") && y == 0) {
     Messages.ReportError(46, position);
     return nullptr;
   }
-  const uint64_t ux = static_cast<uint64_t>(x);
-  int64_t r = 0;
-  if (op == "*") r = static_cast<int64_t>(ux * static_cast<uint64_t>(y));
-  else if (op == "/") r = (x == INT64_MIN && y == -1) ? x : x / y;
-  else if (op == "%") r = (y == -1) ? 0 : x % y;
-  else if (op == "+") r = static_cast<int64_t>(ux + static_cast<uint64_t>(y));
-  else if (op == "-") r = static_cast<int64_t>(ux - static_cast<uint64_t>(y));
-  else if (op == "^") r = x ^ y;
-  else if (op == "|") r = x | y;
-  else if (op == "&") r = x & y;
-  else if (op == "<<") r = (y < 0 || y > 63) ? 0 : static_cast<int64_t>(ux << y);
-  else if (op == ">>") r = (y < 0 || y > 63) ? (x < 0 ? -1 : 0) : x >> y;
-  return Literals.ConstantOfValue(r);
+  static const char* const kOps[] = {"*", "/", "%", "+", "-", "^", "|", "&", "<<", ">>",
+                                     "<", ">", ">=", "<=", "==", "!="};
+  for (int code = 0; code < static_cast<int>(std::size(kOps)); ++code)
+    if (op == kOps[code]) return FoldIntegers(code, a, b);
+  return NonConstant(a);
 }
 
 bool TDedavICompiler::StartsTypeName() const {
@@ -368,14 +357,14 @@ TIntermObj* TDedavICompiler::ConstUnaryOperand() {
     if (operand->Storage != skLiteral || !IsArithmeticCode(code) || IsAddressConstant(operand))
       return NonConstant(op == "!" ? nullptr : operand);
     const bool isFloat = IsFloatCode(code);
-    if (op == "-") return isFloat ? FloatConstant(-operand->FloatValue()) : Literals.ConstantOfValue(-operand->Value);
+    if (op == "-") return isFloat ? FloatConstant(-operand->FloatValue()) : FoldedConstant(-operand->Value, code);
     if (op == "!")
       return ValueConstant(tcUChar, (isFloat ? operand->FloatValue() == 0 : operand->Value == 0) ? 1 : 0, 0, false);
     if (isFloat) {
       Messages.ReportError(17, position, "~", operand->Ident);
       return nullptr;
     }
-    return Literals.ConstantOfValue(~operand->Value);
+    return FoldedConstant(~operand->Value, code);
   }
   return ConstPostfix();
 }

@@ -470,6 +470,8 @@ void TDedavICompiler::RegisterDeclared(TIntermObj* object, int64_t position, boo
       return;
     }
     Tables.LocalObjects.Add(object);
+    // The optimizer and the code generator read a local's Size before anything else lays it out.
+    Layout.SizeOf(object);
     return;
   }
   object->Role = roGlobal;

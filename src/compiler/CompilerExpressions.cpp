@@ -363,7 +363,7 @@ TIntermObj* TDedavICompiler::CastTo(TIntermObj* temp, TIntermObj* value, int64_t
   const int32_t source = Layout.CodeOf(value);
   if (value->Storage == skLiteral) {
     if (target == tcPointer) {
-      if (IsAddressConstant(value)) return value;
+      if (IsAddressConstant(value)) return RetypedAddress(value, PointeeOf(temp));
       if (IsIntegralCode(source)) {
         TIntermObj* pointer = NewObject();
         pointer->CopyType(*temp);
@@ -387,6 +387,18 @@ TIntermObj* TDedavICompiler::CastTo(TIntermObj* temp, TIntermObj* value, int64_t
   AssignTo(temp, value, position);
   InCast = wasInCast;
   return temp;
+}
+
+// The same symbol and offset seen as a pointer to `pointee`: steps and reads through the cast
+// address go by the new type. A pointer to void or to a function keeps the address as it is.
+TIntermObj* TDedavICompiler::RetypedAddress(TIntermObj* address, TIntermObj* pointee) {
+  const int32_t code = pointee ? Layout.CodeOf(pointee) : tcVoid;
+  TIntermObj* old = PointeeOf(address);
+  if (code == tcVoid || code == tcFunction || Layout.CodeOf(address->TypeLink) == tcFunction) return address;
+  if (code == Layout.CodeOf(old) && Layout.SizeOf(pointee) == Layout.SizeOf(old)) return address;
+  int32_t offset = AddressOffset(address);
+  TIntermObj* root = RootOf(address->TypeLink, offset);
+  return AddressConstant(AliasOf(root, offset, pointee), 0);
 }
 
 // unary = ("++" | "--") unary | "sizeof" ... | ("&" | "*" | "+" | "-" | "~" | "!") cast | postfix
@@ -472,7 +484,7 @@ TIntermObj* TDedavICompiler::Negate(TIntermObj* value, int64_t position) {
   }
   if (value->Storage == skLiteral) {
     if (IsFloatCode(code)) return FloatConstant(-value->FloatValue());
-    return Literals.ConstantOfValue(-value->Value);
+    return FoldedConstant(-value->Value, code);
   }
   return Binary(eoSub, Literals.ConstantOfValue(0), value, position);
 }
@@ -484,7 +496,7 @@ TIntermObj* TDedavICompiler::Complement(TIntermObj* value, int64_t position) {
     Messages.ReportError(17, position, "~", Name(value));
     return FakeObject();
   }
-  if (value->Storage == skLiteral) return Literals.ConstantOfValue(~value->Value);
+  if (value->Storage == skLiteral) return FoldedConstant(~value->Value, code);
   TIntermObj* temp = NewTemp(value);
   SetEffectiveWidth(temp);
   const int32_t first = Mir().Count();

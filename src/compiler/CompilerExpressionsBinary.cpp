@@ -60,6 +60,64 @@ bool FitsByte(const TIntermObj* constant, int32_t otherCode) {
                               : constant->Value >= -128 && constant->Value < 128;
 }
 
+struct TOperationType {
+  int32_t Result = 0;  // the type of the value
+  int32_t Class = 0;   // the class the operation is done in
+};
+
+// Arithmetic and bitwise operations on two integer operands: both bytes of one type (a constant
+// that fits counts as the other's type) give a byte operation, else the larger operand decides.
+TOperationType IntegerOperationType(int op, const TIntermObj* a, int32_t ca, int32_t sa, const TIntermObj* b,
+                                    int32_t cb, int32_t sb) {
+  constexpr int kMul = 0, kAdd = 3, kSub = 4, kXor = 5, kOr = 6, kAnd = 7;
+  TOperationType t;
+  if (sa == 1 && sb == 1 && (ca == tcUChar || ca == tcShort) && (cb == tcUChar || cb == tcShort)) {
+    const bool same = ca == cb || FitsByte(a, cb) || FitsByte(b, ca);
+    if (same) {
+      const int32_t byteCode = a->IsConstant() ? cb : ca;
+      t.Class = byteCode;
+      t.Result = (op == kMul || op == kAdd || op == kSub) ? tcInt : byteCode;
+    } else {
+      t.Result = tcInt;
+      t.Class = (op == kAdd || op == kSub || op == kXor || op == kOr || op == kAnd) ? tcShort : tcInt;
+    }
+    return t;
+  }
+  // The larger operand decides; of equal sizes the lower code (unsigned beats signed).
+  const bool constantA = a->IsConstant(), constantB = b->IsConstant();
+  if (sa != sb)
+    t.Result = sa > sb ? ca : cb;
+  else if (constantA != constantB)
+    t.Result = constantA ? cb : ca;  // a constant of the same width takes the variable's type
+  else
+    t.Result = std::min(ca, cb);
+  t.Class = t.Result;
+  return t;
+}
+
+// The class two integer operands are compared in.
+int32_t IntegerComparisonClass(const TIntermObj* a, int32_t ca, int32_t sa, const TIntermObj* b, int32_t cb,
+                               int32_t sb) {
+  // A constant that fits the variable's type is compared in that type.
+  const bool aFits = a->IsConstant() && !b->IsConstant() && (sb >= 2 || FitsByte(a, cb)) &&
+                     (IsFloatCode(cb) || (a->Value >= 0 || cb >= tcShort));
+  const bool bFits = b->IsConstant() && !a->IsConstant() && (sa >= 2 || FitsByte(b, ca)) &&
+                     (b->Value >= 0 || ca >= tcShort);
+  if (aFits && sa <= sb) return cb;
+  if (bFits && sb <= sa) return ca;
+  if (sa != sb) return sa > sb ? ca : cb;
+  if (ca == tcShort || cb == tcShort) return tcShort;
+  return std::min(ca, cb);
+}
+
+// "<<" widens a byte by one step; otherwise a shift keeps its left operand's type.
+int32_t ShiftResultCode(int op, int32_t ca) {
+  constexpr int kShl = 8;
+  if (op == kShl && ca == tcUChar) return tcUInt;
+  if (op == kShl && ca == tcShort) return tcInt;
+  return ca;
+}
+
 bool IsScalarConstant(TTypeLayout& layout, TIntermObj* v) {
   return v->IsConstant() && !IsAddressConstant(v) && IsArithmeticCode(layout.CodeOf(v)) && v->InitList.empty();
 }
@@ -145,26 +203,10 @@ TIntermObj* TDedavICompiler::Binary(int op, TIntermObj* a, TIntermObj* b, int64_
     a = ToFloat(a);
     b = ToFloat(b);
     resultCode = typeClass = tcFloat;
-  } else if (sa == 1 && sb == 1 && (ca == tcUChar || ca == tcShort) && (cb == tcUChar || cb == tcShort)) {
-    const bool same = ca == cb || FitsByte(a, cb) || FitsByte(b, ca);
-    if (same) {
-      const int32_t byteCode = a->IsConstant() ? cb : ca;
-      typeClass = byteCode;
-      resultCode = (op == eoMul || op == eoAdd || op == eoSub) ? tcInt : byteCode;
-    } else {
-      resultCode = tcInt;
-      typeClass = (op == eoAdd || op == eoSub || op == eoXor || op == eoOr || op == eoAnd) ? tcShort : tcInt;
-    }
   } else {
-    // The larger operand decides; of equal sizes the lower code (unsigned beats signed).
-    const bool constantA = a->IsConstant(), constantB = b->IsConstant();
-    if (sa != sb)
-      resultCode = sa > sb ? ca : cb;
-    else if (constantA != constantB)
-      resultCode = constantA ? cb : ca;  // a constant of the same width takes the variable's type
-    else
-      resultCode = std::min(ca, cb);
-    typeClass = resultCode;
+    const TOperationType type = IntegerOperationType(op, a, ca, sa, b, cb, sb);
+    resultCode = type.Result;
+    typeClass = type.Class;
   }
   if (typeClass == tcULong || typeClass == tcLong) {
     // Four-byte additions and subtractions want a RAM variable where the other side is narrower.
@@ -217,22 +259,40 @@ TIntermObj* TDedavICompiler::FoldBinary(int op, TIntermObj* a, TIntermObj* b, in
       default: return FloatConstant(0);
     }
   }
-  const int64_t x = a->Value, y = b->Value;
+  if ((op == eoDiv || op == eoMod) && b->Value == 0) {
+    Messages.ReportError(46, position);
+    return Literals.ConstantOfValue(0);
+  }
+  return FoldIntegers(op, a, b);
+}
+
+// Two integer constants: the value is exact while it fits the 32 bits a constant can have on the
+// target, and typed by its value. An operation on a four-byte operand cannot widen further: it is
+// done in its type as at run time (the operands converted, the result cut to 32 bits), and its
+// constant has that type, so that 1 * 10000L stays long. Needs a divisor other than 0.
+TIntermObj* TDedavICompiler::FoldIntegers(int op, TIntermObj* a, TIntermObj* b) {
+  const int32_t ca = Layout.CodeOf(a), cb = Layout.CodeOf(b);
+  const int32_t sa = Layout.SizeOf(a), sb = Layout.SizeOf(b);
+  const bool shift = op == eoShl || op == eoShr;
+  int32_t code = 0;
+  if (IsComparison(op))
+    code = IntegerComparisonClass(a, ca, sa, b, cb, sb);
+  else if (shift)
+    code = ShiftResultCode(op, ca);
+  else
+    code = IntegerOperationType(op, a, ca, sa, b, cb, sb).Result;
+  const bool wide = ScalarSizeOfCode(code) == 4;
+  int64_t x = a->Value, y = b->Value;
+  if (wide) {
+    x = TruncatedToCode(x, code);
+    if (!shift) y = TruncatedToCode(y, code);
+  }
   const uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
   int64_t r = 0;
   switch (op) {
     case eoMul: r = static_cast<int64_t>(ux * uy); break;
-    case eoDiv:
-    case eoMod:
-      if (y == 0) {
-        Messages.ReportError(46, position);
-        return Literals.ConstantOfValue(0);
-      }
-      if (op == eoDiv)
-        r = (x == INT64_MIN && y == -1) ? x : x / y;
-      else
-        r = y == -1 ? 0 : x % y;
-      break;
+    case eoDiv: r = y == 0 ? 0 : (x == INT64_MIN && y == -1) ? x : x / y; break;
+    case eoMod: r = y == 0 || y == -1 ? 0 : x % y; break;
     case eoAdd: r = static_cast<int64_t>(ux + uy); break;
     case eoSub: r = static_cast<int64_t>(ux - uy); break;
     case eoXor: r = x ^ y; break;
@@ -240,14 +300,22 @@ TIntermObj* TDedavICompiler::FoldBinary(int op, TIntermObj* a, TIntermObj* b, in
     case eoAnd: r = x & y; break;
     case eoShl: r = (y < 0 || y > 63) ? 0 : static_cast<int64_t>(ux << y); break;
     case eoShr: r = (y < 0 || y > 63) ? (x < 0 ? -1 : 0) : x >> y; break;
-    case eoLt: return ValueConstant(tcUChar, x < y, 0, false);
-    case eoGt: return ValueConstant(tcUChar, x > y, 0, false);
-    case eoGe: return ValueConstant(tcUChar, x >= y, 0, false);
-    case eoLe: return ValueConstant(tcUChar, x <= y, 0, false);
-    case eoEq: return ValueConstant(tcUChar, x == y, 0, false);
-    default: return ValueConstant(tcUChar, x != y, 0, false);
+    case eoLt: r = x < y; break;
+    case eoGt: r = x > y; break;
+    case eoGe: r = x >= y; break;
+    case eoLe: r = x <= y; break;
+    case eoEq: r = x == y; break;
+    default: r = x != y; break;
   }
-  return Literals.ConstantOfValue(r);
+  if (IsComparison(op)) return ValueConstant(tcUChar, r, 0, false);
+  return FoldedConstant(r, code);
+}
+
+// The constant an integer operation done in `code` folds to (see FoldIntegers).
+TIntermObj* TDedavICompiler::FoldedConstant(int64_t value, int32_t code) {
+  if (ScalarSizeOfCode(code) == 4) return ValueConstant(code, TruncatedToCode(value, code), 0, false);
+  if (value < INT32_MIN || value > UINT32_MAX) value = TruncatedToCode(value, tcLong);
+  return Literals.ConstantOfValue(value);
 }
 
 TIntermObj* TDedavICompiler::PointerArithmetic(int op, TIntermObj* a, TIntermObj* b, int64_t position) {
@@ -296,8 +364,7 @@ TIntermObj* TDedavICompiler::PointerArithmetic(int op, TIntermObj* a, TIntermObj
     const int64_t delta = index->Value * element * (op == eoSub ? -1 : 1);
     if (IsAddressConstant(pointer)) {
       AddFrame(12);
-      const TNameOffset at = SplitOffsetName(pointer->AsmName);
-      return AddressConstant(pointer->TypeLink, static_cast<int32_t>(at.Offset + delta));
+      return AddressConstant(pointer->TypeLink, static_cast<int32_t>(AddressOffset(pointer) + delta));
     }
     if (pointer->Storage == skLiteral) {
       AddFrame(12);
@@ -333,9 +400,7 @@ TIntermObj* TDedavICompiler::Shift(int op, TIntermObj* a, TIntermObj* b, int64_t
   TIntermObj* count = NewTempOfCode(tcUChar);
   count->Qualifier = qlVolatile;
   Mir().Assign(count, b);
-  int32_t resultCode = ca;
-  if (op == eoShl && ca == tcUChar) resultCode = tcUInt;
-  if (op == eoShl && ca == tcShort) resultCode = tcInt;
+  const int32_t resultCode = ShiftResultCode(op, ca);
   TIntermObj* result = NewTempOfCode(resultCode);
   SetEffectiveWidth(result);
   EmitBinary(op, result, a, count, resultCode);
@@ -396,22 +461,7 @@ TIntermObj* TDedavICompiler::Compare(int op, TIntermObj* a, TIntermObj* b, int64
     b = ToFloat(b);
     typeClass = tcFloat;
   } else {
-    const int32_t sa = Layout.SizeOf(a), sb = Layout.SizeOf(b);
-    // A constant that fits the variable's type is compared in that type.
-    const bool aFits = a->IsConstant() && !b->IsConstant() && (sb >= 2 || FitsByte(a, cb)) &&
-                       (IsFloatCode(cb) || (a->Value >= 0 || cb >= tcShort));
-    const bool bFits = b->IsConstant() && !a->IsConstant() && (sa >= 2 || FitsByte(b, ca)) &&
-                       (b->Value >= 0 || ca >= tcShort);
-    if (aFits && sa <= sb)
-      typeClass = cb;
-    else if (bFits && sb <= sa)
-      typeClass = ca;
-    else if (sa != sb)
-      typeClass = sa > sb ? ca : cb;
-    else if (ca == tcShort || cb == tcShort)
-      typeClass = tcShort;
-    else
-      typeClass = std::min(ca, cb);
+    typeClass = IntegerComparisonClass(a, ca, Layout.SizeOf(a), b, cb, Layout.SizeOf(b));
   }
   TIntermObj* result = NewTempOfCode(tcUChar);
   SetEffectiveWidth(result);

@@ -272,8 +272,11 @@ class TDedavICompiler {
   TIntermObj* ParsePrimaryExpression();
   TIntermObj* ParseSizeof();
   TIntermObj* CastTo(TIntermObj* type, TIntermObj* value, int64_t position);
+  TIntermObj* RetypedAddress(TIntermObj* address, TIntermObj* pointee);
   TIntermObj* Binary(int op, TIntermObj* a, TIntermObj* b, int64_t position);
   TIntermObj* FoldBinary(int op, TIntermObj* a, TIntermObj* b, int64_t position);
+  TIntermObj* FoldIntegers(int op, TIntermObj* a, TIntermObj* b);
+  TIntermObj* FoldedConstant(int64_t value, int32_t code);
   TIntermObj* PointerArithmetic(int op, TIntermObj* a, TIntermObj* b, int64_t position);
   TIntermObj* Compare(int op, TIntermObj* a, TIntermObj* b, int64_t position);
   TIntermObj* Shift(int op, TIntermObj* a, TIntermObj* b, int64_t position);

@@ -102,6 +102,27 @@ TEST(OptimizerAllocation, SeventeenLiveTemporaries) {
   }
 }
 
+// A local whose only write is dead still has its bytes in the local block (the linker lays out
+// every declared local), so a spilled temporary goes after it, never onto a later local.
+TEST(OptimizerAllocation, SpilledTemporaryFollowsALocalWhoseWritesWereDead) {
+  TMirBuilder b(true, 0);
+  TIntermObj *f = b.Function("f"), *g = b.Function("g"), *x = b.Global("x"), *a = b.Global("a");
+  TIntermObj *c = b.Global("c"), *t1 = b.Temp(), *t2 = b.Temp();
+  TIntermObj* unused = b.Local(f, "unused", tcInt);
+  b.Local(f, "s", tcInt);
+  b.mir.BeginRoutine(f);
+  b.mir.Assign(unused, a);
+  b.Op(moAdd, t1, a, c);
+  b.CallTo(g);
+  b.Op(moAdd, t2, c, t1);
+  b.mir.Assign(x, t2);
+  b.mir.EndRoutine(f);
+  b.Optimize();
+  EXPECT_EQ(unused->TypeCode, tcUnresolved);  // its write was removed
+  EXPECT_EQ(t1->AsmName, "FLOC_f+4");
+  EXPECT_EQ(f->Size, 5);
+}
+
 TEST(OptimizerAllocation, PointerTemporaryBecomesThePointerRegister) {
   for (bool pic16 : {true, false}) {
     TMirBuilder b(pic16, 0);

@@ -16,6 +16,11 @@ struct TObjects {
   TIntermObj *s, *sm;       // a struct and its member
   TIntermObj *u, *u0, *u1;  // a union and two members
   TIntermObj *w, *wlo;      // a word and its low byte
+  TIntermObj *l, *lw;       // a long and its low word, written through a constant address
+  TIntermObj* k;            // a parameter
+  // Three accesses to the struct g: its byte at 0 and two to its word at 1, each an object of
+  // its own as the front end makes them.
+  TIntermObj *g, *g0, *g1a, *g1b;
 };
 
 struct KillCase {
@@ -51,6 +56,20 @@ std::string OptimizeAfterPadding(const KillCase& k, int padding) {
   o.w = b.Global("w", tcUInt);
   o.wlo = b.Global("w_lo");
   o.wlo->Owner = o.w;
+  o.k = b.Param(o.f, "k");
+  o.l = b.Global("l", tcLong);
+  o.lw = b.Global("l", tcUInt);
+  o.lw->Owner = o.l;
+  o.g = b.Global("g");
+  o.g->TypeCode = tcStruct;
+  o.g->Size = 3;
+  o.g0 = b.Global("g");
+  o.g0->Owner = o.g;
+  for (TIntermObj** access : {&o.g1a, &o.g1b}) {
+    *access = b.Global("g", tcUInt);
+    (*access)->AsmName = "_g+1";
+    (*access)->Owner = o.g;
+  }
   TIntermObj* source = b.Global("src");
   b.mir.BeginRoutine(o.f);
   for (int i = 0; i < padding; ++i) {
@@ -98,6 +117,27 @@ TEST(OptimizerLongBlock, KillRulesHoldWithManyFactsAndExpressions) {
          b.Op(moAdd, o.y, o.w, b.Const(1));
        },
        "\t_w <- 5\n\t_w_lo <- _other\n\t_y <-  _w + 1\n"},
+      {"a word ends the fact of its long",
+       [](TMirBuilder& b, const TObjects& o) {
+         b.mir.Assign(o.l, b.Const(5));
+         b.mir.Assign(o.lw, o.other);
+         b.Op(moAdd, o.y, o.l, b.Const(1));
+       },
+       "\t_l <- 5\n\t_l <- _other\n\t_y <-  _l + 1\n"},
+      {"another access to the member ends the copy",
+       [](TMirBuilder& b, const TObjects& o) {
+         b.mir.Assign(o.c, o.g1a);
+         b.mir.Assign(o.g1b, o.other);
+         b.Op(moAdd, o.y, o.c, b.Const(1));
+       },
+       "\t_c <- _g+1\n\t_g+1 <- _other\n\t_y <-  _c + 1\n"},
+      {"a member the write does not touch keeps its fact",
+       [](TMirBuilder& b, const TObjects& o) {
+         b.mir.Assign(o.g0, b.Const(5));
+         b.mir.Assign(o.g1b, o.other);
+         b.Op(moAdd, o.y, o.g0, b.Const(1));
+       },
+       "\t_g <- 5\n\t_g+1 <- _other\n\t_y <- 6\n"},
       {"a write to the copied variable ends the copy",
        [](TMirBuilder& b, const TObjects& o) {
          b.mir.Assign(o.c, o.a);
@@ -125,6 +165,19 @@ TEST(OptimizerLongBlock, KillRulesHoldWithManyFactsAndExpressions) {
          b.Op(moAdd, o.y, o.sm, o.c);
        },
        "\t_x <-  _s_m + _c\n\t_s <- _other\n\t_y <-  _s_m + _c\n"},
+      {"another access to the member ends a sum",
+       [](TMirBuilder& b, const TObjects& o) {
+         b.Op(moAdd, o.x, o.g1a, o.c);
+         b.mir.Assign(o.g1b, o.other);
+         b.Op(moAdd, o.y, o.g1a, o.c);
+       },
+       "\t_x <-  _g+1 + _c\n\t_g+1 <- _other\n\t_y <-  _g+1 + _c\n"},
+      {"a sum that overwrites its own member is not reused",
+       [](TMirBuilder& b, const TObjects& o) {
+         b.Op(moAdd, o.g1b, o.g1a, o.c, tcUInt);
+         b.Op(moAdd, o.y, o.g1a, o.c, tcUInt);
+       },
+       "\t_g+1 <-  _g+1 + _c\n\t_y <-  _g+1 + _c\n"},
       {"a write to a variable ends a dereference",
        [](TMirBuilder& b, const TObjects& o) {
          TIntermObj* through = b.Through(o.p);
@@ -133,6 +186,14 @@ TEST(OptimizerLongBlock, KillRulesHoldWithManyFactsAndExpressions) {
          b.mir.Deref(o.y, through);
        },
        "\t_x <- *_p\n\t_c <- _other\n\t_y <- *_p\n"},
+      {"a write to a parameter ends a dereference",
+       [](TMirBuilder& b, const TObjects& o) {
+         TIntermObj* through = b.Through(o.p);
+         b.mir.Deref(o.x, through);
+         b.mir.Assign(o.k, o.other);
+         b.mir.Deref(o.y, through);
+       },
+       "\t_x <- *_p\n\tFARG_f+0 <- _other\n\t_y <- *_p\n"},
   };
   for (const KillCase& k : cases) {
     EXPECT_EQ(OptimizeAfterPadding(k, 0), k.expected) << k.name;

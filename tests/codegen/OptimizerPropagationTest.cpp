@@ -26,8 +26,20 @@ TEST(OptimizerFolding, ConstantsAndIdentities) {
       {moDiv, -7, 2, tcInt, "\t_x <- -3"},  // truncating
       {moMod, 7, 3, tcInt, "\t_x <- 1"},
       {moDiv, 7, 0, tcInt, "\t_x <-  7 / 0"},  // left for the run time
+      // A class of two bytes or more computes in its width, as the generated code does.
+      {moMul, 0xFFFFFFF8, 0xFFFFFFF7, tcULong, "\t_x <- 72"},
+      {moAdd, 0x7FFFFFFF, 1, tcLong, "\t_x <- -2147483648"},
+      {moAdd, 20000, 20000, tcInt, "\t_x <- -25536"},
+      {moAdd, 65535, 1, tcUInt, "\t_x <- 0"},
+      {moSub, 2, 3, tcUInt, "\t_x <- 65535"},
+      {moDiv, -2, 2, tcUInt, "\t_x <- 32767"},
+      {moGt, -1, 100, tcUInt, "\t_x <- 1"},
+      {moGt, 200, 100, tcShort, "\t_x <- 0"},  // 200 is -56 as a signed byte
+      {moAdd, 250, 10, tcUChar, "\t_x <- 260"},  // a byte class widens into its result
       {moLt, 3, 5, tcInt, "\t_x <- 1"},
-      {moShr, -1, 60, tcInt, "\t_x <- 15"},  // logical on 64 bits
+      {moShr, -1, 60, tcInt, "\t_x <- -1"},  // arithmetic in a signed class
+      {moShr, -16, 2, tcInt, "\t_x <- -4"},
+      {moShr, -1, 4, tcUInt, "\t_x <- 4095"},  // logical in an unsigned one, on its 16 bits
       {moShl, 1, 10, tcUInt, "\t_x <- 1024"},
       {moBitNot, 5, 0, tcUChar, "\t_x <- 250"},
       {moBitNot, 5, 0, tcUInt, "\t_x <- 65530"},
@@ -167,6 +179,17 @@ TEST(OptimizerPropagation, KillRules) {
   }
 }
 
+// A constant stored into a narrower variable is read back as what the variable holds.
+TEST(OptimizerPropagation, ConstantFactKeepsWhatFitsItsVariable) {
+  TMirBuilder b(true, 1);
+  TIntermObj *f = b.Function("f"), *y = b.Global("y", tcInt), *c = b.Local(f, "c");
+  b.mir.BeginRoutine(f);
+  b.mir.Assign(c, b.Const(300));
+  b.Op(moAdd, y, c, b.Const(1), tcInt);
+  b.mir.EndRoutine(f);
+  EXPECT_EQ(b.Optimize(), "_f:\n  begin\n\t_y <- 45\n  end\n\n");
+}
+
 TEST(OptimizerPropagation, WriteToAStructEndsTheFactsOfItsMembers) {
   TMirBuilder b(true, 1);
   TIntermObj *f = b.Function("f"), *s = b.Global("s"), *m = b.Global("s_m"), *y = b.Global("y");
@@ -224,7 +247,32 @@ TEST(OptimizerDeadCode, DeletedDestinationKeepsItsTypeCodeInValue) {
   EXPECT_EQ(b.Optimize(), "_f:\n  begin\n\t_f_t <- _a\n\t_x <- _a\n  end\n\n");
   EXPECT_EQ(local->TypeCode, tcUnresolved);
   EXPECT_EQ(local->Value, tcInt);
-  EXPECT_EQ(f->Size, 1);  // only the byte of t counts
+  EXPECT_EQ(f->Size, 3);  // k keeps its bytes in the local block: the linker lays it out
+}
+
+// union { unsigned long l; unsigned char c[4]; } x; x.l = a; x.c[0] = 0; y = x.l; with x local:
+// the element's write reaches the read of another access to x.l through the union.
+TEST(OptimizerDeadCode, WriteToAnElementOfALocalUnionStaysWhileTheUnionIsRead) {
+  TMirBuilder b(true, 0);
+  TIntermObj *f = b.Function("f"), *a = b.Global("a", tcULong), *y = b.Global("y", tcULong);
+  TIntermObj* x = b.Local(f, "x", tcULong);
+  x->TypeCode = tcUnion;
+  auto part = [&](TIntermObj* owner, int32_t code) {
+    TIntermObj* m = b.Global("x", code);
+    m->AsmName = x->AsmName;
+    m->Role = roLocal;
+    m->Owner = owner;
+    return m;
+  };
+  TIntermObj* c = part(x, tcUChar);
+  c->TypeCode = tcArray;
+  c->Size = 4;
+  b.mir.BeginRoutine(f);
+  b.mir.Assign(part(x, tcULong), a);
+  b.mir.Assign(part(c, tcUChar), b.Const(0));
+  b.mir.Assign(y, part(x, tcULong));
+  b.mir.EndRoutine(f);
+  EXPECT_EQ(b.Optimize(), "_f:\n  begin\n\t_f_x <- _a\n\t_f_x <- 0\n\t_y <- _f_x\n  end\n\n");
 }
 
 TEST(OptimizerDeadCode, UserAssemblerKeepsWritesToLocals) {

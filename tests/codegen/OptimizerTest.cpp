@@ -144,6 +144,57 @@ TEST(OptimizerBlocks, SumIntoAGlobalWritesItDirectly) {
   EXPECT_EQ(b.Opt().CheckFindings.size(), 0u);
 }
 
+// g.i = (g.i + c) ^ (g.i - c): each access to g.i is an object of its own. The sum may not be
+// written into g.i while the difference still reads it; a member the difference does not read
+// does not stop it.
+TEST(OptimizerBlocks, OperationIsNotComputedIntoAMemberStillRead) {
+  for (bool sameMember : {true, false}) {
+    TMirBuilder b(true, 0);
+    TIntermObj *f = b.Function("f"), *c = b.Global("c", tcUInt), *g = b.Global("g");
+    g->TypeCode = tcStruct;
+    g->Size = 3;
+    auto access = [&](int offset, int32_t code) {
+      TIntermObj* m = b.Global("g", code);
+      m->AsmName = offset ? "_g+" + std::to_string(offset) : "_g";
+      m->Owner = g;
+      return m;
+    };
+    TIntermObj *t1 = b.Temp(tcUInt), *t2 = b.Temp(tcUInt), *t3 = b.Temp(tcUInt);
+    b.mir.BeginRoutine(f);
+    b.Op(moAdd, t1, access(1, tcUInt), c);
+    b.Op(moSub, t2, sameMember ? access(1, tcUInt) : access(0, tcUChar), c, tcUInt);
+    b.Op(moXor, t3, t1, t2);
+    b.mir.Assign(access(1, tcUInt), t3);
+    b.mir.EndRoutine(f);
+    b.Optimize();
+    EXPECT_EQ(b.mir[1]->Dest->Owner == g, !sameMember) << b.Listing();
+    EXPECT_EQ(b.mir[3]->Dest->Owner, g);  // the exclusive or writes g.i either way
+  }
+}
+
+// x = (x + c) ^ *p: p may point at x when x is a global or its address is taken, so the sum may
+// not be written into x before the read through p; a local nothing points at may take it.
+TEST(OptimizerBlocks, OperationIsNotComputedIntoAVariableAPointerMayRead) {
+  enum { kGlobal, kAddressTaken, kLocal };
+  for (int kind : {kGlobal, kAddressTaken, kLocal}) {
+    TMirBuilder b(true, 0);
+    TIntermObj *f = b.Function("f"), *c = b.Global("c"), *p = b.Global("p", tcPointer), *y = b.Global("y");
+    p->Size = 1;
+    TIntermObj* x = kind == kGlobal ? b.Global("x") : b.Local(f, "x");
+    if (kind == kAddressTaken) x->EffectiveWidth = 10000001;
+    TIntermObj *t1 = b.Temp(), *t2 = b.Temp(), *t3 = b.Temp();
+    b.mir.BeginRoutine(f);
+    b.Op(moAdd, t1, x, c);
+    b.mir.Deref(t2, b.Through(p));
+    b.Op(moXor, t3, t1, t2);
+    b.mir.Assign(x, t3);
+    b.mir.Assign(y, x);  // x is read afterwards, so it stays
+    b.mir.EndRoutine(f);
+    b.Optimize();
+    EXPECT_EQ(b.mir[1]->Dest == x, kind == kLocal) << kind << "\n" << b.Listing();
+  }
+}
+
 TEST(OptimizerBlocks, IfOneAndIfZero) {
   TMirBuilder b(true, 0);
   TIntermObj *f = b.Function("f"), *x = b.Global("x");

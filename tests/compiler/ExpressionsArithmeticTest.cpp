@@ -157,6 +157,12 @@ TEST(ExpressionsArithmetic, FoldedConstantsAreTypedByValue) {
       {"7 % 3", tcShort, 1},   {"1 << 16", tcLong, 65536}, {"0xF0 | 0x0F", tcUChar, 255},
       {"5 > 3", tcUChar, 1},   {"-8 >> 1", tcShort, -4},  {"(char)300", tcUChar, 44},
       {"sizeof(long)", tcShort, 4},
+      // A four-byte operation is done in its type: cut to 32 bits, and never narrower than long.
+      {"1 * 10000L", tcLong, 10000}, {"0xfffffff8UL * 0xfffffff7UL", tcULong, 0x48},
+      {"0x7fffffffL + 1", tcLong, INT32_MIN}, {"0xfffffff8 * 0xfffffff7 == 0x48", tcUChar, 1},
+      {"-1L < 0xffffffff", tcUChar, 0}, {"1 << 40", tcShort, 0}, {"-1UL", tcULong, 0xFFFFFFFF},
+      {"~0UL > 5", tcUChar, 1}, {"-1L * 40000u", tcLong, -40000}, {"-2147483648", tcULong, 0x80000000},
+      {"-70000", tcLong, -70000}, {"~0", tcShort, -1},
   };
   for (const FoldCase& c : cases) {
     // The value is assigned to a long, so that nothing of it is cut.

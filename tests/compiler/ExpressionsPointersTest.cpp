@@ -21,7 +21,12 @@ TEST(ExpressionsPointers, Listings) {
       // A constant index of a RAM array names the element; a variable one goes through a pointer.
       {"int a[4]; int i; int *p; void f(void) { a[1] = 5; a[i] = 6; i = *p; *p = i; }",
        "\t_a+2 <- 5\n\tT0 <-  _i * 2\n\tT1 <-  0 + T0\n\t*T1 <- 6\n\tT2 <- *_p\n\t_i <- T2\n\t*_p <- _i\n"},
-      {"int a[2][3]; void f(void) { a[1][2] = 7; }", "\t_a+16 <- 7\n"},
+      {"int a[2][3]; void f(void) { a[1][2] = 7; }", "\t_a+10 <- 7\n"},
+      // A step from a member's address counts from the member; a cast address steps and reads by
+      // its new type.
+      {"struct T { int a; int w; int z; } s; int r; void f(void) { r = *(&s.w + 1); }", "\t_r <- _s+4\n"},
+      {"int i; unsigned char c; void f(void) { *((unsigned char *)&i + 1) = 0; c = *(unsigned char *)&i; }",
+       "\t_i+1 <- 0\n\t_c <- _i\n"},
       // Members: at the struct's address plus the sizes before them.
       {"struct S { char a; int b; } s, *ps; int i; void f(void) { i = ps->b; ps->a = 3; i = s.b; }",
        "\tT0 <-  _ps + 1\n\tT1 <- *T0\n\t_i <- T1\n\t*_ps <- 3\n\t_i <- _s+1\n"},

@@ -30,6 +30,9 @@ void TDedavICompiler::Reset() {
   ReturnWithValue = false;
   Addresses.clear();
   ElementConstants.clear();
+  ConstantReads.clear();
+  PointerLiteralPointees.clear();
+  MemberOrder.clear();
   ItemPositions.clear();
   Nesting = 0;
   Aborted = false;

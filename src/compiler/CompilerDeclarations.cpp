@@ -470,6 +470,7 @@ void TDedavICompiler::RegisterDeclared(TIntermObj* object, int64_t position, boo
       return;
     }
     Tables.LocalObjects.Add(object);
+    Layout.SizeOf(object);  // a pointer to const is wider than one to RAM: its size is fixed here
     return;
   }
   object->Role = roGlobal;

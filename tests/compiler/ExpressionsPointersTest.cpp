@@ -21,7 +21,8 @@ TEST(ExpressionsPointers, Listings) {
       // A constant index of a RAM array names the element; a variable one goes through a pointer.
       {"int a[4]; int i; int *p; void f(void) { a[1] = 5; a[i] = 6; i = *p; *p = i; }",
        "\t_a+2 <- 5\n\tT0 <-  _i * 2\n\tT1 <-  0 + T0\n\t*T1 <- 6\n\tT2 <- *_p\n\t_i <- T2\n\t*_p <- _i\n"},
-      {"int a[2][3]; void f(void) { a[1][2] = 7; }", "\t_a+16 <- 7\n"},
+      // Row 1 starts 6 bytes in, element 2 of it 4 bytes further.
+      {"int a[2][3]; void f(void) { a[1][2] = 7; }", "\t_a+10 <- 7\n"},
       // Members: at the struct's address plus the sizes before them.
       {"struct S { char a; int b; } s, *ps; int i; void f(void) { i = ps->b; ps->a = 3; i = s.b; }",
        "\tT0 <-  _ps + 1\n\tT1 <- *T0\n\t_i <- T1\n\t*_ps <- 3\n\t_i <- _s+1\n"},

@@ -72,7 +72,8 @@ TIntermObj* TDedavICompiler::Dereference(TIntermObj* pointer, int64_t position) 
     const int32_t offset = AddressOffset(pointer);
     int32_t rootOffset = offset;
     TIntermObj* root = RootOf(target, rootOffset);
-    if (!IsAggregateCode(pointeeCode) && root->Storage == skReadOnly && !root->InitList.empty() &&
+    const bool hasValues = !root->InitList.empty() || !IsAggregateCode(Layout.CodeOf(root));
+    if (!IsAggregateCode(pointeeCode) && root->Storage == skReadOnly && hasValues &&
         (Layout.PointeeIsConst(pointee) || target->Storage == skReadOnly))
       return ReadConstantElement(root, rootOffset, pointee, position);
     return AliasOf(target, offset, pointee);
@@ -115,7 +116,9 @@ TIntermObj* TDedavICompiler::ConstantAt(TIntermObj* root, int32_t offset, TInter
   bool holdsAddress = false;
   std::vector<uint8_t> bytes;
   int32_t at = 0;
-  for (TIntermObj* e : root->InitList) {
+  // A constant scalar is its own single element.
+  const std::vector<TIntermObj*> self{root};
+  for (TIntermObj* e : root->InitList.empty() ? self : root->InitList) {
     const int32_t n = std::max(Layout.SizeOf(e), 1);
     if (at == offset) exact = e;
     if (at + n > offset && at < offset + size) {

@@ -212,8 +212,11 @@ TIntermObj* TDedavICompiler::ScalarElement(TIntermObj* type, TIntermObj* value, 
     if (address) {
       TIntermObj* pointer = TTypeLayout::TypeNode(type);
       const int32_t pointee = Layout.CodeOf(pointer->TypeLink);
-      std::vector<int32_t> codes;
-      CodesAtOffset(Layout, value->TypeLink, AddressOffset(value), codes);
+      // What the address was made to point to (a cast, an element), or anything that starts there.
+      std::vector<int32_t> codes{Layout.CodeOf(PointeeOf(value))};
+      int32_t offset = AddressOffset(value);
+      TIntermObj* root = RootOf(value->TypeLink, offset);
+      CodesAtOffset(Layout, root, offset, codes);
       const bool matches = std::find(codes.begin(), codes.end(), pointee) != codes.end();
       if (pointee != tcVoid && !matches) Messages.ReportHint(4, "suspicious pointer conversion");
       return AddressElement(value, size);

@@ -32,6 +32,7 @@ void TDedavICompiler::Reset() {
   ElementConstants.clear();
   ConstantReads.clear();
   PointerLiteralPointees.clear();
+  CastViews.clear();
   MemberOrder.clear();
   ItemPositions.clear();
   Nesting = 0;

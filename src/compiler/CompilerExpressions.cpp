@@ -109,6 +109,9 @@ TIntermObj* TDedavICompiler::AliasOf(TIntermObj* root, int32_t offset, TIntermOb
   alias->Role = root->Role;
   alias->Owner = root;
   alias->Indirect = root->Indirect;
+  // Part of a local whose address is taken: written behind the optimizer's back like the whole.
+  if ((root->Role == roLocal || root->Role == roParameter) && root->EffectiveWidth == 10000001)
+    alias->EffectiveWidth = 10000001;
   return alias;
 }
 

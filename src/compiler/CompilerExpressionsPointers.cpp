@@ -39,7 +39,9 @@ TIntermObj* TDedavICompiler::RetypedAddress(TIntermObj* address, TIntermObj* poi
     return address;
   int32_t offset = AddressOffset(address);
   TIntermObj* root = RootOf(target, offset);
-  return AddressConstant(AliasOf(root, offset, pointee), 0);
+  TIntermObj* view = AliasOf(root, offset, pointee);
+  CastViews.insert(view);
+  return AddressConstant(view, 0);
 }
 
 // An integer used as a pointer ("(char *)0x20", "(void *)0"): a plain value of the pointer's
@@ -76,7 +78,14 @@ TIntermObj* TDedavICompiler::Dereference(TIntermObj* pointer, int64_t position) 
     if (!IsAggregateCode(pointeeCode) && root->Storage == skReadOnly && hasValues &&
         (Layout.PointeeIsConst(pointee) || target->Storage == skReadOnly))
       return ReadConstantElement(root, rootOffset, pointee, position);
-    return AliasOf(target, offset, pointee);
+    if (!CastViews.count(target)) return AliasOf(target, offset, pointee);
+    // Through a cast the bytes belong to the object itself: a byte is one of its members, as
+    // for a struct or an array; a wider part of a scalar goes through a pointer, so that what
+    // is known of the scalar's value is forgotten when it is written.
+    if (IsAggregateCode(Layout.CodeOf(root)) || pointeeCode == tcUChar) return AliasOf(root, rootOffset, pointee);
+    TIntermObj* through = NewTemp(PointerTo(pointee));
+    Mir().Assign(through, pointer);
+    pointer = through;
   }
   TIntermObj* value = NewObject();
   value->CopyType(*pointee);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,8 @@ class TDedavICompiler {
   void AssignChecked(TIntermObj* dest, TIntermObj* value, int64_t position);
   void CopyBlock(TIntermObj* dest, TIntermObj* source);
   void StoreBitField(TIntermObj* field, TIntermObj* value);
+  void StoreIntoUnit(TIntermObj* group, TIntermObj* value, int32_t code, int64_t position, int64_t fieldMask,
+                     int64_t keepMask);
   TIntermObj* ReadBitField(TIntermObj* field);
   TIntermObj* BitFieldUnit(TIntermObj* field, int32_t code);
   TIntermObj* ConvertForAssign(TIntermObj* dest, TIntermObj* value, int64_t position);
@@ -420,7 +423,8 @@ class TDedavICompiler {
   std::map<std::pair<int32_t, int64_t>, TIntermObj*> ElementConstants;   // (code, value) -> element
   // A value read from constant data at compile time -> the element it was read from, for "&".
   std::unordered_map<const TIntermObj*, TIntermObj*> ConstantReads;
-  std::unordered_map<const TIntermObj*, TIntermObj*> PointerLiteralPointees;  // integer cast to a pointer -> pointee
+  std::unordered_map<const TIntermObj*, TIntermObj*> PointerLiteralPointees;
+  std::unordered_set<const TIntermObj*> CastViews;  // objects seen through a cast of their address  // integer cast to a pointer -> pointee
   // Named members of each struct and union, bit-fields included, in declaration order.
   std::unordered_map<const TIntermObj*, std::vector<TIntermObj*>> MemberOrder;
   std::unordered_map<const TInitofObject*, int64_t> ItemPositions;

@@ -64,6 +64,39 @@ void main(void)
                   {"r3", 1, 7}, {"r4", 1, 0x12}, {"r5", 1, 0x34}, {"r6", 1, 0x56}, {"w1", 2, 0x2222},
                   {"w2", 2, 30}, {"w3", 2, 40}, {"r7", 1, 0xB2}, {"r8", 1, 0xA1}, {"r9", 1, 9}, {"r10", 1, 0x22},
                   {"tt", 4, 0x42425678}, {"r11", 1, 2}, {"r12", 1, 6}, {"r13", 1, 77}, {"w4", 2, 0x0044}}});
+  // A store through a cast address changes the object itself: later reads see it, and the store
+  // into a local is kept although nothing reads the local by name in between.
+  p.push_back({"CastStoresReachTheObject", Header() + R"(
+struct Q { unsigned char a; unsigned int b; } gs;
+unsigned long g, r1; unsigned int h, r2, w1, w2, w4; unsigned long l1, l2;
+void main(void)
+{
+    unsigned int loc = 0x1234;
+    unsigned long ll = 0x11223344;
+    struct Q qs;
+    g = 5;
+    *((unsigned int *)&g + 1) = 7;
+    r1 = g;
+    h = 0x1234;
+    *(unsigned char *)&h = 0x55;
+    r2 = h;
+    *((unsigned char *)&loc) = 0x55;
+    w1 = loc;
+    *((unsigned int *)&ll + 1) = 0xABCD;
+    l1 = ll;
+    qs.b = 0x0707;
+    *((unsigned char *)&qs + 1) = 9;
+    w2 = qs.b;
+    gs.b = 3;
+    *((unsigned int *)((unsigned char *)&gs + 1)) = 0x4444;
+    l2 = gs.b;
+    w4 = *((unsigned int *)&ll);
+    done();
+    while(1);
+}
+)",
+                 {{"r1", 4, 0x00070005}, {"r2", 2, 0x1255}, {"w1", 2, 0x1255}, {"l1", 4, 0xABCD3344u},
+                  {"w2", 2, 0x0709}, {"l2", 4, 0x4444}, {"w4", 2, 0x3344}}});
   // The address of constant data is its place in program memory, read back through pointers.
   p.push_back({"AddressesOfConstData", Header() + R"(
 struct P { unsigned char a; unsigned int b; };
@@ -200,6 +233,47 @@ void main(void)
                  {{"ra", 2, Bits(-2)}, {"rb", 2, Bits(-3)}, {"rc", 2, 6}, {"vd", 2, Bits(-100)}, {"re", 2, 3},
                   {"rf", 2, 7}, {"rg", 2, Bits(-2000)}, {"neg", 1, 1}, {"inc", 2, Bits(-1)}, {"ka", 2, Bits(-3)},
                   {"kb", 2, Bits(-200)}}});
+  // Stores into bit-fields through a pointer change only their bits, in one-byte and two-byte
+  // groups; signed fields wrap to their width and read back sign-extended.
+  p.push_back({"BitFieldsThroughPointers", Header() + R"(
+struct F { unsigned a : 1; unsigned b : 2; unsigned c : 5; };
+struct S { signed char a : 3; unsigned u : 5; signed int w : 12; };
+struct F fl, *pf = &fl;
+struct S s, *ps = &s;
+unsigned char one = 1, r1, r2, r3, c1, c2;
+int t1, t2, t3, t4, t5, t6;
+int twice(int x)
+{
+    return x * 2;
+}
+void main(void)
+{
+    fl.c = 31;
+    pf->b = 2;
+    r1 = pf->b;
+    pf->a = 1;
+    fl.a = 0;
+    pf->a = one;
+    r2 = fl.a;
+    r3 = fl.c;
+    s.a = 3; s.u = 31; s.w = -1;
+    s.a++;
+    t1 = s.a;
+    s.a--;
+    t2 = s.a;
+    t3 = ps->w;
+    t4 = twice(s.a);
+    c1 = s.a == -4;
+    c2 = s.u;
+    ps->w = -2048;
+    t5 = ps->w;
+    t6 = s.w >> 1;
+    done();
+    while(1);
+}
+)",
+                 {{"r1", 1, 2}, {"r2", 1, 1}, {"r3", 1, 31}, {"t1", 2, Bits(-4)}, {"t2", 2, 3}, {"t3", 2, Bits(-1)},
+                  {"t4", 2, 6}, {"c1", 1, 0}, {"c2", 1, 31}, {"t5", 2, Bits(-2048)}, {"t6", 2, Bits(-1024)}}});
   return p;
 }
 

@@ -132,7 +132,12 @@ TEST(ExpressionsPointers, CastAddressesMoveTheCastType) {
       if (unit.Compiler.Mir()[i]->Op == moAssign) last = unit.Compiler.Mir()[i];
     ASSERT_NE(last, nullptr) << c.Text;
     TIntermObj* operand = c.Destination ? last->Dest : last->Src1;
-    EXPECT_EQ(operand->AsmName, c.Name) << c.Text;
+    // A wide part of a scalar is reached through a pointer set to its address.
+    const TIntermObj* named = operand;
+    for (int32_t i = 0; operand->Indirect && i < unit.Compiler.Mir().Count(); ++i)
+      if (unit.Compiler.Mir()[i]->Op == moAssign && unit.Compiler.Mir()[i]->Dest == operand->Indirect)
+        named = unit.Compiler.Mir()[i]->Src1;
+    EXPECT_EQ(named->AsmName, c.Name) << c.Text;
     EXPECT_EQ(unit.Size(operand), c.Size) << c.Text;
   }
 }

@@ -264,7 +264,10 @@ TIntermObj* TDedavICompiler::ConstCast() {
   if (value->Storage != skLiteral) return NonConstant(type);
   const int32_t source = Layout.CodeOf(value);
   if (target == tcPointer) {
-    if (IsAddressConstant(value)) return RetypedAddress(value, PointeeOf(type));
+    if (IsAddressConstant(value)) {
+      TIntermObj* address = RetypedAddress(value, PointeeOf(type));
+      return address ? address : value;
+    }
     if (!IsIntegralCode(source)) return NonConstant(type);
     return PointerLiteral(PointeeOf(type), Layout.SizeOf(type), value->Value, value->Ident);
   }

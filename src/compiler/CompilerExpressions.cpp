@@ -384,7 +384,9 @@ TIntermObj* TDedavICompiler::CastTo(TIntermObj* temp, TIntermObj* value, int64_t
   const int32_t source = Layout.CodeOf(value);
   if (value->Storage == skLiteral) {
     if (target == tcPointer) {
-      if (IsAddressConstant(value)) return RetypedAddress(value, PointeeOf(temp));
+      if (IsAddressConstant(value)) {
+        if (TIntermObj* address = RetypedAddress(value, PointeeOf(temp))) return address;
+      }
       if (IsIntegralCode(source)) return PointerLiteral(PointeeOf(temp), Layout.SizeOf(temp), value->Value, value->Ident);
     } else if (!IsAddressConstant(value) && IsArithmeticCode(source)) {
       if (IsFloatCode(target)) return FloatConstant(IsFloatCode(source) ? value->FloatValue() : double(value->Value));

@@ -25,12 +25,17 @@ int32_t TDedavICompiler::AddressOffset(const TIntermObj* address) const {
 }
 
 // A cast of an address: the same place, seen as `pointee`, so that dereferences and pointer
-// steps use the cast's type and not the object's.
+// steps use the cast's type and not the object's. Null when the pointee has no layout yet.
 TIntermObj* TDedavICompiler::RetypedAddress(TIntermObj* address, TIntermObj* pointee) {
   TIntermObj* target = address->TypeLink;
   if (!pointee || target->IsFunction || Layout.CodeOf(target) == tcFunction) return address;
   const int32_t pointeeCode = Layout.CodeOf(pointee);
   if (pointeeCode == tcFunction) return address;
+  // A struct or union not yet defined has no layout to view the bytes with.
+  if (pointeeCode == tcStruct || pointeeCode == tcUnion) {
+    const TIntermObj* tag = TTypeLayout::TagOf(TTypeLayout::TypeNode(pointee));
+    if (!tag || tag->Members.empty()) return nullptr;
+  }
   TIntermObj* current = PointeeOf(address);
   const int32_t currentCode = Layout.CodeOf(current);
   if (current && pointeeCode == currentCode && !IsAggregateCode(pointeeCode) &&
@@ -69,7 +74,7 @@ TIntermObj* TDedavICompiler::Dereference(TIntermObj* pointer, int64_t position) 
   const int32_t pointeeCode = Layout.CodeOf(pointee);
   Layout.SizeOf(pointee);
   if (pointeeCode == tcFunction) return pointer;  // *f is f: it is called through the pointer
-  if (IsAddressConstant(pointer)) {
+  if (IsAddressConstant(pointer) && pointeeCode != tcVoid) {  // *(void *)&x is refused as *vp is
     TIntermObj* target = pointer->TypeLink;
     const int32_t offset = AddressOffset(pointer);
     int32_t rootOffset = offset;

@@ -81,7 +81,8 @@ void TDedavICompiler::ParseMemberList(TIntermObj* tag) {
     }
     // Plain int and char fields are unsigned; "signed", or a typedef of a signed type, makes a
     // field that sign-extends when read.
-    const int32_t typedefCode = group.BaseType == btTypedefName && group.TypeObject ? Layout.CodeOf(group.TypeObject) : -1;
+    const int32_t typedefCode =
+        group.BaseType == btTypedefName && group.TypeObject ? Layout.CodeOf(group.TypeObject) : -1;
     const bool signedField = group.Signedness == sgSigned || typedefCode == tcShort || typedefCode == tcInt ||
                              typedefCode == tcLong;
     group.CompleteSpecifiers();

@@ -80,10 +80,11 @@ TIntermObj* TDedavICompiler::AddressConstant(TIntermObj* target, int32_t offset)
   constant->AsmName = target->OffsetName(offset);
   constant->Ident = "&" + target->Ident + (offset ? "+" + std::to_string(offset) : std::string());
   Addresses.emplace_back(target, offset, constant);
-  // A constant scalar whose address is taken has to exist in program memory.
+  // A constant scalar of this unit whose address is taken has to exist in program memory.
   if (target->Storage == skReadOnly && !target->IsFunction && !IsAggregateCode(Layout.CodeOf(target))) {
     int32_t rootOffset = 0;
-    AddProgramMemoryTable(RootOf(target, rootOffset));
+    TIntermObj* root = RootOf(target, rootOffset);
+    if (root->StorageClass != scExtern) AddProgramMemoryTable(root);
   }
   return constant;
 }

@@ -387,7 +387,8 @@ TIntermObj* TDedavICompiler::CastTo(TIntermObj* temp, TIntermObj* value, int64_t
       if (IsAddressConstant(value)) {
         if (TIntermObj* address = RetypedAddress(value, PointeeOf(temp))) return address;
       }
-      if (IsIntegralCode(source)) return PointerLiteral(PointeeOf(temp), Layout.SizeOf(temp), value->Value, value->Ident);
+      if (IsIntegralCode(source))
+        return PointerLiteral(PointeeOf(temp), Layout.SizeOf(temp), value->Value, value->Ident);
     } else if (!IsAddressConstant(value) && IsArithmeticCode(source)) {
       if (IsFloatCode(target)) return FloatConstant(IsFloatCode(source) ? value->FloatValue() : double(value->Value));
       const int64_t integer = IsFloatCode(source) ? static_cast<int64_t>(std::trunc(value->FloatValue())) : value->Value;

@@ -52,7 +52,8 @@ TIntermObj* TDedavICompiler::RetypedAddress(TIntermObj* address, TIntermObj* poi
 // An integer used as a pointer ("(char *)0x20", "(void *)0"): a plain value of the pointer's
 // size. It has no TypeLink (that would make it the address of a symbol to the code generator),
 // so what it points to is kept aside.
-TIntermObj* TDedavICompiler::PointerLiteral(TIntermObj* pointee, int32_t size, int64_t value, const std::string& ident) {
+TIntermObj* TDedavICompiler::PointerLiteral(TIntermObj* pointee, int32_t size, int64_t value,
+                                            const std::string& ident) {
   TIntermObj* pointer = NewObject();
   MakeLiteralConstant(*pointer, tcPointer);
   pointer->Size = size;
@@ -79,7 +80,9 @@ TIntermObj* TDedavICompiler::Dereference(TIntermObj* pointer, int64_t position) 
     const int32_t offset = AddressOffset(pointer);
     int32_t rootOffset = offset;
     TIntermObj* root = RootOf(target, rootOffset);
-    const bool hasValues = !root->InitList.empty() || !IsAggregateCode(Layout.CodeOf(root));
+    // A constant scalar holds its value, unless it is defined in another unit.
+    const bool hasValues =
+        !root->InitList.empty() || (!IsAggregateCode(Layout.CodeOf(root)) && root->StorageClass != scExtern);
     if (!IsAggregateCode(pointeeCode) && root->Storage == skReadOnly && hasValues &&
         (Layout.PointeeIsConst(pointee) || target->Storage == skReadOnly))
       return ReadConstantElement(root, rootOffset, pointee, position);
@@ -138,7 +141,8 @@ TIntermObj* TDedavICompiler::ConstantAt(TIntermObj* root, int32_t offset, TInter
     if (at + n > offset && at < offset + size) {
       holdsAddress = holdsAddress || IsAddressConstant(e);
       for (int32_t k = 0; k < n; ++k)
-        if (at + k >= offset && at + k < offset + size) bytes.push_back(k < 4 ? e->ValueBytes[static_cast<size_t>(k)] : 0);
+        if (at + k >= offset && at + k < offset + size)
+          bytes.push_back(k < 4 ? e->ValueBytes[static_cast<size_t>(k)] : 0);
     }
     at += n;
     if (at >= offset + size) break;

@@ -39,7 +39,8 @@ std::vector<std::string> TDedavICompiler::ProgramMemoryTableEntries(const TInter
   std::vector<std::string> entries;
   auto retlw = [&](const std::string& operand) { entries.push_back("RETLW\t" + operand); };
   if (object.InitList.empty()) {
-    for (int32_t k = 0; k < object.Size; ++k) retlw(std::to_string(k < 4 ? object.ValueBytes[static_cast<size_t>(k)] : 0));
+    for (int32_t k = 0; k < object.Size; ++k)
+      retlw(std::to_string(k < 4 ? object.ValueBytes[static_cast<size_t>(k)] : 0));
     return entries;
   }
   for (TIntermObj* element : object.InitList) {

@@ -423,8 +423,8 @@ class TDedavICompiler {
   std::map<std::pair<int32_t, int64_t>, TIntermObj*> ElementConstants;   // (code, value) -> element
   // A value read from constant data at compile time -> the element it was read from, for "&".
   std::unordered_map<const TIntermObj*, TIntermObj*> ConstantReads;
-  std::unordered_map<const TIntermObj*, TIntermObj*> PointerLiteralPointees;
-  std::unordered_set<const TIntermObj*> CastViews;  // objects seen through a cast of their address  // integer cast to a pointer -> pointee
+  std::unordered_map<const TIntermObj*, TIntermObj*> PointerLiteralPointees;  // integer cast to a pointer -> pointee
+  std::unordered_set<const TIntermObj*> CastViews;  // objects seen through a cast of their address
   // Named members of each struct and union, bit-fields included, in declaration order.
   std::unordered_map<const TIntermObj*, std::vector<TIntermObj*>> MemberOrder;
   std::unordered_map<const TInitofObject*, int64_t> ItemPositions;

@@ -143,7 +143,8 @@ TEST(ExpressionsPointers, CastAddressesMoveTheCastType) {
 }
 
 TEST(ExpressionsPointers, NumbersCastToPointersAreValues) {
-  ExpressionUnit unit("void *vp; char c; void f(void) { vp = (void *)0; *(unsigned char *)0x30 = 7; c = *((char *)0x2F + 1); }");
+  ExpressionUnit unit(
+      "void *vp; char c; void f(void) { vp = (void *)0; *(unsigned char *)0x30 = 7; c = *((char *)0x2F + 1); }");
   ASSERT_TRUE(unit.Messages.empty()) << unit.All();
   EXPECT_EQ(unit.Listing, "\t_vp <- 0\n\t*48 <- 7\n\tT0 <- *48\n\t_c <- T0\n");
   // Not symbols: the code generator must not look for a name.

@@ -80,7 +80,7 @@ std::string TP16CodeGen::ByteText(const TIntermObj& o, int32_t k) {
 
 void TP16CodeGen::ReferenceProgramMemoryTable(const TIntermObj& target) {
   if (OnReference && !IsFunctionObject(target) && target.Storage != skRam)
-    OnReference(CurFunction, "table__" + target.AsmName);
+    OnReference(CurFunction, "table__" + SplitOffsetName(target.AsmName).Name);  // an element's table is its object's
 }
 
 void TP16CodeGen::LoadW(const TIntermObj& o, int32_t k) {
@@ -173,10 +173,7 @@ void TP16CodeGen::GenAssign(TinstMIR& ins) {
 
 void TP16CodeGen::AssignByWidth(TinstMIR& ins, int32_t bytes) {
   const TIntermObj& d = *ins.Dest;
-  if (IsIndirectOperand(d)) {
-    Emit2(kPic16MOVF, d.Indirect->AsmName, kW);
-    Emit1(kPic16MOVWF, "FSR");
-  }
+  if (IsIndirectOperand(d)) LoadPointerRegister(d);  // the pointer may be a number: "*(char *)0x20 = x"
   Copy(d, *ins.Src1, bytes);
 }
 

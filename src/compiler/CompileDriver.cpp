@@ -30,6 +30,10 @@ void TDedavICompiler::Reset() {
   ReturnWithValue = false;
   Addresses.clear();
   ElementConstants.clear();
+  ConstantReads.clear();
+  PointerLiteralPointees.clear();
+  CastViews.clear();
+  MemberOrder.clear();
   ItemPositions.clear();
   Nesting = 0;
   Aborted = false;

@@ -79,6 +79,12 @@ void TDedavICompiler::ParseMemberList(TIntermObj* tag) {
       SkipBalanced("{", "}");
       return;
     }
+    // Plain int and char fields are unsigned; "signed", or a typedef of a signed type, makes a
+    // field that sign-extends when read.
+    const int32_t typedefCode =
+        group.BaseType == btTypedefName && group.TypeObject ? Layout.CodeOf(group.TypeObject) : -1;
+    const bool signedField = group.Signedness == sgSigned || typedefCode == tcShort || typedefCode == tcInt ||
+                             typedefCode == tcLong;
     group.CompleteSpecifiers();
     for (;;) {
       TIntermObj* member = nullptr;
@@ -102,10 +108,13 @@ void TDedavICompiler::ParseMemberList(TIntermObj* tag) {
           Messages.ReportError(10, widthPosition);
         else if (width && (width->Value < 0 || width->Value > 16))
           Messages.ReportError(23, widthPosition);
-        else if (width && !duplicate)
-          AddBitField(tag, member, width->Value);
+        else if (width && !duplicate) {
+          AddBitField(tag, member, width->Value, signedField);
+          if (!member->Ident.empty()) MemberOrder[tag].push_back(member);
+        }
       } else if (!duplicate && !member->Ident.empty()) {
         tag->Members.push_back(member);
+        MemberOrder[tag].push_back(member);
       }
       if (!Is(",")) break;
       Parser.Advance();
@@ -127,7 +136,7 @@ void TDedavICompiler::ParseMemberList(TIntermObj* tag) {
 
 // Bit-fields share hidden group members of up to 16 bits: the first group with room for
 // the width takes it, else a new group is appended.
-void TDedavICompiler::AddBitField(TIntermObj* tag, TIntermObj* field, int64_t width) {
+void TDedavICompiler::AddBitField(TIntermObj* tag, TIntermObj* field, int64_t width, bool isSigned) {
   TIntermObj* group = nullptr;
   int groups = 0;
   for (TIntermObj* m : tag->Members) {
@@ -144,6 +153,7 @@ void TDedavICompiler::AddBitField(TIntermObj* tag, TIntermObj* field, int64_t wi
     tag->Members.push_back(group);
   }
   field->BaseType = btBitField;
+  field->Signedness = isSigned ? sgSigned : sgUnsigned;
   field->TypeLink = nullptr;
   field->Value = 100 * group->Value + width;
   field->Owner = group;

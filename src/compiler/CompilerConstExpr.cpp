@@ -81,6 +81,12 @@ TIntermObj* TDedavICompiler::AddressConstant(TIntermObj* target, int32_t offset)
   constant->AsmName = target->OffsetName(offset);
   constant->Ident = "&" + target->Ident + (offset ? "+" + std::to_string(offset) : std::string());
   Addresses.emplace_back(target, offset, constant);
+  // A constant scalar of this unit whose address is taken has to exist in program memory.
+  if (target->Storage == skReadOnly && !target->IsFunction && !IsAggregateCode(Layout.CodeOf(target))) {
+    int32_t rootOffset = 0;
+    TIntermObj* root = RootOf(target, rootOffset);
+    if (root->StorageClass != scExtern) AddProgramMemoryTable(root);
+  }
   return constant;
 }
 
@@ -146,14 +152,16 @@ TIntermObj* TDedavICompiler::Fold(const std::string& op, TIntermObj* a, TIntermO
   if (aAddress || bAddress) {
     TIntermObj* address = aAddress ? a : b;
     TIntermObj* other = aAddress ? b : a;
-    const TNameOffset at = SplitOffsetName(address->AsmName);
     const bool otherInteger = other->Storage == skLiteral && IsIntegralCode(Layout.CodeOf(other)) && !IsAddressConstant(other);
     if (otherInteger && (op == "+" || (op == "-" && aAddress))) {
       const int64_t delta = other->Value * stride(address) * (op == "-" ? -1 : 1);
       return AddressConstant(address->TypeLink, static_cast<int32_t>(AddressOffset(address) + delta));
     }
-    if (aAddress && bAddress && op == "-" && a->TypeLink == b->TypeLink)
-      return Literals.ConstantOfValue((at.Offset - SplitOffsetName(b->AsmName).Offset) / stride(a));
+    if (aAddress && bAddress && op == "-") {
+      int32_t offsetA = AddressOffset(a), offsetB = AddressOffset(b);
+      if (RootOf(a->TypeLink, offsetA) == RootOf(b->TypeLink, offsetB))
+        return Literals.ConstantOfValue((offsetA - offsetB) / stride(a));
+    }
     return NonConstant(address);
   }
   const int32_t codeA = Layout.CodeOf(a), codeB = Layout.CodeOf(b);
@@ -240,17 +248,18 @@ TIntermObj* TDedavICompiler::ConstCast() {
     Messages.ReportError(7, Parser.Prev.Position);
     return nullptr;
   }
+  // A string cast to a pointer is its string object, in program memory when it points to const.
+  if (target == tcPointer && value->BaseType == btStringLiteral && value->Storage == skLiteral)
+    value = AddressConstant(MakeStringObject(value, Layout.PointeeIsConst(PointeeOf(type))), 0);
   if (value->Storage != skLiteral) return NonConstant(type);
   const int32_t source = Layout.CodeOf(value);
   if (target == tcPointer) {
-    if (IsAddressConstant(value)) return value;
+    if (IsAddressConstant(value)) {
+      TIntermObj* address = RetypedAddress(value, PointeeOf(type));
+      return address ? address : value;
+    }
     if (!IsIntegralCode(source)) return NonConstant(type);
-    TIntermObj* pointer = NewObject();
-    MakeLiteralConstant(*pointer, tcPointer);
-    pointer->SetValue(value->Value);
-    pointer->Size = Layout.SizeOf(type);
-    pointer->Ident = value->Ident;
-    return pointer;
+    return PointerLiteral(PointeeOf(type), Layout.SizeOf(type), value->Value, value->Ident);
   }
   if (IsAddressConstant(value)) return NonConstant(type);
   if (IsFloatCode(target)) return FloatConstant(IsFloatCode(source) ? value->FloatValue() : double(value->Value));
@@ -345,6 +354,8 @@ TIntermObj* TDedavICompiler::ConstUnaryOperand() {
         break;
       }
     }
+    // A member or an element designated inside the object: its address points to its own type.
+    if (type != target) return AddressConstant(AliasOf(target, offset, type), 0);
     return AddressConstant(target, offset);
   }
   if (Is("-") || Is("+") || Is("~") || Is("!")) {

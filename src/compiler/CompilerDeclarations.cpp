@@ -470,7 +470,8 @@ void TDedavICompiler::RegisterDeclared(TIntermObj* object, int64_t position, boo
       return;
     }
     Tables.LocalObjects.Add(object);
-    // The optimizer and the code generator read a local's Size before anything else lays it out.
+    // The optimizer and the code generator read a local's Size before anything else lays it out
+    // (a pointer to const is also wider than one to RAM).
     Layout.SizeOf(object);
     return;
   }

@@ -89,7 +89,9 @@ TIntermObj* TDedavICompiler::PointeeOf(TIntermObj* pointer) {
     return target;
   }
   TIntermObj* node = TTypeLayout::TypeNode(pointer);
-  return node ? node->TypeLink : nullptr;
+  if (node && node->TypeLink) return node->TypeLink;
+  auto literal = PointerLiteralPointees.find(pointer);
+  return literal == PointerLiteralPointees.end() ? nullptr : literal->second;
 }
 
 // An object of `type` at byte offset of root: a member, an element.
@@ -107,6 +109,9 @@ TIntermObj* TDedavICompiler::AliasOf(TIntermObj* root, int32_t offset, TIntermOb
   alias->Role = root->Role;
   alias->Owner = root;
   alias->Indirect = root->Indirect;
+  // Part of a local whose address is taken: written behind the optimizer's back like the whole.
+  if ((root->Role == roLocal || root->Role == roParameter) && root->EffectiveWidth == 10000001)
+    alias->EffectiveWidth = 10000001;
   return alias;
 }
 
@@ -176,10 +181,26 @@ TIntermObj* TDedavICompiler::ReadBitField(TIntermObj* field) {
     Mir().Last()->TypeClass = code;
     bits = shifted;
   }
-  TIntermObj* result = NewTempOfCode(code);
+  const bool isSigned = field->Signedness == sgSigned && width > 0;
+  TIntermObj* result = NewTempOfCode(isSigned && width >= 16 ? tcInt : code);
   Mir().And(result, bits, ValueConstant(code, fieldMask, 0, false));
   Mir().Last()->TypeClass = code;
-  return result;
+  if (!isSigned || width >= 16) return result;
+  // A signed field: (bits ^ sign) - sign carries the top bit into the rest.
+  const int32_t signedCode = SignedBitFieldCode(field);
+  const int64_t sign = int64_t{1} << (width - 1);
+  TIntermObj* flipped = NewTempOfCode(code);
+  Mir().Xor(flipped, result, ValueConstant(code, sign, 0, false));
+  Mir().Last()->TypeClass = code;
+  TIntermObj* extended = NewTempOfCode(signedCode);
+  Mir().Sub(extended, flipped, ValueConstant(signedCode, sign, 0, false));
+  Mir().Last()->TypeClass = signedCode;
+  return extended;
+}
+
+// What a signed bit-field reads as: signed char when it is accessed as one byte, else int.
+int32_t TDedavICompiler::SignedBitFieldCode(TIntermObj* field) {
+  return Layout.CodeOf(field) == tcUInt ? tcInt : tcShort;
 }
 
 // An operand of an operation: a string literal becomes its RAM string, an array or a function
@@ -363,17 +384,11 @@ TIntermObj* TDedavICompiler::CastTo(TIntermObj* temp, TIntermObj* value, int64_t
   const int32_t source = Layout.CodeOf(value);
   if (value->Storage == skLiteral) {
     if (target == tcPointer) {
-      if (IsAddressConstant(value)) return RetypedAddress(value, PointeeOf(temp));
-      if (IsIntegralCode(source)) {
-        TIntermObj* pointer = NewObject();
-        pointer->CopyType(*temp);
-        pointer->Storage = skLiteral;
-        pointer->Writable = false;
-        pointer->Role = roNone;
-        pointer->SetValue(value->Value);
-        pointer->Ident = value->Ident;
-        return pointer;
+      if (IsAddressConstant(value)) {
+        if (TIntermObj* address = RetypedAddress(value, PointeeOf(temp))) return address;
       }
+      if (IsIntegralCode(source))
+        return PointerLiteral(PointeeOf(temp), Layout.SizeOf(temp), value->Value, value->Ident);
     } else if (!IsAddressConstant(value) && IsArithmeticCode(source)) {
       if (IsFloatCode(target)) return FloatConstant(IsFloatCode(source) ? value->FloatValue() : double(value->Value));
       const int64_t integer = IsFloatCode(source) ? static_cast<int64_t>(std::trunc(value->FloatValue())) : value->Value;
@@ -387,18 +402,6 @@ TIntermObj* TDedavICompiler::CastTo(TIntermObj* temp, TIntermObj* value, int64_t
   AssignTo(temp, value, position);
   InCast = wasInCast;
   return temp;
-}
-
-// The same symbol and offset seen as a pointer to `pointee`: steps and reads through the cast
-// address go by the new type. A pointer to void or to a function keeps the address as it is.
-TIntermObj* TDedavICompiler::RetypedAddress(TIntermObj* address, TIntermObj* pointee) {
-  const int32_t code = pointee ? Layout.CodeOf(pointee) : tcVoid;
-  TIntermObj* old = PointeeOf(address);
-  if (code == tcVoid || code == tcFunction || Layout.CodeOf(address->TypeLink) == tcFunction) return address;
-  if (code == Layout.CodeOf(old) && Layout.SizeOf(pointee) == Layout.SizeOf(old)) return address;
-  int32_t offset = AddressOffset(address);
-  TIntermObj* root = RootOf(address->TypeLink, offset);
-  return AddressConstant(AliasOf(root, offset, pointee), 0);
 }
 
 // unary = ("++" | "--") unary | "sizeof" ... | ("&" | "*" | "+" | "-" | "~" | "!") cast | postfix
@@ -514,6 +517,8 @@ TIntermObj* TDedavICompiler::AddressOf(TIntermObj* value, int64_t position) {
   }
   const int32_t code = Layout.CodeOf(value);
   if (code == tcFunction) return AddressConstant(value, 0);
+  // Constant data read at compile time still has its place in program memory.
+  if (auto read = ConstantReads.find(value); read != ConstantReads.end()) return AddressConstant(read->second, 0);
   if (value->Indirect && value->Storage != skLiteral) {
     // &*p is p, typed as a pointer to what was read.
     TIntermObj* temp = NewTemp(PointerTo(value));

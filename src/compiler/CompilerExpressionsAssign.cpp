@@ -186,19 +186,33 @@ void TDedavICompiler::StoreBitField(TIntermObj* field, TIntermObj* value) {
   const int64_t mask = (fieldMask << position) & unitMask;
   TIntermObj* group = BitFieldUnit(field, code);
   group->Writable = true;
+  if (width == 1 && !(value->Storage == skLiteral && !IsAddressConstant(value))) {
+    Mir().SetBit(field, value);
+    return;
+  }
+  // A group reached through a pointer is loaded, changed in a temporary and stored back whole;
+  // masks and single-bit stores in place need the group's own name.
+  TIntermObj* unit = group;
+  if (group->Indirect) {
+    unit = NewTempOfCode(code);
+    Mir().Deref(unit, group);
+  }
+  StoreIntoUnit(unit, value, code, position, fieldMask, ~mask & unitMask);
+  if (unit != group) Mir().Assign(group, unit);
+}
+
+// group = (group & keepMask) | (value & fieldMask) << position.
+void TDedavICompiler::StoreIntoUnit(TIntermObj* group, TIntermObj* value, int32_t code, int64_t position,
+                                    int64_t fieldMask, int64_t keepMask) {
   const bool constant = value->Storage == skLiteral && !IsAddressConstant(value);
   if (constant) {
-    const int64_t bits = ((value->Value & fieldMask) << position) & unitMask;
-    Mir().And(group, group, ValueConstant(code, ~mask & unitMask, 0, false));
+    const int64_t bits = ((value->Value & fieldMask) << position) & (code == tcUInt ? 0xFFFF : 0xFF);
+    Mir().And(group, group, ValueConstant(code, keepMask, 0, false));
     Mir().Last()->TypeClass = code;
     if (bits) {
       Mir().Or(group, group, ValueConstant(code, bits, 0, false));
       Mir().Last()->TypeClass = code;
     }
-    return;
-  }
-  if (width == 1) {
-    Mir().SetBit(field, value);
     return;
   }
   TIntermObj* bits = NewTempOfCode(code);
@@ -210,7 +224,7 @@ void TDedavICompiler::StoreBitField(TIntermObj* field, TIntermObj* value) {
     Mir().Last()->TypeClass = code;
     bits = shifted;
   }
-  Mir().And(group, group, ValueConstant(code, ~mask & unitMask, 0, false));
+  Mir().And(group, group, ValueConstant(code, keepMask, 0, false));
   Mir().Last()->TypeClass = code;
   Mir().Or(group, group, bits);
   Mir().Last()->TypeClass = code;

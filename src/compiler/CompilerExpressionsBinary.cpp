@@ -348,10 +348,12 @@ TIntermObj* TDedavICompiler::PointerArithmetic(int op, TIntermObj* a, TIntermObj
 
   if (op == eoSub && cb == tcPointer) {
     // The byte distance, then the number of elements between the two.
-    if (IsAddressConstant(a) && IsAddressConstant(b) && a->TypeLink == b->TypeLink) {
-      AddFrame(12);
-      const int64_t distance = SplitOffsetName(a->AsmName).Offset - SplitOffsetName(b->AsmName).Offset;
-      return Literals.ConstantOfValue(distance / element);
+    if (IsAddressConstant(a) && IsAddressConstant(b)) {
+      int32_t offsetA = AddressOffset(a), offsetB = AddressOffset(b);
+      if (RootOf(a->TypeLink, offsetA) == RootOf(b->TypeLink, offsetB)) {
+        AddFrame(12);
+        return Literals.ConstantOfValue((offsetA - offsetB) / element);
+      }
     }
     TIntermObj* distance = NewTempOfCode(typeClass);
     SetEffectiveWidth(distance);
@@ -368,11 +370,8 @@ TIntermObj* TDedavICompiler::PointerArithmetic(int op, TIntermObj* a, TIntermObj
     }
     if (pointer->Storage == skLiteral) {
       AddFrame(12);
-      TIntermObj* moved = NewObject();
-      moved->CopyType(*pointer);
-      moved->SetValue(pointer->Value + delta);
-      moved->Ident = std::to_string(moved->Value);
-      return moved;
+      return PointerLiteral(PointeeOf(pointer), Layout.SizeOf(pointer), pointer->Value + delta,
+                            std::to_string(pointer->Value + delta));
     }
   }
   TIntermObj* scaled = index;

@@ -212,8 +212,11 @@ TIntermObj* TDedavICompiler::ScalarElement(TIntermObj* type, TIntermObj* value, 
     if (address) {
       TIntermObj* pointer = TTypeLayout::TypeNode(type);
       const int32_t pointee = Layout.CodeOf(pointer->TypeLink);
-      std::vector<int32_t> codes;
-      CodesAtOffset(Layout, value->TypeLink, SplitOffsetName(value->AsmName).Offset, codes);
+      // What the address was made to point to (a cast, an element), or anything that starts there.
+      std::vector<int32_t> codes{Layout.CodeOf(PointeeOf(value))};
+      int32_t offset = AddressOffset(value);
+      TIntermObj* root = RootOf(value->TypeLink, offset);
+      CodesAtOffset(Layout, root, offset, codes);
       const bool matches = std::find(codes.begin(), codes.end(), pointee) != codes.end();
       if (pointee != tcVoid && !matches) Messages.ReportHint(4, "suspicious pointer conversion");
       return AddressElement(value, size);
@@ -422,47 +425,71 @@ void TDedavICompiler::FillStruct(TIntermObj* type, std::vector<std::unique_ptr<T
     return;
   }
   const bool isUnion = tag->BaseType == btUnion;
+  // Values are taken in declaration order; first-fit packing may have put a later bit-field into
+  // an earlier group, so the elements are laid out in storage order afterwards.
+  std::vector<TIntermObj*> declared;
+  if (auto order = MemberOrder.find(tag); order != MemberOrder.end()) declared = order->second;
+  else
+    for (TIntermObj* m : tag->Members)
+      if (m->BaseType == btBitGroup) declared.insert(declared.end(), m->Members.begin(), m->Members.end());
+      else declared.push_back(m);
+  std::unordered_map<const TIntermObj*, int64_t> fieldValues;
+  std::unordered_map<const TIntermObj*, std::vector<TIntermObj*>> memberElements;
+  const TIntermObj* first = nullptr;
+  for (TIntermObj* member : declared) {
+    if (next >= items.size()) break;
+    if (!first) first = member;
+    if (member->BaseType == btBitField) {
+      TInitofObject& item = *items[next++];
+      const int64_t at = ItemPosition(item);
+      TIntermObj* value = item.Value ? Decay(item.Value) : nullptr;
+      if (!value) {
+        Messages.ReportError(12, at, "Aggregate init error");
+      } else if (value->Storage != skLiteral || IsAddressConstant(value) || value->BaseType == btStringLiteral) {
+        Messages.ReportError(4, at, "const exp. expected");
+      } else {
+        const int32_t code = Layout.CodeOf(value);
+        if (IsFloatCode(code))
+          fieldValues[member] = static_cast<int64_t>(std::trunc(value->FloatValue()));
+        else if (IsIntegralCode(code))
+          fieldValues[member] = value->Value;
+        else
+          Messages.ReportError(4, at, "int const exp. expected");
+      }
+    } else {
+      std::vector<TIntermObj*>& elements = memberElements[member];
+      const int32_t code = Layout.CodeOf(member);
+      if (IsAggregateCode(code) && items[next]->Value && !IsStringValue(*items[next])) {
+        const size_t start = next;
+        FillFromList(member, items, next, elements, true);
+        if (next == start) ++next;
+      } else {
+        FillObject(member, *items[next++], elements, true);
+      }
+    }
+    if (isUnion) break;
+  }
   const size_t before = out.size();
   for (TIntermObj* member : tag->Members) {
     if (member->BaseType == btBitGroup) {
+      const bool holdsFirst = std::find(member->Members.begin(), member->Members.end(), first) != member->Members.end();
+      if (isUnion && first && !holdsFirst) continue;
       // The group's fields are combined into one value.
       int64_t bits = 0;
       for (TIntermObj* field : member->Members) {
-        if (next >= items.size()) break;
-        TInitofObject& item = *items[next++];
-        const int64_t at = ItemPosition(item);
-        TIntermObj* value = item.Value ? Decay(item.Value) : nullptr;
-        if (!value) {
-          Messages.ReportError(12, at, "Aggregate init error");
-          continue;
-        }
-        if (value->Storage != skLiteral || IsAddressConstant(value) || value->BaseType == btStringLiteral) {
-          Messages.ReportError(4, at, "const exp. expected");
-          continue;
-        }
-        const int32_t code = Layout.CodeOf(value);
-        int64_t x = 0;
-        if (IsFloatCode(code))
-          x = static_cast<int64_t>(std::trunc(value->FloatValue()));
-        else if (IsIntegralCode(code))
-          x = value->Value;
-        else
-          Messages.ReportError(4, at, "int const exp. expected");
+        auto value = fieldValues.find(field);
+        if (value == fieldValues.end()) continue;
         const int64_t width = field->Value % 100, bit = field->Value / 100;
-        bits |= (x & ((int64_t(1) << width) - 1)) << bit;
+        bits |= (value->second & ((int64_t(1) << width) - 1)) << bit;
       }
       out.push_back(ValueConstant(Layout.SizeOf(member) == 1 ? tcUChar : tcUInt, bits, 0, false));
     } else {
-      const int32_t code = Layout.CodeOf(member);
-      if (next >= items.size()) {
+      if (isUnion && first && member != first) continue;
+      auto elements = memberElements.find(member);
+      if (elements == memberElements.end())
         ZeroFill(member, out);
-      } else if (IsAggregateCode(code) && items[next]->Value && !IsStringValue(*items[next])) {
-        const size_t start = next;
-        FillFromList(member, items, next, out, true);
-        if (next == start) ++next;
-      } else {
-        FillObject(member, *items[next++], out, true);
-      }
+      else
+        out.insert(out.end(), elements->second.begin(), elements->second.end());
     }
     if (isUnion) break;
   }

@@ -16,7 +16,10 @@ std::string ProgramMemoryTableName(const TIntermObj& object) { return "table__" 
 }  // namespace
 
 void TDedavICompiler::AddProgramMemoryTable(TIntermObj* object) {
-  if (Family() != TFamily::Pic16 || !object || object->Storage != skReadOnly || object->InitList.empty()) return;
+  if (Family() != TFamily::Pic16 || !object || object->Storage != skReadOnly || object->IsFunction) return;
+  // A scalar has its value bytes; an aggregate without initial values has nothing to read.
+  if (object->InitList.empty() && IsAggregateCode(Layout.CodeOf(object))) return;
+  Layout.SizeOf(object);
   const std::string name = ProgramMemoryTableName(*object);
   if (Tables.Functions.Find("?" + name)) return;
   TIntermObj* table = MakeUnitFunction("?" + name);
@@ -28,13 +31,18 @@ void TDedavICompiler::AddProgramMemoryTable(TIntermObj* object) {
   // A table of addresses keeps the tables it points into.
   for (const TIntermObj* element : object->InitList)
     if (IsAddressConstant(element) && element->TypeLink->Storage == skReadOnly)
-      if (TIntermObj* inner = Tables.Functions.Find("?" + ProgramMemoryTableName(*element->TypeLink)))
+      if (TIntermObj* inner = Tables.Functions.Find("?table__" + SplitOffsetName(element->AsmName).Name))
         table->AddCallee(inner->Ident);
 }
 
 std::vector<std::string> TDedavICompiler::ProgramMemoryTableEntries(const TIntermObj& object) {
   std::vector<std::string> entries;
   auto retlw = [&](const std::string& operand) { entries.push_back("RETLW\t" + operand); };
+  if (object.InitList.empty()) {
+    for (int32_t k = 0; k < object.Size; ++k)
+      retlw(std::to_string(k < 4 ? object.ValueBytes[static_cast<size_t>(k)] : 0));
+    return entries;
+  }
   for (TIntermObj* element : object.InitList) {
     if (!element) continue;
     const int32_t size = Layout.SizeOf(element);

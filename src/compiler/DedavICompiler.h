@@ -15,6 +15,7 @@
 #include <memory>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -171,7 +172,7 @@ class TDedavICompiler {
   // --- struct, union, enum and bit-fields (CompilerAggregates.cpp) ---
   TIntermObj* ParseStructOrUnionSpecifier(uint8_t kind);
   void ParseMemberList(TIntermObj* tag);
-  void AddBitField(TIntermObj* tag, TIntermObj* field, int64_t width);
+  void AddBitField(TIntermObj* tag, TIntermObj* field, int64_t width, bool isSigned);
   TIntermObj* ParseEnumSpecifier();
   TIntermObj* NewTag(uint8_t kind, const std::string& name);
   void RegisterEnumerator(TIntermObj* enumerator, int64_t position);
@@ -272,7 +273,6 @@ class TDedavICompiler {
   TIntermObj* ParsePrimaryExpression();
   TIntermObj* ParseSizeof();
   TIntermObj* CastTo(TIntermObj* type, TIntermObj* value, int64_t position);
-  TIntermObj* RetypedAddress(TIntermObj* address, TIntermObj* pointee);
   TIntermObj* Binary(int op, TIntermObj* a, TIntermObj* b, int64_t position);
   TIntermObj* FoldBinary(int op, TIntermObj* a, TIntermObj* b, int64_t position);
   TIntermObj* FoldIntegers(int op, TIntermObj* a, TIntermObj* b);
@@ -288,7 +288,12 @@ class TDedavICompiler {
   TIntermObj* AddressOf(TIntermObj* value, int64_t position);
   TIntermObj* Dereference(TIntermObj* pointer, int64_t position);
   TIntermObj* RootOf(TIntermObj* object, int32_t& offset);
+  int32_t AddressOffset(const TIntermObj* address) const;
+  TIntermObj* RetypedAddress(TIntermObj* address, TIntermObj* pointee);
+  TIntermObj* PointerLiteral(TIntermObj* pointee, int32_t size, int64_t value, const std::string& ident);
   TIntermObj* ReadConstantElement(TIntermObj* root, int32_t offset, TIntermObj* type, int64_t position);
+  TIntermObj* ConstantAt(TIntermObj* root, int32_t offset, TIntermObj* type);
+  int32_t SignedBitFieldCode(TIntermObj* field);
   TIntermObj* IncDec(TIntermObj* target, bool increment, bool postfix, int64_t position);
   TIntermObj* MemberAccess(TIntermObj* base, bool arrow, int64_t position);
   TIntermObj* Subscript(TIntermObj* base, int64_t position);
@@ -302,6 +307,8 @@ class TDedavICompiler {
   void AssignChecked(TIntermObj* dest, TIntermObj* value, int64_t position);
   void CopyBlock(TIntermObj* dest, TIntermObj* source);
   void StoreBitField(TIntermObj* field, TIntermObj* value);
+  void StoreIntoUnit(TIntermObj* group, TIntermObj* value, int32_t code, int64_t position, int64_t fieldMask,
+                     int64_t keepMask);
   TIntermObj* ReadBitField(TIntermObj* field);
   TIntermObj* BitFieldUnit(TIntermObj* field, int32_t code);
   TIntermObj* ConvertForAssign(TIntermObj* dest, TIntermObj* value, int64_t position);
@@ -416,6 +423,12 @@ class TDedavICompiler {
   bool ReturnWithValue = false;
   std::vector<std::tuple<TIntermObj*, int32_t, TIntermObj*>> Addresses;  // target, offset, constant
   std::map<std::pair<int32_t, int64_t>, TIntermObj*> ElementConstants;   // (code, value) -> element
+  // A value read from constant data at compile time -> the element it was read from, for "&".
+  std::unordered_map<const TIntermObj*, TIntermObj*> ConstantReads;
+  std::unordered_map<const TIntermObj*, TIntermObj*> PointerLiteralPointees;  // integer cast to a pointer -> pointee
+  std::unordered_set<const TIntermObj*> CastViews;  // objects seen through a cast of their address
+  // Named members of each struct and union, bit-fields included, in declaration order.
+  std::unordered_map<const TIntermObj*, std::vector<TIntermObj*>> MemberOrder;
   std::unordered_map<const TInitofObject*, int64_t> ItemPositions;
 
   // --- built-in routines (CompilerBuiltIns.cpp) ---

@@ -13,12 +13,6 @@ inline bool IsAddressConstant(const TIntermObj* v) {
   return v && v->Storage == skLiteral && v->NodeKind == nkPointer && v->TypeLink;
 }
 
-// Bytes from the start of the object an address constant points into to where it points: its
-// name carries both ("_s+4" into the member "_s+2" is 2).
-inline int32_t AddressOffset(const TIntermObj* address) {
-  return SplitOffsetName(address->AsmName).Offset - SplitOffsetName(address->TypeLink->AsmName).Offset;
-}
-
 inline bool IsFloatCode(int32_t code) { return code == tcFloat || code == tcFloat24; }
 
 inline bool IsAggregateCode(int32_t code) { return code == tcArray || code == tcStruct || code == tcUnion; }

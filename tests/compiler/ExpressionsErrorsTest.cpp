@@ -40,6 +40,7 @@ TEST(ExpressionsErrors, MessagesAndLines) {
       {"void g(void); int i;", "i = g();", "Illegal expression with void", 0},
       {"void g(void); int i;", "i = g() + 1;", "void type in expression", 0},
       {"int i;", "i = *i;", "Pointer required", 0},
+      {"long l; char c;", "c = *(void *)&l;", "Illegal expression with void", 0},
       {"int i;", "i = &3;", "operator & not applicable: 3", 0},
       {"struct B { unsigned x:1; } b; char *p;", "p = &b.x;", "Operator [&] not applicable to this operands [bitfield]", 0},
       {"struct S { int a; } s; int i;", "i = s.zz;", "nonexistent field zz", 0},

@@ -110,6 +110,71 @@ TEST(ExpressionsPointers, CallsJoinTheCallersCallees) {
   EXPECT_EQ(unit.Function("f")->Callees, expected);
 }
 
+// The store or the read a statement ends with: what it names and how many bytes it moves.
+struct StoreCase {
+  const char* Text;
+  bool Destination;  // else the source
+  const char* Name;
+  int32_t Size;
+};
+
+TEST(ExpressionsPointers, CastAddressesMoveTheCastType) {
+  const StoreCase cases[] = {
+      {"unsigned long g; void f(void) { *(unsigned char *)&g = 0; }", true, "_g", 1},
+      {"unsigned long g; void f(void) { *((unsigned char *)&g + 1) = 0; }", true, "_g+1", 1},
+      {"unsigned long g; void f(void) { *((unsigned int *)&g + 1) = 0; }", true, "_g+2", 2},
+      {"unsigned long g; char c; void f(void) { c = *(2 + (unsigned char *)&g); }", false, "_g+2", 1},
+      {"struct S { char a; int b; } s; char c; void f(void) { c = *(unsigned char *)&s; }", false, "_s", 1},
+      {"struct S { char a; int b; } s; char c; void f(void) { c = ((unsigned char *)&s)[2]; }", false, "_s+2", 1},
+      {"int m[2][3]; void f(void) { *((char *)&m[1] + 1) = 1; }", true, "_m+7", 1},
+  };
+  for (const StoreCase& c : cases) {
+    ExpressionUnit unit(c.Text);
+    ASSERT_TRUE(unit.Messages.empty()) << c.Text << " " << unit.All();
+    TinstMIR* last = nullptr;
+    for (int32_t i = 0; i < unit.Compiler.Mir().Count(); ++i)
+      if (unit.Compiler.Mir()[i]->Op == moAssign) last = unit.Compiler.Mir()[i];
+    ASSERT_NE(last, nullptr) << c.Text;
+    TIntermObj* operand = c.Destination ? last->Dest : last->Src1;
+    // A wide part of a scalar is reached through a pointer set to its address.
+    const TIntermObj* named = operand;
+    for (int32_t i = 0; operand->Indirect && i < unit.Compiler.Mir().Count(); ++i)
+      if (unit.Compiler.Mir()[i]->Op == moAssign && unit.Compiler.Mir()[i]->Dest == operand->Indirect)
+        named = unit.Compiler.Mir()[i]->Src1;
+    EXPECT_EQ(named->AsmName, c.Name) << c.Text;
+    EXPECT_EQ(unit.Size(operand), c.Size) << c.Text;
+  }
+}
+
+TEST(ExpressionsPointers, NumbersCastToPointersAreValues) {
+  ExpressionUnit unit(
+      "void *vp; char c; void f(void) { vp = (void *)0; *(unsigned char *)0x30 = 7; c = *((char *)0x2F + 1); }");
+  ASSERT_TRUE(unit.Messages.empty()) << unit.All();
+  EXPECT_EQ(unit.Listing, "\t_vp <- 0\n\t*48 <- 7\n\tT0 <- *48\n\t_c <- T0\n");
+  // Not symbols: the code generator must not look for a name.
+  for (int32_t i = 0; i < unit.Compiler.Mir().Count(); ++i) {
+    const TinstMIR* ins = unit.Compiler.Mir()[i];
+    for (const TIntermObj* pointer : {ins->Src1, ins->Dest ? ins->Dest->Indirect : nullptr})
+      if (pointer && pointer->Storage == skLiteral) EXPECT_EQ(pointer->TypeLink, nullptr) << pointer->Ident;
+  }
+}
+
+TEST(ExpressionsPointers, AddressesOfConstDataAreProgramMemoryAddresses) {
+  ExpressionUnit unit(
+      "const unsigned char cc = 123; const unsigned char tab[3] = {1, 2, 3};"
+      "const struct { char a; int b; } cs = {1, 2}; const unsigned char *p; const int *q;"
+      "void f(void) { p = &cc; p = &tab[1]; q = &cs.b; }");
+  ASSERT_TRUE(unit.Messages.empty()) << unit.All();
+  std::vector<std::string> addresses;
+  for (int32_t i = 0; i < unit.Compiler.Mir().Count(); ++i)
+    if (const TIntermObj* s = unit.Compiler.Mir()[i]->Src1; s && s->Storage == skLiteral && s->TypeLink) {
+      addresses.push_back(s->AsmName);
+      EXPECT_EQ(s->TypeLink->Storage, skReadOnly) << s->AsmName;
+    }
+  EXPECT_EQ(addresses, (std::vector<std::string>{"_cc", "_tab+1", "_cs+1"}));
+  EXPECT_NE(unit.Function("?table___cc"), nullptr);
+}
+
 TEST(ExpressionsPointers, AddressOfALocalMarksIt) {
   ExpressionUnit unit("char *p; void f(void) { char x; p = &x; }");
   ASSERT_TRUE(unit.Messages.empty()) << unit.All();

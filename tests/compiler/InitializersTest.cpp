@@ -37,6 +37,13 @@ TEST(Initializers, AggregateBytes) {
       {"union U { char c; long l; } u = { 5 };", "u", {5, 0, 0, 0}},
       {"struct B { unsigned a:3; unsigned b:6; unsigned c:9; } b = { 1, 2, 3 };", "b", {0x11, 0, 3, 0}},
       {"struct F { unsigned a:3; unsigned b:5; char c; } f = { 7, 1.9, 9 };", "f", {0x0F, 9}},
+      // Values follow declaration order even where first-fit packing puts a field in an earlier group.
+      {"struct { unsigned a:4, b:3, c:12, d:3; } s = { 1, 2, 345, 6 };", "s", {0x21, 0x03, 0x59, 0x01}},
+      {"struct { unsigned a:4; unsigned char x; unsigned b:12; unsigned c:4; } t = { 1, 2, 3, 4 };", "t",
+       {0x31, 0x00, 2, 4}},
+      {"struct { signed a:4; int b:4; } n = { -1, 9 };", "n", {0x9F}},
+      {"union { unsigned a:4; unsigned char c; } u = { 21 };", "u", {5}},
+      {"union { unsigned char c; unsigned a:4; } u = { 21 };", "u", {21}},
       {"enum { TWO = 2 }; const int k = 3; int v[2] = { TWO * k, sizeof(long) };", "v", {6, 0, 4, 0}},
   };
   for (const BytesCase& c : cases) {
@@ -87,6 +94,43 @@ TEST(Initializers, AddressesGoToInitList) {
   EXPECT_EQ(table->InitList[2]->Value, 0);
   EXPECT_TRUE(table->InitBytes.empty());  // addresses are known only when linked
   EXPECT_TRUE(unit.Messages.empty()) << unit.All();
+}
+
+struct AddressCase {
+  const char* Text;
+  const char* Name;
+  const char* Address;
+};
+
+// Casts, elements and members of addresses name the byte they point at.
+TEST(Initializers, AddressesOfCastsElementsAndMembers) {
+  const AddressCase cases[] = {
+      {"unsigned long tt; unsigned char *p = (unsigned char *)&tt + 1;", "p", "_tt+1"},
+      {"unsigned long tt; unsigned int *p = (unsigned int *)&tt + 1;", "p", "_tt+2"},
+      {"int a[4]; int *p = &a[1] + 1;", "p", "_a+4"},
+      {"int m[2][3]; int *p = &m[1][2];", "p", "_m+10"},
+      {"struct P { char a; int b; } sa[2]; int *p = &sa[1].b;", "p", "_sa+4"},
+      {"struct P { char a; int b; } s; unsigned char *p = (unsigned char *)&s + 2;", "p", "_s+2"},
+      {"const unsigned char cc = 5; const unsigned char *p = &cc;", "p", "_cc"},
+      {"const int t[3] = { 1, 2, 3 }; const int *p = &t[2];", "p", "_t+4"},
+      {"const char *p = (const char *)\"Boot\";", "p", "lstr_1_demo"},
+  };
+  for (const AddressCase& c : cases) {
+    CompileText unit(c.Text, TFamily::Pic16, "demo");
+    TIntermObj* p = unit.Global(c.Name);
+    ASSERT_NE(p, nullptr) << c.Text;
+    ASSERT_EQ(p->InitList.size(), 1u) << c.Text << " " << unit.All();
+    EXPECT_EQ(p->InitList[0]->AsmName, c.Address) << c.Text;
+    EXPECT_TRUE(unit.Messages.empty()) << c.Text << " " << unit.All();
+  }
+}
+
+TEST(Initializers, ConstantsWhoseAddressIsTakenGetAProgramMemoryTable) {
+  CompileText unit("const unsigned int w = 0x1234; const unsigned int *p = &w; void *n = (void *)0;");
+  EXPECT_TRUE(unit.Messages.empty()) << unit.All();
+  EXPECT_NE(unit.Function("?table___w"), nullptr);
+  EXPECT_TRUE(unit.Global("n")->InitList.empty());
+  EXPECT_EQ(unit.Global("n")->Value, 0);
 }
 
 TEST(Initializers, StringsForPointersBecomeArrays) {

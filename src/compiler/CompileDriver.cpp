@@ -6,6 +6,7 @@
 
 #include "compiler/DedavICompiler.h"
 #include "compiler/MIROptimizerBase.h"
+#include "compiler/ObjectKinds.h"
 #include "compiler/TVLWriter.h"
 #include "project/Paths.h"
 #include "project/ProjectInfo.h"
@@ -26,6 +27,7 @@ void TDedavICompiler::Reset() {
   Fake = nullptr;
   StringCounter = 0;
   StructResultCounter = 0;
+  CallPointerCounter = 0;
   PendingTables.clear();
   ReturnWithValue = false;
   Addresses.clear();
@@ -204,6 +206,18 @@ void TDedavICompiler::PrepareGlobalInitialization() {
   init->Line = (*ram)->Line;
   for (TinstMIR* ins : {Mir().BeginRoutine(init), Mir().EndRoutine(init)})
     if (ins) ins->Line = init->Line;
+  // The stores name every initialised global and every global whose address an initialiser
+  // holds, so the linker must place them even when no function uses them.
+  auto reference = [&](TIntermObj* object) {
+    if (object && object->Role == roGlobal && !object->IsFunction && object->TypeCode != tcFunction)
+      init->AddReference(object->Ident, object);
+  };
+  for (TIntermObj* object : data) {
+    if (object->Storage != skRam) continue;
+    reference(object);
+    for (const TIntermObj* e : object->InitList)
+      if (IsAddressConstant(e)) reference(e->TypeLink);
+  }
 
   std::vector<TIntermObj*> owners;
   for (const auto& [name, function] : Tables.Functions.Entries()) {

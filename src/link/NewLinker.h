@@ -156,7 +156,6 @@ class TNewLinker : public TTvl2HexLinker {
   uint32_t MainScratch = 0, IntScratch = 0, LowScratch = 0;
   void ClearRamPasses();
   void AllocateRam();
-  void CheckPointerReach(const TPointerReach& reach);
   void BuildAddressTable();
   void InsertContextSave();
   int32_t AddressOf(const std::string& operand) override;

@@ -262,6 +262,7 @@ bool HasRamAbove(const TMcuInfo& map, int32_t address) {
 
 void TNewLinker::ClearRamPasses() {
   AddressTable.clear();
+  StaticRam.clear();
   MainUsesTblptr = IntUsesTblptr = LowUsesTblptr = false;
   MainScratch = IntScratch = LowScratch = 0;
 }
@@ -279,6 +280,9 @@ void TNewLinker::AllocateRam() {
     placement->Run();
   }
   for (const TRamError& e : placement->Errors) ReportSymbolError(*this, *e.Object, e.Part1, e.Object->Ident);
+  StaticRam.clear();
+  for (const TIntermObj* o : placement->Placed)
+    for (int32_t b = 0; b < o->Size; ++b) StaticRam.push_back(o->Address + b);
 
   // 7. The scratch registers the device reserves.
   for (int32_t n = 0; n <= 1000; ++n) {

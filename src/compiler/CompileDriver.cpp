@@ -88,6 +88,13 @@ bool TDedavICompiler::FinishUnit() {
   AddInterruptContextLocals();
   EmitProgramMemoryTables();
   PrepareGlobalInitialization();
+  // The optimizer places temporaries after the declared locals by their sizes, which the layout
+  // computes only when asked: a local array used through subscripts alone would count as empty,
+  // and its bytes would be given to temporaries.
+  for (const auto& [name, function] : Tables.Functions.Entries()) {
+    for (TIntermObj* local : function->Locals) Layout.SizeOf(local);
+    for (TIntermObj* param : function->Params) Layout.SizeOf(param);
+  }
   Mir().Optimizer->Iterations = OptimizationLevel;
   Mir().Optimizer->IcdBuild = IcdBuild;
   Mir().Optimize();

@@ -117,10 +117,12 @@ void main(void)
   unused.RamFill = 0xAA;
   p.push_back(unused);
   p.push_back({"ObjectsOnlyInitialisersReach", Header() + R"(
-unsigned char x, y, rr, r2;
+unsigned char x, y, rr, r2, x1, x2;
 unsigned char *p = &x;
 const unsigned char tab[3] = { 1, 2, 3 };
 const unsigned char *cp = &tab[1];
+struct Q { unsigned char a; unsigned char *p; } q = { 1, &x1 };
+unsigned char *tbl[2] = { &x2, &x2 };
 void unused(void)
 {
     static unsigned char *q = &y;
@@ -131,20 +133,28 @@ void main(void)
     *p = 9;
     rr = *p;
     r2 = *cp;
+    *q.p = 4;
+    *tbl[1] = 5;
     done();
 }
 )",
-               {{"x", 1, 9}, {"rr", 1, 9}, {"r2", 1, 2}, {"y", 1, 0}}});
+               {{"x", 1, 9}, {"rr", 1, 9}, {"r2", 1, 2}, {"y", 1, 0}, {"x1", 1, 4}, {"x2", 1, 5}}});
   p.push_back({"InitialisedArrayOfFunctionPointers", Header() + R"(
 typedef unsigned char (*op_t)(unsigned char);
 unsigned char add1(unsigned char v) { return v + 1; }
 unsigned char dbl(unsigned char v) { return v + v; }
 unsigned char sq(unsigned char v) { return v * v; }
 unsigned char (*ops[3])(unsigned char) = { add1, dbl, sq };
-unsigned char r0, r1, r2, r3;
+unsigned char r0, r1, r2, r3, r4, r5;
+struct H { unsigned char tag; op_t fn; } h = { 9, dbl };
+struct H *ph = &h;
 op_t pick(unsigned char k)
 {
     return ops[k];
+}
+unsigned char apply(op_t f, unsigned char v)
+{
+    return f(v) + 100;
 }
 void main(void)
 {
@@ -155,10 +165,12 @@ void main(void)
         if (i == 2) r2 = ops[i](i + 5);
     }
     r3 = pick(1)(20);
+    r4 = ph->fn(3);
+    r5 = apply(add1, 4);
     done();
 }
 )",
-               {{"r0", 1, 6}, {"r1", 1, 12}, {"r2", 1, 49}, {"r3", 1, 40}}});
+               {{"r0", 1, 6}, {"r1", 1, 12}, {"r2", 1, 49}, {"r3", 1, 40}, {"r4", 1, 6}, {"r5", 1, 105}}});
   // The temporaries of test follow its declared locals; buf, used through subscripts alone,
   // must count with its ten bytes.
   p.push_back({"LocalArrayKeepsItsBytes", Header() + R"(

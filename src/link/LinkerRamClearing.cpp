@@ -74,6 +74,10 @@ void TNewLinker::InsertRamClearing() {
     }
   if (at >= Output.Count()) return;
   while (at < Output.Count() && Output[at].Kind() == rkLine) ++at;
+  // In-circuit-debugger builds keep the NOP they put first in main.
+  if (McuInfo->IsIcdBuild() && at < Output.Count() && Output[at].Kind() == rkInstruction &&
+      Output[at].Ints[1] == kPic16NOP)
+    ++at;
   // The code takes the line of main's first instruction, as the initialiser calls do.
   int32_t line = 0;
   int32_t file = 1;

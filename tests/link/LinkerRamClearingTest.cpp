@@ -81,5 +81,21 @@ TEST(LinkerRamClearing, MainClearsEachRunOfStaticStorageFirst) {
   }
 }
 
+// The NOP an in-circuit-debugger build puts first in main stays first.
+TEST(LinkerRamClearing, InCircuitDebuggerBuildsKeepTheirNopFirst) {
+  TRamLinkerState s("P16F877A");
+  s.Map.IcdBuild = true;  // the small map names no debugger resources
+  s.Global("count", 1);
+  s.Function(s.Linker.MainTree, "main", 0);
+  AddMain(s.Linker);
+  s.Linker.Output.Insert(2, rkInstruction).Ints[1] = kPic16NOP;
+  s.Linker.AllocateRam();
+  ASSERT_EQ(s.Linker.ErrorCount(), 0);
+  s.Linker.InsertRamClearing();
+  ASSERT_GT(s.Linker.Output.Count(), 4u);
+  EXPECT_EQ(s.Linker.Output[2].Ints[1], kPic16NOP);
+  EXPECT_EQ(s.Linker.Output[3].Ints[1], kPic16MOVLW);
+}
+
 }  // namespace
 }  // namespace dedavi

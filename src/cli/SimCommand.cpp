@@ -24,6 +24,8 @@ const char kSimUsageText[] =
     "  --break-addr ADDR    stop a run at this program address, decimal, 0x or $ hex (repeatable)\n"
     "  --cycles N           stop once N instruction cycles have run (default 10000000)\n"
     "  --print VAR...       afterwards print each variable: name, decimal, hexadecimal\n"
+    "  --ram-fill BYTE      start with general-purpose RAM holding BYTE instead of zero, as a\n"
+    "                       chip's RAM holds anything at power-up\n"
     "sim actions, done in order (none: --run):\n"
     "  --run  --step  --step-over  --step-out\n"
     "sim prints a line per action (stop, how, FILE:LINE, PC), the variables, then the cycle\n"
@@ -49,6 +51,7 @@ struct TSimArgs {
   uint64_t CycleLimit = kDefaultCycleLimit;
   std::vector<TDebugCommand> Actions;
   std::vector<std::string> Prints;
+  std::optional<std::uint8_t> RamFill;
 };
 
 int Usage(const std::string& why) {
@@ -93,13 +96,18 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, TSimArgs& a) 
         isAction = true;
       }
     if (isAction) continue;
-    if (arg == "--break" || arg == "--break-addr" || arg == "--cycles") {
+    if (arg == "--break" || arg == "--break-addr" || arg == "--cycles" || arg == "--ram-fill") {
       if (i + 1 >= args.size()) return Usage(arg + " needs a value");
       const std::string& value = args[++i];
       if (arg == "--break") {
         a.SourceBreaks.push_back(value);
       } else if (arg == "--break-addr") {
         a.AddressBreaks.push_back(value);
+      } else if (arg == "--ram-fill") {
+        const std::optional<int64_t> fill = ParseAddress(value);
+        if (!fill || *fill < 0 || *fill > 0xFF)
+          return Usage("--ram-fill takes a byte, 0 to 255 (decimal, 0x or $ hex), not '" + value + "'");
+        a.RamFill = static_cast<std::uint8_t>(*fill);
       } else {
         int64_t n = 0;
         if (!ParseInteger(value, n) || n <= 0) return Usage("--cycles takes a positive number, not '" + value + "'");
@@ -259,6 +267,7 @@ int RunSimCommand(const std::vector<std::string>& args) {
   TBreakpointList breakpoints;
   TRunController controller(project, prompt);
   controller.Breakpoints = &breakpoints;
+  controller.RamFill = a.RamFill;
   if (!controller.StartSimulator()) return Fail("the simulator did not start: " + project.ProjectFileName);
   TAbstractDebuger& d = *controller.Debugger();
 

@@ -6,6 +6,7 @@
 
 #include "compiler/DedavICompiler.h"
 #include "compiler/MIROptimizerBase.h"
+#include "compiler/ObjectKinds.h"
 #include "compiler/TVLWriter.h"
 #include "project/Paths.h"
 #include "project/ProjectInfo.h"
@@ -26,6 +27,7 @@ void TDedavICompiler::Reset() {
   Fake = nullptr;
   StringCounter = 0;
   StructResultCounter = 0;
+  CallPointerCounter = 0;
   PendingTables.clear();
   ReturnWithValue = false;
   Addresses.clear();
@@ -90,6 +92,13 @@ bool TDedavICompiler::FinishUnit() {
   AddInterruptContextLocals();
   EmitProgramMemoryTables();
   PrepareGlobalInitialization();
+  // The optimizer places temporaries after the declared locals by their sizes, which the layout
+  // computes only when asked: a local array used through subscripts alone would count as empty,
+  // and its bytes would be given to temporaries.
+  for (const auto& [name, function] : Tables.Functions.Entries()) {
+    for (TIntermObj* local : function->Locals) Layout.SizeOf(local);
+    for (TIntermObj* param : function->Params) Layout.SizeOf(param);
+  }
   Mir().Optimizer->Iterations = OptimizationLevel;
   Mir().Optimizer->IcdBuild = IcdBuild;
   Mir().Optimize();
@@ -208,6 +217,18 @@ void TDedavICompiler::PrepareGlobalInitialization() {
   init->Line = (*ram)->Line;
   for (TinstMIR* ins : {Mir().BeginRoutine(init), Mir().EndRoutine(init)})
     if (ins) ins->Line = init->Line;
+  // The stores name every initialised global and every global whose address an initialiser
+  // holds, so the linker must place them even when no function uses them.
+  auto reference = [&](TIntermObj* object) {
+    if (object && object->Role == roGlobal && !object->IsFunction && object->TypeCode != tcFunction)
+      init->AddReference(object->Ident, object);
+  };
+  for (TIntermObj* object : data) {
+    if (object->Storage != skRam) continue;
+    reference(object);
+    for (const TIntermObj* e : object->InitList)
+      if (IsAddressConstant(e)) reference(e->TypeLink);
+  }
 
   std::vector<TIntermObj*> owners;
   for (const auto& [name, function] : Tables.Functions.Entries()) {

@@ -132,6 +132,21 @@ TIntermObj* TDedavICompiler::CallThroughPointer(TIntermObj* callee, int64_t posi
   TIntermObj* areaType = PointerTo(byteType);
   TIntermObj* area = NewTemp(areaType);
   const int32_t areaOffset = Layout.SizeOf(pointer) - DataPointerSize(Family());
+  if (Function && (pointer->Role == roTemporary || pointer->Role == roResult)) {
+    // The optimizer renames temporaries but not the names of their bytes, so a pointer held in
+    // one (an element of an array of function pointers, a returned pointer) is first kept in
+    // the caller's frame, where its argument-area bytes have a name that stays.
+    TIntermObj* kept = NewTemp(pointer);
+    kept->Ident = "__fp" + std::to_string(++CallPointerCounter);
+    kept->AsmName = LocalAsmName(Prefix, kept->Ident);
+    kept->Role = roLocal;
+    kept->Writable = true;
+    kept->Line = Function->Line;
+    kept->FileName = Function->FileName;
+    Function->Locals.push_back(kept);
+    Mir().Assign(kept, pointer);
+    pointer = kept;
+  }
   TIntermObj* areaBytes = pointer->Storage == skLiteral ? pointer : AliasOf(pointer, areaOffset, areaType);
   const bool hints = Messages.HintsEnabled();
   Messages.SetHintsEnabled(false);

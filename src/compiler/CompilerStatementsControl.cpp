@@ -154,7 +154,8 @@ bool TDedavICompiler::ParseSwitch() {
   held->Storage = skRam;
   held->Writable = true;
   held->Role = roLocal;
-  held->Ident = "?switch" + std::to_string(++SwitchTemporaries);
+  // A name users cannot write but no "?" one: a "?" local is held as static, outside the frame.
+  held->Ident = "__switch" + std::to_string(++SwitchTemporaries);
   held->AsmName = Prefix + "_switch" + std::to_string(SwitchTemporaries);
   held->Line = Messages.PlaceOf(position).Line;
   held->FileName = Messages.PlaceOf(position).Unit;

@@ -409,6 +409,7 @@ class TDedavICompiler {
   TIntermObj* Fake = nullptr;
   int StringCounter = 0;
   int StructResultCounter = 0;  // struct results kept in the caller's frame
+  int CallPointerCounter = 0;   // pointers called through, kept in the caller's frame
   // Nesting of parentheses, braces, declarators and blocks is bounded, so that no input can
   // exhaust the stack.
   static constexpr int kMaxNesting = 200;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ class TAbstractDebuger {
   // A run stops once Cycles reaches this (scripted sessions); the user's runs have no limit.
   std::uint64_t CycleLimit = UINT64_MAX;
   TDebugFault LastFault = TDebugFault::None;
+  // General-purpose RAM at start holds this byte instead of zero: a chip powers up with RAM in
+  // no known state, and a test can show that the program does not rely on zeros it never wrote.
+  std::optional<std::uint8_t> RamFill;
 
   virtual void UpdateFlags(std::uint32_t a, std::uint32_t b, int kind);
   virtual void SetPC(std::uint32_t value);

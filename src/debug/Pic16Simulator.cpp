@@ -4,6 +4,7 @@
 
 #include "compiler/Pic16InstructionSet.h"
 #include "debug/Pic16SimulatorCore.h"
+#include "link/McuInfo.h"
 
 namespace dedavi {
 
@@ -375,6 +376,16 @@ void TPic16Simulator::ProgramLoaded() {
 
 int TPic16Simulator::Start() {
   std::fill(Ram.begin(), Ram.begin() + 0x4000, 0);
+  if (RamFill && GetMcuInfo()) {
+    // Special-function registers keep their reset values; only general-purpose RAM is filled.
+    auto fill = [&](const TRange& range) {
+      for (int32_t a = std::max(range.First, 0); a <= range.Last && a < 0x4000; ++a)
+        Ram[Map_.Resolve(static_cast<std::uint32_t>(a))] = *RamFill;
+    };
+    for (const TRamRange& range : GetMcuInfo()->RamRanges) fill(range);
+    const TRange& stack = GetMcuInfo()->StackRange;
+    if (stack.Last > stack.First) fill(stack);
+  }
   ClearChanged();
   StepFresh = true;
   CallStack.clear();

@@ -38,6 +38,7 @@ bool TRunController::StartOnce(bool mayRebuild) {
   auto simulator = std::make_unique<TPic16Simulator>(Pic16MemoryLayoutOf(McuInfo_), &McuInfo_);
   simulator->SetBreakpointView(Breakpoints);
   simulator->OnTrace = OnTrace;
+  simulator->RamFill = RamFill;
   if (!simulator->LoadDebugInfo(dbg)) {
     Prompt_.ShowMessage(TPromptIcon::Error,
                         "Could not read the debug information " + dbg + ": " + simulator->LoadProblem());

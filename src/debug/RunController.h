@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "debug/AbstractDebugger.h"
@@ -46,6 +47,8 @@ class TRunController {
   IBreakpointView* Breakpoints = nullptr;
   bool SourcesChanged = false;  // the sources were edited since the last build
   bool AsmViewSetting = false;  // the "DisAssembly View" check
+  // General-purpose RAM starts filled with this byte instead of zero (see TAbstractDebuger).
+  std::optional<std::uint8_t> RamFill;
   TStopwatch Stopwatch;
   TDisAssmList Disassembly;
 

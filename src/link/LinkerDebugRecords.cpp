@@ -1,6 +1,7 @@
 // What the linker adds to the debug information for the debuggers (allocated variables and the
 // memory sizes), and the caller table beside the project.
 #include <functional>
+#include <string>
 
 #include "compiler/TVLRecordKinds.h"
 #include "compiler/TVLWriter.h"
@@ -27,8 +28,19 @@ void TNewLinker::WriteVariableRecords() {
         writer.WriteDebugVariable(*p, address, p->FileName, f->Ident);
         address += p->Size;
       }
-      for (TIntermObj* l : f->Locals)
-        if (IsRamSymbol(*l)) writer.WriteDebugVariable(*l, l->Address, l->FileName, f->Ident);
+      for (TIntermObj* l : f->Locals) {
+        if (!IsRamSymbol(*l)) continue;
+        if (l->Ident.empty() && l->AsmName.empty() && l->Address >= 0 && f->LocalBlock >= 0) {
+          // The optimizer's spill area of temporaries has no name of its own; it goes by the
+          // name its first byte has in the code.
+          TIntermObj named(*l);
+          named.AsmName = "FLOC_" + f->Ident + "+" + std::to_string(l->Address - f->LocalBlock);
+          named.Ident = "?" + named.AsmName;
+          writer.WriteDebugVariable(named, l->Address, l->FileName, f->Ident);
+          continue;
+        }
+        writer.WriteDebugVariable(*l, l->Address, l->FileName, f->Ident);
+      }
     }
   }
   writer.WriteMemorySizes(McuInfo->RamSize(), McuInfo->LastRomAddress() + 1);

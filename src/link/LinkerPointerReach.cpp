@@ -46,11 +46,18 @@ TPointerReach::TPointerReach(const TNewTVLFile& output) {
 }
 
 bool TPointerReach::Needs(const TIntermObj& object) const {
+  // The optimizer's unnamed spill area of temporaries is an array only in form: its bytes are
+  // read by name, never through the pointer register.
+  if (object.Ident.empty() && object.AsmName.empty()) return false;
   return IsAggregate(object) || AddressTaken.count(object.AsmName) > 0;
 }
 
 bool TPointerReach::ParametersNeed(const TIntermObj& function) const {
   return AddressTaken.count("FARG_" + function.Ident) > 0;
+}
+
+bool TPointerReach::LocalsNeed(const TIntermObj& function) const {
+  return AddressTaken.count("FLOC_" + function.Ident) > 0;
 }
 
 }  // namespace dedavi

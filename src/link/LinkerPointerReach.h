@@ -27,6 +27,9 @@ class TPointerReach {
   // A function's parameter block is reached through a pointer when the code takes the address
   // of one of its parameters.
   bool ParametersNeed(const TIntermObj& function) const;
+  // The same for its local block, when the code takes the address of a byte of it by the
+  // block's own name.
+  bool LocalsNeed(const TIntermObj& function) const;
 
  private:
   std::unordered_set<std::string, NoCaseHash, NoCaseEqual> AddressTaken;

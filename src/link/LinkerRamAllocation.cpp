@@ -3,7 +3,10 @@
 // one thread are never active together, so each is placed on the same snapshot of the free
 // map, and the next depth starts above all of them. The threads are allocated one after the
 // other, so their frames never meet.
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "link/LinkerPointerReach.h"
 #include "link/LinkerRamObjects.h"
@@ -20,112 +23,246 @@ int32_t AllocationMode(const TNewLinker& linker, const TIntermObj& object) {
   return linker.IsPic18() ? amOneAccessBank : amOneBank;
 }
 
-void AllocateFixed(TNewLinker& linker, TIntermObj& object, int32_t maxRam) {
-  int32_t address = object.Address;
-  const int32_t result = linker.McuInfo->Allocate(address, object.Size, amAnywhere);
-  if (result == arOk) return;
-  // Special-function registers lie above the general-purpose RAM, up to the device's top.
-  if (result == arBeyondRam && object.Address + object.Size - 1 <= maxRam) return;
-  ReportSymbolError(linker, object, "Bad absolute address ", object.Ident);
+// The optimizer's spill area of temporaries: an unnamed array of scalars, reached directly.
+bool IsSpillArea(const TIntermObj& o) { return o.Ident.empty() && o.AsmName.empty(); }
+
+bool IsFrameLocal(const TIntermObj& local) {
+  return IsRamSymbol(local) && local.Address < 0 && !IsStaticLocal(local);
 }
 
-void AllocateAnywhere(TNewLinker& linker, TIntermObj& object) {
-  int32_t address = -1;
-  if (linker.McuInfo->Allocate(address, object.Size, AllocationMode(linker, object)) != arOk) {
-    ReportSymbolError(linker, object, kNotEnoughRam, object.Ident);
-    return;
-  }
-  object.Address = address;
+bool LocalsNeedReach(const TPointerReach& reach, const TLinkerIntermediateObj& f) {
+  if (reach.LocalsNeed(f)) return true;
+  for (const TIntermObj* local : f.Locals)
+    if (IsFrameLocal(*local) && reach.Needs(*local)) return true;
+  return false;
 }
 
-void AllocateFrame(TNewLinker& linker, TLinkerIntermediateObj& function) {
-  TMcuInfo& map = *linker.McuInfo;
-  map.SaveFreeMap();
+bool ParamsNeedReach(const TPointerReach& reach, const TLinkerIntermediateObj& f) {
+  if (reach.ParametersNeed(f)) return true;
+  for (const TIntermObj* param : f.Params)
+    if (reach.Needs(*param)) return true;
+  return false;
+}
 
-  // The call-graph walk may already have raised ArgSize to what an edge carried.
-  const TIntermObj* firstParam = nullptr;
-  int32_t argMode = linker.IsPic18() ? amOneAccessBank : amOneBank;
-  for (const TIntermObj* param : function.Params) {
-    if (!IsRamSymbol(*param) || param->Address >= 0) continue;
-    if (!firstParam) firstParam = param;
-    function.ArgSize += param->Size;
-    argMode = AllocationMode(linker, *param);
+struct TRamError {
+  const TIntermObj* Object;
+  const char* Part1;
+};
+
+// One try at placing every RAM symbol. On PIC16 the room below 0x100 belongs first to what
+// pointers reach; a second try (`PlainHigh`) puts everything else above it where there is room,
+// for programs whose plain scalars would otherwise crowd it out.
+class TRamPlacement {
+ public:
+  TRamPlacement(TNewLinker& linker, const TPointerReach& reach, bool plainHigh)
+      : Linker(linker), Map(*linker.McuInfo), Reach(reach), Pic16(!linker.IsPic18()), PlainHigh(plainHigh) {}
+
+  std::vector<TRamError> Errors;
+  std::vector<TIntermObj*> Placed;
+
+  bool ReachFailed() const {
+    for (const TRamError& e : Errors)
+      if (e.Part1 == kBeyondPointerReach) return true;
+    return false;
   }
-  if (function.ArgSize > 0) {
+
+  void Run() {
+    // 1. The highest address a fixed symbol may have outside RAM.
+    int32_t maxRam = -1;
+    if (const TIntermObj* limit = Linker.Globals.Find("MaxRam")) maxRam = static_cast<int32_t>(limit->Value);
+
+    // 2. Globals at fixed addresses.
+    for (const std::string& name : Linker.UsedGlobals) {
+      TIntermObj* global = Linker.Globals.Find(name);
+      if (global && global->Address >= 0) AllocateFixed(*global, maxRam);
+    }
+    // 3. Locals at fixed addresses.
+    for (const auto& entry : Linker.MainTree)
+      if (entry.Object)
+        for (TIntermObj* local : entry.Object->Locals)
+          if (IsRamSymbol(*local) && local->Address >= 0) AllocateFixed(*local, maxRam);
+
+    // 4. The other globals; on PIC16 those reached through a pointer first, so that they get
+    // the low addresses the pointer register reaches.
+    for (const bool first : {true, false})
+      for (const std::string& name : Linker.UsedGlobals) {
+        TIntermObj* global = Linker.Globals.Find(name);
+        if (global && global->Address == -1 && FirstPass(*global) == first) AllocateObject(*global);
+      }
+
+    // 5. Static locals keep their value between calls, so they are never overlaid.
+    auto statics = [&](TLinkerIntermediateObj* function, bool first) {
+      if (!function) return;
+      for (TIntermObj* local : function->Locals)
+        if (IsRamSymbol(*local) && local->Address == -1 && IsStaticLocal(*local) && FirstPass(*local) == first)
+          AllocateObject(*local);
+    };
+    for (const bool first : {true, false}) {
+      for (const TFunctionTree* tree : {&Linker.IntTree, &Linker.LowTree, &Linker.MainTree})
+        for (const auto& entry : *tree) statics(entry.Object, first);
+      for (const auto& entry : Linker.StaticIniCallees) statics(entry.Object, first);
+    }
+
+    // 6. Frames, one thread after the other.
+    for (const TFunctionTree* tree : {&Linker.IntTree, &Linker.LowTree, &Linker.MainTree}) AllocateFrames(*tree);
+    if (Pic16) CheckFrames();
+  }
+
+ private:
+  TNewLinker& Linker;
+  TMcuInfo& Map;
+  const TPointerReach& Reach;
+  const bool Pic16;
+  const bool PlainHigh;
+
+  void Fail(const TIntermObj& object, const char* part1) { Errors.push_back({&object, part1}); }
+
+  bool FirstPass(const TIntermObj& o) const { return !Pic16 || Reach.Needs(o); }
+
+  // A block somewhere, above the pointer's reach when asked and there is room there.
+  int32_t Place(int32_t size, int32_t mode, bool high) {
+    if (high) {
+      const int32_t a = Map.FindFreeBlock(size, mode, kPic16PointerReach);
+      int32_t address = a;
+      const bool fits = a >= 0 && (Map.GprRamEnd <= 0 || a + size - 1 <= Map.GprRamEnd);
+      if (fits && Map.Allocate(address, size, mode) == arOk) return address;
+    }
     int32_t address = -1;
-    if (map.Allocate(address, function.ArgSize, argMode) == arOk) {
-      function.ArgBlock = address;
-    } else {
-      const TIntermObj& culprit = firstParam ? *firstParam : function;
-      ReportSymbolError(linker, culprit, kNotEnoughRam, culprit.Ident);
+    return Map.Allocate(address, size, mode) == arOk ? address : -1;
+  }
+
+  void AllocateFixed(TIntermObj& object, int32_t maxRam) {
+    int32_t address = object.Address;
+    const int32_t result = Map.Allocate(address, object.Size, amAnywhere);
+    if (result == arOk) return;
+    // Special-function registers lie above the general-purpose RAM, up to the device's top.
+    if (result == arBeyondRam && object.Address + object.Size - 1 <= maxRam) return;
+    Fail(object, "Bad absolute address ");
+  }
+
+  void AllocateObject(TIntermObj& object) {
+    const bool reached = Pic16 && Reach.Needs(object);
+    const int32_t address = Place(object.Size, AllocationMode(Linker, object), PlainHigh && !reached);
+    if (address < 0) {
+      Fail(object, kNotEnoughRam);
+      return;
+    }
+    object.Address = address;
+    Placed.push_back(&object);
+    if (reached && BeyondPointerReach(object.Address, object.Size)) Fail(object, kBeyondPointerReach);
+  }
+
+  void AllocateFrame(TLinkerIntermediateObj& function) {
+    Map.SaveFreeMap();
+
+    // The call-graph walk may already have raised ArgSize to what an edge carried.
+    const TIntermObj* firstParam = nullptr;
+    int32_t argMode = Linker.IsPic18() ? amOneAccessBank : amOneBank;
+    for (const TIntermObj* param : function.Params) {
+      if (!IsRamSymbol(*param) || param->Address >= 0) continue;
+      if (!firstParam) firstParam = param;
+      function.ArgSize += param->Size;
+      argMode = AllocationMode(Linker, *param);
+    }
+    if (function.ArgSize > 0) {
+      const bool high = PlainHigh && !(Pic16 && ParamsNeedReach(Reach, function));
+      function.ArgBlock = Place(function.ArgSize, argMode, high);
+      if (function.ArgBlock < 0) Fail(firstParam ? *firstParam : function, kNotEnoughRam);
+    }
+
+    // Scalars in the block (the spill area holds scalars too) keep it inside one bank, as a
+    // multi-byte value must not change banks between its bytes; a block of arrays alone, or
+    // one larger than a bank, may cross.
+    const TIntermObj* firstLocal = nullptr;
+    bool scalars = false;
+    function.LocalSize = 0;
+    for (const TIntermObj* local : function.Locals) {
+      if (!IsFrameLocal(*local)) continue;
+      if (!firstLocal) firstLocal = local;
+      function.LocalSize += local->Size;
+      if (IsSpillArea(*local) || AllocationMode(Linker, *local) != amAnywhere) scalars = true;
+    }
+    if (function.LocalSize > 0) {
+      const bool high = PlainHigh && !(Pic16 && LocalsNeedReach(Reach, function));
+      const int32_t oneBank = Linker.IsPic18() ? amOneAccessBank : amOneBank;
+      function.LocalBlock = scalars ? Place(function.LocalSize, oneBank, high) : -1;
+      if (function.LocalBlock < 0) function.LocalBlock = Place(function.LocalSize, amAnywhere, high);
+      if (function.LocalBlock < 0) Fail(*firstLocal, kNotEnoughRam);
+    }
+
+    Map.RestoreFreeMap();
+  }
+
+  // The tree is ordered by depth; each run of equal depth is one group.
+  void AllocateFrames(const TFunctionTree& tree) {
+    size_t groupStart = 0;
+    while (groupStart < tree.Count()) {
+      size_t groupEnd = groupStart;
+      while (groupEnd < tree.Count() && tree[groupEnd].Depth == tree[groupStart].Depth) ++groupEnd;
+
+      for (size_t i = groupStart; i < groupEnd; ++i)
+        if (tree[i].Object) AllocateFrame(*tree[i].Object);
+
+      // Deeper functions may be active together with any of this depth: keep them all.
+      for (size_t i = groupStart; i < groupEnd; ++i) {
+        const TLinkerIntermediateObj* f = tree[i].Object;
+        if (!f) continue;
+        if (f->LocalBlock >= 0)
+          for (int32_t b = 0; b < f->LocalSize; ++b) Map.MarkUsed(f->LocalBlock + b);
+        if (f->ArgBlock >= 0)
+          for (int32_t b = 0; b < f->ArgSize; ++b) Map.MarkUsed(f->ArgBlock + b);
+      }
+      groupStart = groupEnd;
     }
   }
 
-  const TIntermObj* firstLocal = nullptr;
-  int32_t localMode = amAnywhere;
-  function.LocalSize = 0;
-  for (const TIntermObj* local : function.Locals) {
-    if (!IsRamSymbol(*local) || local->Address >= 0 || IsStaticLocal(*local)) continue;
-    if (!firstLocal) firstLocal = local;
-    function.LocalSize += local->Size;
-    localMode = AllocationMode(linker, *local);
+  // Frames a one-byte pointer cannot reach while the code reaches into them: placing them there
+  // would corrupt other RAM.
+  void CheckFrames() {
+    for (const TFunctionTree* tree : {&Linker.IntTree, &Linker.LowTree, &Linker.MainTree})
+      for (const auto& entry : *tree) {
+        const TLinkerIntermediateObj* f = entry.Object;
+        if (!f) continue;
+        if ((LocalsNeedReach(Reach, *f) && BeyondPointerReach(f->LocalBlock, f->LocalSize)) ||
+            (ParamsNeedReach(Reach, *f) && BeyondPointerReach(f->ArgBlock, f->ArgSize)))
+          Fail(*f, kBeyondPointerReach);
+      }
   }
-  if (function.LocalSize > 0) {
-    int32_t address = -1;
-    if (map.Allocate(address, function.LocalSize, localMode) == arOk)
-      function.LocalBlock = address;
-    else
-      ReportSymbolError(linker, *firstLocal, kNotEnoughRam, firstLocal->Ident);
+};
+
+// What a try changes, so that a second try starts from the same state.
+struct TRamState {
+  TMcuInfo Map;
+  std::vector<std::pair<TLinkerIntermediateObj*, int32_t>> ArgSizes;
+
+  explicit TRamState(TNewLinker& linker) : Map(*linker.McuInfo) {
+    for (const TFunctionTree* tree : {&linker.IntTree, &linker.LowTree, &linker.MainTree})
+      for (const auto& entry : *tree)
+        if (entry.Object) ArgSizes.emplace_back(entry.Object, entry.Object->ArgSize);
   }
 
-  map.RestoreFreeMap();
-}
-
-// The tree is ordered by depth; each run of equal depth is one group.
-void AllocateFrames(TNewLinker& linker, const TFunctionTree& tree) {
-  size_t groupStart = 0;
-  while (groupStart < tree.Count()) {
-    size_t groupEnd = groupStart;
-    while (groupEnd < tree.Count() && tree[groupEnd].Depth == tree[groupStart].Depth) ++groupEnd;
-
-    for (size_t i = groupStart; i < groupEnd; ++i)
-      if (tree[i].Object) AllocateFrame(linker, *tree[i].Object);
-
-    // Deeper functions may be active together with any of this depth: keep them all.
-    for (size_t i = groupStart; i < groupEnd; ++i) {
-      const TLinkerIntermediateObj* f = tree[i].Object;
-      if (!f) continue;
-      if (f->LocalBlock >= 0)
-        for (int32_t b = 0; b < f->LocalSize; ++b) linker.McuInfo->MarkUsed(f->LocalBlock + b);
-      if (f->ArgBlock >= 0)
-        for (int32_t b = 0; b < f->ArgSize; ++b) linker.McuInfo->MarkUsed(f->ArgBlock + b);
+  void Restore(TNewLinker& linker, const TRamPlacement& done) const {
+    *linker.McuInfo = Map;
+    for (TIntermObj* o : done.Placed) o->Address = -1;
+    for (const auto& [f, argSize] : ArgSizes) {
+      f->ArgSize = argSize;
+      f->LocalSize = 0;
+      f->ArgBlock = f->LocalBlock = -1;
     }
-    groupStart = groupEnd;
   }
+};
+
+bool HasRamAbove(const TMcuInfo& map, int32_t address) {
+  for (const TRamRange& r : map.RamRanges)
+    if (r.Last >= address) return true;
+  return false;
 }
 
 }  // namespace
 
-// Reports frames a one-byte pointer cannot reach when the code reaches into them; placing them
-// there would corrupt other RAM.
-void TNewLinker::CheckPointerReach(const TPointerReach& reach) {
-  for (const TFunctionTree* tree : {&IntTree, &LowTree, &MainTree})
-    for (const auto& entry : *tree) {
-      const TLinkerIntermediateObj* f = entry.Object;
-      if (!f) continue;
-      bool localsNeed = false;
-      for (const TIntermObj* local : f->Locals)
-        if (IsRamSymbol(*local) && !IsStaticLocal(*local) && local->Address < 0 && reach.Needs(*local)) localsNeed = true;
-      bool paramsNeed = reach.ParametersNeed(*f);
-      for (const TIntermObj* param : f->Params) paramsNeed = paramsNeed || reach.Needs(*param);
-      if ((localsNeed && BeyondPointerReach(f->LocalBlock, f->LocalSize)) ||
-          (paramsNeed && BeyondPointerReach(f->ArgBlock, f->ArgSize)))
-        ReportSymbolError(*this, *f, kBeyondPointerReach, f->Ident);
-    }
-}
-
 void TNewLinker::ClearRamPasses() {
   AddressTable.clear();
+  StaticRam.clear();
   MainUsesTblptr = IntUsesTblptr = LowUsesTblptr = false;
   MainScratch = IntScratch = LowScratch = 0;
 }
@@ -133,53 +270,19 @@ void TNewLinker::ClearRamPasses() {
 void TNewLinker::AllocateRam() {
   if (!McuInfo) return;
 
-  // 1. The highest address a fixed symbol may have outside RAM.
-  int32_t maxRam = -1;
-  if (const TIntermObj* limit = Globals.Find("MaxRam")) maxRam = static_cast<int32_t>(limit->Value);
-
-  // 2. Globals at fixed addresses.
-  for (const std::string& name : UsedGlobals) {
-    TIntermObj* global = Globals.Find(name);
-    if (global && global->Address >= 0) AllocateFixed(*this, *global, maxRam);
-  }
-  // 3. Locals at fixed addresses.
-  for (const auto& entry : MainTree)
-    if (entry.Object)
-      for (TIntermObj* local : entry.Object->Locals)
-        if (IsRamSymbol(*local) && local->Address >= 0) AllocateFixed(*this, *local, maxRam);
-
-  // 4. The other globals; on PIC16 those reached through a pointer first, so that they get the
-  // low addresses the pointer register reaches.
-  const bool pic16 = !IsPic18();
   const TPointerReach reach(Output);
-  auto firstPass = [&](const TIntermObj& o) { return !pic16 || reach.Needs(o); };
-  auto allocate = [&](TIntermObj& o) {
-    AllocateAnywhere(*this, o);
-    if (pic16 && reach.Needs(o) && BeyondPointerReach(o.Address, o.Size))
-      ReportSymbolError(*this, o, kBeyondPointerReach, o.Ident);
-  };
-  for (const bool first : {true, false})
-    for (const std::string& name : UsedGlobals) {
-      TIntermObj* global = Globals.Find(name);
-      if (global && global->Address == -1 && firstPass(*global) == first) allocate(*global);
-    }
-
-  // 5. Static locals keep their value between calls, so they are never overlaid.
-  auto allocateStatics = [&](TLinkerIntermediateObj* function, bool first) {
-    if (!function) return;
-    for (TIntermObj* local : function->Locals)
-      if (IsRamSymbol(*local) && local->Address == -1 && IsStaticLocal(*local) && firstPass(*local) == first)
-        allocate(*local);
-  };
-  for (const bool first : {true, false}) {
-    for (const TFunctionTree* tree : {&IntTree, &LowTree, &MainTree})
-      for (const auto& entry : *tree) allocateStatics(entry.Object, first);
-    for (const auto& entry : StaticIniCallees) allocateStatics(entry.Object, first);
+  const TRamState before(*this);
+  auto placement = std::make_unique<TRamPlacement>(*this, reach, false);
+  placement->Run();
+  if (!IsPic18() && placement->ReachFailed() && HasRamAbove(*McuInfo, kPic16PointerReach)) {
+    before.Restore(*this, *placement);
+    placement = std::make_unique<TRamPlacement>(*this, reach, true);
+    placement->Run();
   }
-
-  // 6. Frames, one thread after the other.
-  for (const TFunctionTree* tree : {&IntTree, &LowTree, &MainTree}) AllocateFrames(*this, *tree);
-  if (pic16) CheckPointerReach(reach);
+  for (const TRamError& e : placement->Errors) ReportSymbolError(*this, *e.Object, e.Part1, e.Object->Ident);
+  StaticRam.clear();
+  for (const TIntermObj* o : placement->Placed)
+    for (int32_t b = 0; b < o->Size; ++b) StaticRam.push_back(o->Address + b);
 
   // 7. The scratch registers the device reserves.
   for (int32_t n = 0; n <= 1000; ++n) {

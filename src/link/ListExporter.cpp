@@ -177,9 +177,12 @@ int TListExporter::Export(const std::string& listingPath) {
             body.push_back(line);
           }
           break;
-        case rkDebugVariable:
-          variables.push_back("$" + address + "\t\t" + r.Strs[2]);
+        case rkDebugVariable: {
+          // Every row names what lives there: the assembly name, else the C name.
+          const std::string& name = r.Strs[2].empty() ? r.Strs[0] : r.Strs[2];
+          if (!name.empty()) variables.push_back("$" + address + "\t\t" + name);
           break;
+        }
         default:
           break;
       }

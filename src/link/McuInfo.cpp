@@ -187,7 +187,7 @@ int32_t TMcuInfo::FirstFreeFrom(int32_t address, int32_t end) const {
   return -1;
 }
 
-int32_t TMcuInfo::FindFreeBlock(int32_t size, int32_t mode) const {
+int32_t TMcuInfo::FindFreeBlock(int32_t size, int32_t mode, int32_t from) const {
   int32_t start = -1;
   for (const TRamRange& r : RamRanges) {
     start = r.FirstFree();
@@ -195,6 +195,8 @@ int32_t TMcuInfo::FindFreeBlock(int32_t size, int32_t mode) const {
   }
   if (start < 0) return -1;
   const int32_t end = LastRamAddress();
+  if (start < from) start = FirstFreeFrom(from, end);
+  if (start < 0) return -1;
   while (true) {
     int32_t resumeAt = -1;
     // Every block ends at the first address that is not free RAM, so `a` cannot overflow.

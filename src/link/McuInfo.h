@@ -127,7 +127,8 @@ class TMcuInfo {
   void MarkUsed(int32_t address);
   int32_t BadRamIndex(int32_t address) const;
   int32_t IcdBadRamIndex(int32_t address) const;
-  int32_t FindFreeBlock(int32_t size, int32_t mode) const;
+  // The first free block at or above `from`, -1 when none is.
+  int32_t FindFreeBlock(int32_t size, int32_t mode, int32_t from = 0) const;
   void SaveFreeMap();
   void RestoreFreeMap();
 

@@ -189,6 +189,7 @@ int32_t TNewLinker::Link(const std::vector<std::string>& units) {
     // 6. - 8.
     AllocateRam();
     if (Errors > 0) return Errors;
+    InsertRamClearing();
     BuildAddressTable();
     if (Errors > 0) return Errors;
     InsertContextSave();

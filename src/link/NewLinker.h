@@ -154,9 +154,11 @@ class TNewLinker : public TTvl2HexLinker {
   std::unordered_map<std::string, int32_t, NoCaseHash, NoCaseEqual> AddressTable;
   bool MainUsesTblptr = false, IntUsesTblptr = false, LowUsesTblptr = false;
   uint32_t MainScratch = 0, IntScratch = 0, LowScratch = 0;
+  // Bytes of the globals and static locals AllocateRam placed: C wants them zero at start-up.
+  std::vector<int32_t> StaticRam;
   void ClearRamPasses();
   void AllocateRam();
-  void CheckPointerReach(const TPointerReach& reach);
+  void InsertRamClearing();
   void BuildAddressTable();
   void InsertContextSave();
   int32_t AddressOf(const std::string& operand) override;

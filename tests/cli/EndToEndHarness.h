@@ -51,6 +51,9 @@ struct TProgram {
   std::string SimulatorDifference = {};
   // More source files of the project (name, text); headers are written but not listed.
   std::vector<std::pair<std::string, std::string>> OtherFiles = {};
+  // 0 to 255: both simulators start with every general-purpose register holding this byte, as a
+  // chip powers up with RAM in no known state; -1: zero.
+  int RamFill = -1;
 };
 
 // The device float of a value (exact for the values the programs use).
@@ -169,7 +172,7 @@ class EndToEndFixture : public ::testing::TestWithParam<TProgram> {
 
   // Our simulator, started from the project's debug information as "dedavic sim" starts it and
   // run to `stop` or the cycle limit.
-  void RunOurs(const std::string& projectFile, unsigned stop, TMachineState& state) {
+  void RunOurs(const std::string& projectFile, unsigned stop, TMachineState& state, int ramFill = -1) {
     TDefaultAnswerPrompt prompt;
     TProjectInfo project;
     ASSERT_TRUE(ReadProjectFile(project, projectFile, Home, prompt));
@@ -177,6 +180,7 @@ class EndToEndFixture : public ::testing::TestWithParam<TProgram> {
     breakpoints.AddRow({"listing", "", -static_cast<int>(stop)});
     TRunController controller(project, prompt);
     controller.Breakpoints = &breakpoints;
+    if (ramFill >= 0) controller.RamFill = static_cast<uint8_t>(ramFill);
     ASSERT_TRUE(controller.StartSimulator()) << (prompt.Shown.empty() ? "" : prompt.Shown.back());
     TAbstractDebuger& d = *controller.Debugger();
     // Start runs the reset instruction and then zeroes the counter; gpsim counts that instruction.
@@ -249,6 +253,9 @@ inline void EndToEndFixture::BuildAndRun(const TProgram& program) {
   }
   {
     std::ofstream script(Dir.Path("run.stc"));
+    if (program.RamFill >= 0)
+      for (const auto& [low, high] : kGeneralPurposeRam)
+        for (unsigned a = low; a <= high; ++a) script << "reg(" << a << ") = " << program.RamFill << "\n";
     script << "break e " << procedures.at("done") << "\nbreak c " << kCycleLimit << "\nrun\n";
     for (unsigned a : addresses) script << "reg(" << a << ")\n";
     script << "dump r\ncycles\nquit\n";
@@ -262,6 +269,8 @@ inline void EndToEndFixture::BuildAndRun(const TProgram& program) {
   std::regex valueLine(R"(REG[0-9a-fA-F]+\[.*\] = \$([0-9a-fA-F]+))");
   for (const std::string& line : SplitLines(simText))
     if (std::regex_search(line, m, valueLine)) values.push_back(std::stoul(m[1], nullptr, 16));
+  // The reads come last; gpsim echoes the writes of a RAM fill before them in the same form.
+  if (values.size() > addresses.size()) values.erase(values.begin(), values.end() - static_cast<std::ptrdiff_t>(addresses.size()));
   ASSERT_EQ(values.size(), addresses.size()) << simText;
   size_t at = 0;
   for (const TExpect& e : program.Expect) {
@@ -280,7 +289,7 @@ inline void EndToEndFixture::BuildAndRun(const TProgram& program) {
   TMachineState gpsimState, ourState;
   ASSERT_TRUE(ReadGpsimState(simText, gpsimState)) << simText;
   ASSERT_EQ(gpsimState.PC, done) << "gpsim did not reach done()\n" << simText;
-  RunOurs(base + ".raz", done, ourState);
+  RunOurs(base + ".raz", done, ourState, program.RamFill);
   if (HasFatalFailure()) return;
   ASSERT_EQ(ourState.PC, done) << "our simulator did not reach done() in " << kCycleLimit << " cycles";
   // A differing register, named after the variable that holds it.

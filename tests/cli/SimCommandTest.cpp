@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "debug/DbgProgram.h"
 #include "project/BuildTestFolder.h"
 #include "project/ChildProcess.h"
@@ -101,6 +103,19 @@ TEST_F(SimCommandTest, ExitStatusTellsAddressBreakpointLimitAndFault) {
   EXPECT_HAS(r, "run\tfault: return with an empty call stack\tmain.c:2\tPC=0x0001\n");
 }
 
+// A chip's RAM holds anything at power-up: --ram-fill starts the general-purpose registers with a
+// pattern (the special-function registers keep their reset values), so that a program reading
+// what it never wrote shows it. _n is never written by the program.
+TEST_F(SimCommandTest, RamFillStartsGeneralPurposeRamWithAPattern) {
+  std::filesystem::copy_file(std::filesystem::path(DEDAVI_PROGRAM_DIR) / "Defs/P16F877A.tlk", Home + "Defs/P16F877A.tlk");
+  TSimRun r = Sim({"--ram-fill", "0x55", "--break", "main.c:5", "--print", "_n", "x"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_HAS(r, "_n\t21845\t0x5555\n");
+  EXPECT_HAS(r, "x\t5\t0x05\n");
+  r = Sim({"--break", "main.c:5", "--print", "_n"});
+  EXPECT_HAS(r, "_n\t0\t0x0000\n");
+}
+
 TEST_F(SimCommandTest, MistakesAreNamedAndNothingRuns) {
   struct TCase {
     std::vector<std::string> Args;
@@ -117,6 +132,9 @@ TEST_F(SimCommandTest, MistakesAreNamedAndNothingRuns) {
       {{"--cycles", "lots"}, 2, "--cycles takes a positive number"},
       {{"--print"}, 2, "--print needs at least one variable name"},
       {{"--bogus"}, 2, "unknown option '--bogus' for sim"},
+      {{"--ram-fill", "256"}, 2, "--ram-fill takes a byte, 0 to 255"},
+      {{"--ram-fill", "-1"}, 2, "--ram-fill takes a byte, 0 to 255"},
+      {{"--ram-fill"}, 2, "--ram-fill needs a value"},
   };
   for (const TCase& c : cases) {
     TSimRun r = Sim(c.Args);

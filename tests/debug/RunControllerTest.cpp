@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "DbgProgram.h"
@@ -81,6 +82,24 @@ TEST_F(RunControllerTest, StartRunsTheResetInstructionAndShowsTheFirstLine) {
   EXPECT_TRUE(Prompt.Shown.empty());
   Controller.Stop();
   EXPECT_FALSE(Controller.DebugMode());
+}
+
+// A start with RamFill gives every general-purpose register (the shared ones through each bank's
+// mirror too) the pattern, as a chip's RAM holds anything at power-up; special-function
+// registers keep their reset values, and each start fills again.
+TEST_F(RunControllerTest, RamFillStartsGeneralPurposeRamWithAPattern) {
+  std::filesystem::create_directories(Project.AppDir + "Defs");
+  std::filesystem::copy_file(std::filesystem::path(DEDAVI_PROGRAM_DIR) / "Defs/P16F877A.tlk",
+                             Project.AppDir + "Defs/P16F877A.tlk");
+  Controller.RamFill = 0xA5;
+  ASSERT_TRUE(Controller.StartSimulator());
+  for (unsigned a : {0x20u, 0x6Fu, 0x70u, 0xF0u, 0xA0u, 0x110u, 0x1EFu}) EXPECT_EQ(Ram(a), 0xA5u) << a;
+  for (unsigned a : {0x04u, 0x0Au, 0x0Bu, 0x85u}) EXPECT_NE(Ram(a), 0xA5u) << a;  // FSR, PCLATH, INTCON, TRISA
+  D().SetRam(0x30, 1);
+  Controller.RamFill.reset();
+  ASSERT_TRUE(Controller.StartSimulator());
+  EXPECT_EQ(Ram(0x20), 0u);
+  EXPECT_EQ(Ram(0x30), 0u);
 }
 
 TEST_F(RunControllerTest, ChangedDeviceAsksToRebuildInsteadOfStarting) {

@@ -208,6 +208,72 @@ TEST(LinkerRamAllocation, WhatPointersReachStaysBelow0x100) {
   }
 }
 
+// The optimizer's spill area is an unnamed array only in form: no pointer reaches it, so a frame
+// of scalars and temporaries may lie above 0x100.
+TEST(LinkerRamAllocation, TheSpillAreaOfTemporariesIsNotWhatPointersReach) {
+  TRamLinkerState s("P16F877A", "");
+  ASSERT_TRUE(s.Map.LoadFromFile(CommittedDeviceMap("P16F877A")));
+  s.Global("lower", 80);
+  s.Global("upper", 80);
+  auto* main = s.Function(s.Linker.MainTree, "main", 0);
+  s.Local(main, "i", 1);
+  TIntermObj* spill = s.Local(main, "", 4);
+  spill->Ident.clear();
+  spill->AsmName.clear();
+  spill->StorageClass = scStatic;
+
+  s.Allocate();
+  ASSERT_EQ(s.Linker.ErrorCount(), 0) << testing::PrintToString(s.MessageTexts());
+  EXPECT_EQ(s.Address("FLOC_main"), 0x110);
+}
+
+// Plain scalars give the room below 0x100 to arrays and to frames that hold arrays when both do
+// not fit there; when they do, the scalars keep their low addresses (and their cheaper banks).
+TEST(LinkerRamAllocation, PlainScalarsGiveWayToWhatPointersReach) {
+  struct Case {
+    const char* what;
+    int scalars;
+    bool scalarsLow;
+  };
+  for (const Case c : {Case{"room for all", 10, true}, Case{"crowded", 120, false}}) {
+    TRamLinkerState s("P16F877A", "");
+    ASSERT_TRUE(s.Map.LoadFromFile(CommittedDeviceMap("P16F877A")));
+    s.Global("a1", 60);
+    s.Global("a2", 60);
+    for (int k = 0; k < c.scalars; ++k) s.Global("g" + std::to_string(k), 1);
+    auto* main = s.Function(s.Linker.MainTree, "main", 0);
+    auto* test = s.Function(s.Linker.MainTree, "test", 1);
+    s.Param(test, "n", 1);
+    s.Local(test, "i", 1);
+    s.Local(test, "buf", 10);
+    (void)main;
+
+    s.Allocate();
+    ASSERT_EQ(s.Linker.ErrorCount(), 0) << c.what << testing::PrintToString(s.MessageTexts());
+    EXPECT_LT(s.Address("_a2+59"), 0x100) << c.what;
+    EXPECT_LT(s.Address("FLOC_test+10"), 0x100) << c.what;
+    EXPECT_EQ(s.Address("_g0") < 0x100, c.scalarsLow) << c.what;
+    EXPECT_EQ(s.Address("FARG_test") < 0x100, c.scalarsLow) << c.what;  // no pointer reaches n
+  }
+}
+
+// A local block that holds scalars stays inside one bank (on PIC18 inside or outside the access
+// bank), the spill area of temporaries counting as scalars: a multi-byte value must not change
+// banks between its bytes.
+TEST(LinkerRamAllocation, FramesWithScalarsStayInsideOneBank) {
+  TRamLinkerState s("P18F452", kSmallPic18Map);
+  s.Global("samples", 0x5E);
+  auto* main = s.Function(s.Linker.MainTree, "main", 0);
+  TIntermObj* spill = s.Local(main, "", 3);
+  spill->Ident.clear();
+  spill->AsmName.clear();
+  spill->StorageClass = scStatic;
+
+  s.Allocate();
+  ASSERT_EQ(s.Linker.ErrorCount(), 0) << testing::PrintToString(s.MessageTexts());
+  EXPECT_EQ(s.Address("FLOC_main"), 0x60);  // at 0x5E it would leave the access bank
+}
+
 TEST(LinkerRamAllocation, Pic18ScalarsStayInsideTheAccessBankOrOutOfIt) {
   TRamLinkerState s("P18F452", kSmallPic18Map);
   s.Global("samples", 0x5F);  // arrays may straddle; this one ends one byte below 0x5F

@@ -45,12 +45,7 @@ class DelayBench : public ::testing::Test {
     if (!testing::OutsideToolAvailable("gpsim") || !testing::OutsideToolAvailable("mcpp"))
       GTEST_SKIP() << "gpsim or mcpp is not installed";
     // A program folder of our own: the library units are compiled for this test's clock.
-    Home = Dir.Folder("home");
-    const fs::path from = DEDAVI_PROGRAM_DIR;
-    fs::create_directories(Home + "Defs");
-    for (const char* f : {"Defs/P16F877A.c", "Defs/P16F877A.tlk"}) fs::copy_file(from / f, Home + f);
-    fs::copy(from / "Uses", Home + "Uses", fs::copy_options::recursive);
-    if (fs::exists(from / "include")) fs::copy(from / "include", Home + "include", fs::copy_options::recursive);
+    Home = CopyProgramFolder(Dir);
   }
 
   TBuildTestFolder Dir;

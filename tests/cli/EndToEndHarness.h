@@ -133,19 +133,25 @@ inline std::string Hex(unsigned value) {
   return out.str();
 }
 
+// A program folder of the test's own holding the P16F877A and the libraries, so units compiled
+// on demand (for one clock or one set of library constants) do not meet other tests'.
+inline std::string CopyProgramFolder(TBuildTestFolder& dir) {
+  const std::string home = dir.Folder("home");
+  const fs::path from = DEDAVI_PROGRAM_DIR;
+  fs::create_directories(home + "Defs");
+  for (const char* f : {"Defs/P16F877A.c", "Defs/P16F877A.tlk"}) fs::copy_file(from / f, home + f);
+  fs::copy(from / "Uses", home + "Uses", fs::copy_options::recursive);
+  if (fs::exists(from / "include")) fs::copy(from / "include", home + "include", fs::copy_options::recursive);
+  return home;
+}
+
 class EndToEndFixture : public ::testing::TestWithParam<TProgram> {
  protected:
   void SetUp() override {
     if (!testing::OutsideToolAvailable("gpsim") || !testing::OutsideToolAvailable("gpdasm") ||
         !testing::OutsideToolAvailable("mcpp"))
       GTEST_SKIP() << "gpsim, gpdasm or mcpp is not installed";
-    // A program folder of our own, so units compiled on demand do not meet other tests'.
-    Home = Dir.Folder("home");
-    const fs::path from = DEDAVI_PROGRAM_DIR;
-    fs::create_directories(Home + "Defs");
-    for (const char* f : {"Defs/P16F877A.c", "Defs/P16F877A.tlk"}) fs::copy_file(from / f, Home + f);
-    fs::copy(from / "Uses", Home + "Uses", fs::copy_options::recursive);
-    if (fs::exists(from / "include")) fs::copy(from / "include", Home + "include", fs::copy_options::recursive);
+    Home = CopyProgramFolder(Dir);
   }
 
   std::string Build(const TProgram& program) {

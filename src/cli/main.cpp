@@ -19,6 +19,7 @@
 #include "cli/SimCommand.h"
 #include "link/ProjectToolchain.h"
 #include "project/ConfigOptions.h"
+#include "project/IniFile.h"
 #include "project/BuildPipeline.h"
 #include "project/ProgramFolder.h"
 #include "project/ProjectCommands.h"
@@ -32,9 +33,11 @@ const char kUsageHead[] =
     "\n"
     "commands:\n"
     "  new PATH.raz --device NAME --clock MHZ   create a project (and its main source file)\n"
-    "  build PATH.raz [--icd] [--mir]           build a project and print its messages;\n"
+    "  build PATH.raz [--icd] [--mir] [--level N]\n"
+    "                                           build a project and print its messages;\n"
     "                                           --mir also writes each source's optimized\n"
-    "                                           instruction list beside it (.mir)\n"
+    "                                           instruction list beside it (.mir); --level\n"
+    "                                           sets the optimisation level, 0 to 5 (default 3)\n"
     "  devices import DEVICE... | --all         write device definitions from gputils' facts\n";
 const char kUsageHelp[] = "  --help                                   show this text\n";
 const char kUsageTail[] =
@@ -112,8 +115,17 @@ int RunBuild(const std::vector<std::string>& args) {
   std::string path;
   bool icd = false;
   bool mir = false;
-  for (const std::string& arg : args) {
-    if (arg == "--icd") {
+  std::optional<int32_t> level;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--level") {
+      // A preference in the IDE, so the command line is the only way to choose it here.
+      int64_t value = -1;
+      if (i + 1 >= args.size() || !ParseInteger(args[i + 1], value) || value < 0 || value > 5)
+        return UsageError("--level takes a number from 0 to 5");
+      level = static_cast<int32_t>(value);
+      ++i;
+    } else if (arg == "--icd") {
       icd = true;
     } else if (arg == "--mir") {
       mir = true;
@@ -131,6 +143,7 @@ int RunBuild(const std::vector<std::string>& args) {
   TProjectInfo project;
   if (!ReadProjectFile(project, path, ProgramFolder(), prompt)) return kFailed;
   if (icd) project.BuildType = btIcdDebug;
+  if (level) project.OptimizationLevel = *level;
 
   TProjectToolchain toolchain;
   toolchain.SetWriteMirListing(mir);

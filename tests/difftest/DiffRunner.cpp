@@ -227,11 +227,11 @@ TCheckResult TDiffRunner::CheckAgainst(const std::string& source, const std::vec
       result.Report = "the oracle did not report " + o.Name + " in full";
       return result;
     }
-  auto compare = [&](const std::string& who, const TObjectBytes& got) {
+  auto compare = [&](const std::string& who, const TObjectBytes& got, const TObjectBytes& want, const std::string& whom) {
     std::string differences;
     for (const TComparedObject& o : objects)
-      if (got.at(o.Name) != expected.at(o.Name))
-        differences += "  " + o.Name + ": " + who + " " + got.at(o.Name) + ", oracle " + expected.at(o.Name) + "\n";
+      if (got.at(o.Name) != want.at(o.Name))
+        differences += "  " + o.Name + ": " + who + " " + got.at(o.Name) + ", " + whom + " " + want.at(o.Name) + "\n";
     return differences;
   };
   for (int level : S.Levels) {
@@ -259,7 +259,7 @@ TCheckResult TDiffRunner::CheckAgainst(const std::string& source, const std::vec
       result.Report += tag + ": " + trouble + "\n";
       continue;
     }
-    const std::string differences = compare("ours", ours);
+    const std::string differences = compare("ours", ours, expected, "oracle");
     if (!differences.empty()) {
       result.Signature += tag + ":value ";
       result.Report += tag + " differs:\n" + differences;
@@ -270,9 +270,10 @@ TCheckResult TDiffRunner::CheckAgainst(const std::string& source, const std::vec
       if (!gpsimTrouble.empty()) {
         result.Signature += "gpsim:run ";
         result.Report += "gpsim: " + gpsimTrouble + "\n";
-      } else if (const std::string d = compare("gpsim", theirs); !d.empty()) {
+      } else if (const std::string d = compare("gpsim", theirs, ours, "our simulator"); !d.empty()) {
+        // The same build run by two simulators: a difference is a simulator's fault.
         result.Signature += "gpsim:value ";
-        result.Report += "gpsim at L3 differs:\n" + d;
+        result.Report += "gpsim and our simulator differ at L3:\n" + d;
       }
     }
   }

@@ -17,7 +17,7 @@ struct TDiffSettings {
   std::string ProgramHome;  // the staged program folder it runs from (copied once, privately)
   std::string WorkDir;      // scratch folder of this runner, with a trailing "/"
   std::vector<int> Levels{0, 1, 2, 3, 4, 5};
-  bool AlsoGpsim = false;   // run the level-3 build in gpsim too
+  bool AlsoGpsim = false;   // run the level-3 build in gpsim too, compared with our simulator
   uint64_t CycleLimit = 20000000;
 };
 

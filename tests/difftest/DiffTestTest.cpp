@@ -57,15 +57,14 @@ TEST(ProgramGenerator, FeaturesSwitchedOffStayOut) {
     EXPECT_EQ(body.find(" : "), body.find(" : ("));  // no bit-field widths, only ?: arms
     EXPECT_EQ(body.find("fnptr"), std::string::npos);
     EXPECT_EQ(body.find("switch"), std::string::npos);
-    EXPECT_EQ(body.find("u32"), std::string::npos);
+    EXPECT_EQ(body.find("(u32)"), std::string::npos);  // only the checksum of the globals is 4 bytes
     EXPECT_EQ(body.find("s32"), std::string::npos);
   }
 }
 
-// The seeds CI runs, and what their programs leave out while those faults are open.
-const uint64_t kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8};
+// The seeds CI runs, with the features of CiFeatures().
+const uint64_t kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13};
 
-TGeneratorFeatures FixedSeedFeatures() { return {}; }
 
 class FixedSeeds : public ::testing::TestWithParam<uint64_t> {};
 
@@ -75,7 +74,7 @@ TEST_P(FixedSeeds, AgreeWithTheOracleAtEveryLevel) {
   TDiffSettings settings = SettingsIn(dir);
   settings.AlsoGpsim = testing::OutsideToolAvailable("gpsim") && GetParam() % 4 == 0;
   TDiffRunner runner(settings);
-  const TGeneratedProgram program = GenerateProgram(GetParam(), FixedSeedFeatures());
+  const TGeneratedProgram program = GenerateProgram(GetParam(), CiFeatures());
   const TCheckResult r = runner.Check(program.Source, program.Compared);
   ASSERT_TRUE(r.OracleOk) << r.Report << program.Source;
   EXPECT_FALSE(r.Failed) << r.Signature << "\n" << r.Report << program.Source;

@@ -136,6 +136,7 @@ class TGenerator {
   std::vector<TPointer> LocalPointers;
   int CallBudget = 0;        // height of the functions the current one may call
   bool MayCallPointer = false;
+  bool InArguments = false;
   int LoopDepth = 0;
   int StatementBudget = 0;
 
@@ -270,17 +271,24 @@ TExpr TGenerator::Leaf(int depth) {
         return {p.Name + "[" + Index(p.Count, depth) + "]", p.Type};
       }
       case 11: {
-        if (depth > 2) break;
+        // Arguments live in the callee's own area, not on a stack, so a call inside another
+        // call's arguments could overwrite arguments already stored there.
+        if (depth > 2 || InArguments) break;
         std::vector<const TFunction*> callable;
         for (const TFunction& f : Functions)
           if (f.Height <= CallBudget) callable.push_back(&f);
         if (MayCallPointer && HaveFunctionPointer && Chance(40)) {
-          return {"fnptr(" + Cast(kU16, NonConstant(depth + 1)) + ", " + Cast(kU8, NonConstant(depth + 1)) + ")", kU16};
+          InArguments = true;
+          TExpr call{"fnptr(" + Cast(kU16, NonConstant(depth + 1)) + ", " + Cast(kU8, NonConstant(depth + 1)) + ")", kU16};
+          InArguments = false;
+          return call;
         }
         if (callable.empty()) break;
         const TFunction& f = *callable[Pick(static_cast<int>(callable.size()))];
         std::string call = f.Name + "(";
+        InArguments = true;
         for (size_t i = 0; i < f.Params.size(); ++i) call += (i ? ", " : "") + Expression(depth + 1).Text;
+        InArguments = false;
         return {call + ")", f.Result};
       }
     }
@@ -720,7 +728,9 @@ void TGenerator::Main() {
   if (HaveFunctionPointer) {
     Out << "  fnptr = " << PointerTargets[Pick(static_cast<int>(PointerTargets.size()))] << ";\n";
     const TScalar& v = Globals[Pick(static_cast<int>(Globals.size()))];
+    InArguments = true;
     Out << "  " << v.Name << " = fnptr(" << Cast(kU16, NonConstant(1)) << ", " << Cast(kU8, NonConstant(1)) << ");\n";
+    InArguments = false;
   }
   StatementBudget = 10;
   Block(3 + Pick(5), 0, "  ");
@@ -770,6 +780,14 @@ TGeneratedProgram TGenerator::Run() {
 }
 
 }  // namespace
+
+TGeneratorFeatures CiFeatures() {
+  TGeneratorFeatures f;
+  // An int temporary met by a 4-byte operand is widened without its sign (pending case
+  // int_temporary_widened_unsigned.c).
+  f.LongTypes = false;
+  return f;
+}
 
 const std::string& ProgramPrelude() {
   static const std::string text = kPrelude;

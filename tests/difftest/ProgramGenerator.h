@@ -19,6 +19,8 @@
 // - Bit-field reads (1 or 2 bytes by position here, int in C): always cast; bit-field layout
 //   (first fit in 16-bit groups here) is never observed; plain bit-fields are declared unsigned.
 // - Pointer differences and pointer comparisons, pointers stored in compared objects.
+// - A call inside the arguments of another call: arguments live in each function's own area,
+//   so the inner call may overwrite what the outer one has already stored.
 // - Undefined behaviour: division by zero or of the most negative value by -1 (divisors are
 //   masked and offset away from 0 and -1), shift counts of the operand's width or more, reads of
 //   uninitialised data (every object is initialised), out-of-bounds indices (masked by a power
@@ -43,6 +45,9 @@ struct TGeneratorFeatures {
   bool LongTypes = true;  // 32-bit operands
   bool LocalAggregates = true;
 };
+
+// What the fixed CI seeds use: everything but the constructs with faults still open.
+TGeneratorFeatures CiFeatures();
 
 // One object whose bytes both sides report once the program reaches done().
 struct TComparedObject {

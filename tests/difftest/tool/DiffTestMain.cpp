@@ -1,7 +1,7 @@
 // The long-running side of the differential tester: runs generated programs for a given time,
 // or checks one saved program (the interestingness test creduce runs while it shrinks a failure).
 //
-//   difftest run --seconds N [--first SEED] [--gpsim-every N] [--out DIR]
+//   difftest run --seconds N [--first SEED] [--gpsim-every N] [--out DIR] [--features ci]
 //   difftest check FILE [--expect SIGNATURE]     exit 0 when FILE fails with SIGNATURE; FILE may
 //                                                 leave out the prelude, which the reducer must
 //                                                 not touch (it carries the oracle's report)
@@ -35,7 +35,7 @@ std::string ReadText(const std::string& path) {
 
 int Usage() {
   std::fputs(
-      "usage: difftest run --seconds N [--first SEED] [--gpsim-every N] [--out DIR]\n"
+      "usage: difftest run --seconds N [--first SEED] [--gpsim-every N] [--out DIR] [--features ci]\n"
       "       difftest check FILE [--expect SIGNATURE]\n"
       "       difftest expect FILE\n"
       "       difftest generate SEED\n",
@@ -63,11 +63,13 @@ int Run(const std::vector<std::string>& args) {
   uint64_t seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) % 1000000000;
   int gpsimEvery = 10;
   std::string out = "difftest-out";
+  TGeneratorFeatures features;
   for (size_t i = 0; i + 1 < args.size(); i += 2) {
     if (args[i] == "--seconds") seconds = std::stod(args[i + 1]);
     else if (args[i] == "--first") seed = std::stoull(args[i + 1]);
     else if (args[i] == "--gpsim-every") gpsimEvery = std::stoi(args[i + 1]);
     else if (args[i] == "--out") out = args[i + 1];
+    else if (args[i] == "--features" && args[i + 1] == "ci") features = CiFeatures();
     else return Usage();
   }
   fs::create_directories(out);
@@ -81,7 +83,7 @@ int Run(const std::vector<std::string>& args) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   int tried = 0, passed = 0, failed = 0, invalid = 0;
   for (; std::chrono::steady_clock::now() < end; ++seed) {
-    const TGeneratedProgram program = GenerateProgram(seed);
+    const TGeneratedProgram program = GenerateProgram(seed, features);
     const bool gpsim = gpsimEvery > 0 && tried % gpsimEvery == 0;
     const TCheckResult r = (gpsim ? gpsimRunner : runner).Check(program.Source, program.Compared);
     ++tried;

@@ -1,6 +1,7 @@
 #include "difftest/DiffRunner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -163,7 +164,18 @@ std::string TDiffRunner::RunOurs(const std::string& source, const std::vector<TC
   if (!controller.StartSimulator()) return "the simulator did not start";
   TAbstractDebuger& d = *controller.Debugger();
   d.CycleLimit = S.CycleLimit;
+  // The cycle limit does not end every run (a program was seen running on for minutes), so a
+  // run is also paused after a while of real time.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool paused = false;
+  controller.ProcessEvents = [&] {
+    if (!paused && std::chrono::steady_clock::now() > deadline) {
+      paused = true;
+      controller.Pause();
+    }
+  };
   controller.Execute(TDebugCommand::RunPause);
+  if (paused) return "the run passed the cycle limit without stopping; paused after 30 s at " + std::to_string(d.PC);
   if (d.LastFault != TDebugFault::None) return std::string("simulator fault: ") + DebugFaultText(d.LastFault);
   if (d.PC != doneAddress) return "done() not reached in " + std::to_string(S.CycleLimit) + " cycles";
   for (const TComparedObject& o : objects) {

@@ -325,7 +325,9 @@ std::string TGenerator::Condition(int depth) {
   TExpr a = NonConstant(depth + 1);
   TExpr b = Expression(depth + 1);
   std::string c = "(" + Cast(t, a) + " " + relations[Pick(6)] + " " + Cast(t, b) + ")";
-  if (Chance(20)) c = "(" + c + (Chance(50) ? " && " : " || ") + "(" + NonConstant(depth + 1).Text + "))";
+  // The right operand of && and || is computed in the destination's width (the narrowing
+  // rules see no operator after it), so it is tested against 0 explicitly.
+  if (Chance(20)) c = "(" + c + (Chance(50) ? " && " : " || ") + "((" + NonConstant(depth + 1).Text + ") != 0))";
   if (Chance(10)) c = "(!" + c + ")";
   return c;
 }

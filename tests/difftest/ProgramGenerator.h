@@ -19,6 +19,9 @@
 // - Bit-field reads (1 or 2 bytes by position here, int in C): always cast; bit-field layout
 //   (first fit in 16-bit groups here) is never observed; plain bit-fields are declared unsigned.
 // - Pointer differences and pointer comparisons, pointers stored in compared objects.
+// - A plain value as the right operand of && or ||: the narrowing rules let it be computed in
+//   the destination's width (u8 r = c && ~x tests only the low byte of ~x); it is compared
+//   with 0 instead.
 // - A call inside the arguments of another call: arguments live in each function's own area,
 //   so the inner call may overwrite what the outer one has already stored.
 // - Undefined behaviour: division by zero or of the most negative value by -1 (divisors are

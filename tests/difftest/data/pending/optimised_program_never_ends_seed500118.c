@@ -1,4 +1,3 @@
-// Unreduced (seed 500118): level 0 agrees with the oracle; at levels 1 to 5 the program never reaches done().
 typedef unsigned char u8;
 typedef signed char s8;
 typedef unsigned int u16;
@@ -23,6 +22,8 @@ static void dump(const char *name, const void *at, u8 size)
 #define DUMP(v, n)
 #define FINISH()
 #endif
+
+// Unreduced (seed 500118): level 0 agrees with the oracle; at levels 1 to 5 the program never reaches done().
 
 volatile u32 in1 = 2797453677UL;
 volatile s8 in2 = (-105);
@@ -260,3 +261,13 @@ void main(void)
   sink = 0 ^ in1 ^ in2 ^ in3 ^ gv4 ^ gv5 ^ gv6 ^ gv7 ^ gv8 ^ ga9[0] ^ gs12.m0 ^ gu13.w ^ *gp14 ^ *gp15;
   done();
 }
+
+// expect ga9 000000FE07000000
+// expect gs12 00000200000097FF
+// expect gu13 F8000000
+// expect gv4 0A000000
+// expect gv5 F8
+// expect gv6 9C5E62C5
+// expect gv7 00000000
+// expect gv8 FFFF0000
+// expect sink 9460DFE3

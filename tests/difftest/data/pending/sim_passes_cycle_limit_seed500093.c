@@ -1,4 +1,3 @@
-// Unreduced (seed 500093): at level 0 our simulator runs on past the cycle limit without stopping (found parked at address 1); levels 1 to 5 agree with the oracle.
 typedef unsigned char u8;
 typedef signed char s8;
 typedef unsigned int u16;
@@ -23,6 +22,8 @@ static void dump(const char *name, const void *at, u8 size)
 #define DUMP(v, n)
 #define FINISH()
 #endif
+
+// Unreduced (seed 500093): at level 0 our simulator runs on past the cycle limit without stopping (found parked at address 1); levels 1 to 5 agree with the oracle.
 
 volatile s16 in1 = 5;
 volatile s16 in2 = 4593;
@@ -200,3 +201,17 @@ void main(void)
   gb12_f3 = gb12.f3;
   done();
 }
+
+// expect ga7 01000080B1000000FFFFFF7FC04FEDFF
+// expect gb12_f0 0500
+// expect gb12_f1 FF1F
+// expect gb12_f2 0100
+// expect gb12_f3 0000
+// expect gs10 0100000042C6FE
+// expect gs9 0746FEE43FB500
+// expect gu13 B0F4B556
+// expect gv3 B000
+// expect gv4 0A000000
+// expect gv5 FAFFFFFF
+// expect gv6 09
+// expect sink 0A5CB4CD

@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev googletest mcpp gputils gpsim clang libclang-rt-14-dev libbenchmark-dev)
 packages+=(libcli11-dev)  # the command line of dedavic
+# gcc-avr, avr-libc and simavr are the differential tester's oracle; creduce shrinks what it finds.
+packages+=(gcc-avr avr-libc simavr creduce)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ namespace dedavi {
 namespace {
 
 const char kNewLine[] = "dedavic new PATH.raz --device NAME --clock MHZ [--flags OPT,...] [--scheme NAME]";
-const char kBuildLine[] = "dedavic build PATH.raz [--icd] [--mir]";
+const char kBuildLine[] = "dedavic build PATH.raz [--icd] [--mir] [--level N]";
 
 const char kUsageHead[] =
     "usage: dedavic <command> [options]\n"
@@ -40,9 +41,11 @@ const char kUsageHead[] =
     "commands:\n"
     "  new PATH.raz --device NAME --clock MHZ   create a project (and its main source file);\n"
     "      [--flags OPT,...] [--scheme NAME]    with configuration options, or a scheme of flags.ini\n"
-    "  build PATH.raz [--icd] [--mir]           build a project and print its messages;\n"
+    "  build PATH.raz [--icd] [--mir] [--level N]\n"
+    "                                           build a project and print its messages;\n"
     "                                           --mir also writes each source's optimized\n"
-    "                                           instruction list beside it (.mir)\n"
+    "                                           instruction list beside it (.mir); --level\n"
+    "                                           sets the optimisation level, 0 to 5 (default 3)\n"
     "  devices import DEVICE... | --all         write device definitions from gputils' facts\n"
     "  devices list                             the devices import --all writes\n";
 const char kUsageHelp[] =
@@ -198,10 +201,13 @@ int RunBuild(const std::vector<std::string>& words) {
   std::string path;
   bool icd = false;
   bool mir = false;
+  std::optional<int32_t> level;
   auto command = MakeCommand("build", "Builds a project: every source compiled, linked, written as HEX.", kBuildLine);
   command->add_option("project", path, "the project file")->type_name("PATH.raz")->required();
   command->add_flag("--icd", icd, "build for the in-circuit debugger");
   command->add_flag("--mir", mir, "also write each source's optimized instruction list beside it (.mir)");
+  // A preference in the IDE; the command line's only way to choose it.
+  command->add_option("--level", level, "the optimisation level, 0 to 5 (default 3)")->check(CLI::Range(0, 5));
   command->footer(kBuildFooter);
   if (std::optional<int> status = ParseCommand(*command, words)) return *status;
 
@@ -209,6 +215,7 @@ int RunBuild(const std::vector<std::string>& words) {
   TProjectInfo project;
   if (!ReadProjectFile(project, path, ProgramFolder(), prompt)) return kFailed;
   if (icd) project.BuildType = btIcdDebug;
+  if (level) project.OptimizationLevel = *level;
 
   TProjectToolchain toolchain;
   toolchain.SetWriteMirListing(mir);

@@ -207,7 +207,8 @@ void TP16CodeGen::AddLong(const TinstMIR& ins) {
     }
     Copy(d, *b, 4);
     b = a;
-  } else if (!SameStorage(d, *a)) {
+  } else if (!SameStorage(d, *a) || OperandBytes(*a) < 4) {
+    // In place, a narrower a (d read with a temporary's type) is widened by its own sign.
     Copy(d, *a, 4);
   }
   Emit2(kPic16MOVF, b->OffsetName(0), kW);
@@ -324,6 +325,7 @@ void TP16CodeGen::SubWord(const TinstMIR& ins) {
     return;
   }
   const bool inPlace = SameStorage(d, a);
+  if (inPlace && OperandBytes(a) < 2) Copy(d, a, 2);
   LoadW(b, 0);
   if (inPlace) {
     Emit2(kPic16SUBWF, d.OffsetName(0), kF);
@@ -360,7 +362,7 @@ void TP16CodeGen::SubLong(const TinstMIR& ins) {
     StoreWInAll(d, OperandBytes(d));
     return;
   }
-  if (!SameStorage(d, a)) Copy(d, a, 4);
+  if (!SameStorage(d, a) || OperandBytes(a) < 4) Copy(d, a, 4);
   if (IsOneConstant(b)) {
     Emit1(kPic16MOVLW, "1");
     Emit2(kPic16SUBWF, d.OffsetName(0), kF);

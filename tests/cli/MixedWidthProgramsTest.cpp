@@ -1,0 +1,105 @@
+// Programs where a narrower signed value meets a wider operand, and programs that only store a
+// function's address. The optimizer lets the operation that makes a temporary write the wider
+// destination directly, so the operation that reads it back must widen it with its own sign;
+// a function whose address is stored must be linked though nothing calls it. Judged by gpsim
+// like the core table.
+
+#include "EndToEndHarness.h"
+
+namespace dedavi::endtoend {
+namespace {
+
+std::vector<TProgram> Programs() {
+  std::vector<TProgram> p;
+  // Each signed int or signed char result (temporary, compound assignment, argument, return,
+  // cast) against a long or unsigned long: bitwise, add and sub done in place on the destination,
+  // and comparisons.
+  p.push_back({"NarrowSignedTemporaryMeetsWiderOperand", Header() + R"(
+volatile int ia = -65, ib = 0, iw = 1000;
+volatile signed char ic = -65, id = -1;
+unsigned long gl = 8, gm = 0xFFFF00FFUL;
+long gs = 1000;
+unsigned long r1, r3, r4, r5; long r2, r6, r7, r9, r10, r11, r12, r13, r14; int r8;
+unsigned char r15, r16;
+long passl(long v) { return v; }
+long back(void) { return ia + ib; }
+void main(void)
+{
+    long l;
+    r1 = (ia + ib) ^ gl;
+    r2 = (ia + ib) + (long)gl;
+    r3 = (ic + ic) ^ gl;
+    r4 = (ia + ib) | gl;
+    r5 = (ia + ib) & gm;
+    r6 = (ia + ib) - (long)gl;
+    r7 = (ic + ic) + gs;
+    r8 = (ic & id) - iw;
+    r9 = gs; r9 += ia + ib;
+    l = gs; l ^= ic + ic; r10 = l;
+    r11 = passl(ia + ib);
+    r12 = back();
+    r13 = (long)(ic + ic) * gs;
+    r14 = gs - (ic + ic);
+    r15 = (ia + ib) < gl;
+    r16 = (ia + ib) < gs;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 4, 0xFFFFFFB7u}, {"r2", 4, Bits(-57)}, {"r3", 4, 0xFFFFFF76u}, {"r4", 4, 0xFFFFFFBFu},
+                  {"r5", 4, 0xFFFF00BFu}, {"r6", 4, Bits(-73)}, {"r7", 4, 870}, {"r8", 2, Bits(-1065)},
+                  {"r9", 4, 935}, {"r10", 4, Bits(1000 ^ -130)}, {"r11", 4, Bits(-65)}, {"r12", 4, Bits(-65)},
+                  {"r13", 4, Bits(-130000)}, {"r14", 4, 1130}, {"r15", 1, 0}, {"r16", 1, 1}}});
+  // A complement and a byte operation kept wider, then read as long.
+  p.push_back({"NarrowSignedResultReadBackAsLong", Header() + R"(
+volatile int ia = -300;
+volatile signed char ic = -100, id = 3;
+unsigned long gl = 0x10000UL;
+long r1, r2, r3; unsigned long r4;
+void main(void)
+{
+    r1 = (~ia) + gl;
+    r2 = (ic - id) ^ gl;
+    r3 = (ic | id) - (long)gl;
+    r4 = (ia >> 1) + gl;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 4, Bits(299 + 0x10000)}, {"r2", 4, Bits(-103 ^ 0x10000)}, {"r3", 4, Bits((-100 | 3) - 0x10000)},
+                  {"r4", 4, Bits(-150 + 0x10000)}}});
+  // The address is only stored: in main, in a global's initial value and in the interrupt
+  // routine. Each function is linked with its parameter block and what it calls.
+  p.push_back({"FunctionAddressStoredButNeverCalled", Header() + R"(
+unsigned int helper(unsigned int v) { return v * 3; }
+unsigned int target(unsigned int pa, unsigned char pb) { return pa + pb; }
+unsigned int tripled(unsigned int pa, unsigned char pb) { return helper(pa) + pb; }
+unsigned int spare(unsigned int pa, unsigned char pb) { return pa - pb; }
+unsigned int (*fnptr)(unsigned int, unsigned char);
+unsigned int (*initial)(unsigned int, unsigned char) = tripled;
+unsigned int (*fromInterrupt)(unsigned int, unsigned char);
+unsigned int result = 0;
+unsigned char stored;
+void interrupt(void) { fromInterrupt = spare; }
+void main(void)
+{
+    fnptr = target;
+    result = 1;
+    stored = fnptr != 0 && initial != 0;
+    done();
+    while (1);
+}
+)",
+                 {{"result", 2, 1}, {"stored", 1, 1}}});
+  return p;
+}
+
+class MixedWidthPrograms : public EndToEndFixture {};
+
+TEST_P(MixedWidthPrograms, GpsimAgreesWithC) { BuildAndRun(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Programs, MixedWidthPrograms, ::testing::ValuesIn(Programs()),
+                         [](const ::testing::TestParamInfo<TProgram>& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace dedavi::endtoend

@@ -215,10 +215,18 @@ void TP16CodeGen::AddLong(const TinstMIR& ins) {
   Emit2(kPic16ADDWF, d.OffsetName(0), kF);
   for (int32_t k = 1; k < 4; ++k) {
     Emit2(kPic16MOVF, b->OffsetName(k), kW);
-    Emit2(kPic16BTFSC, "STATUS", "C");
-    Emit2(kPic16INCFSZ, b->OffsetName(k), kW);
-    Emit2(kPic16ADDWF, d.OffsetName(k), kF);
+    AddWWithCarry(d.OffsetName(k));
   }
+}
+
+// d += W + C, leaving the carry out in C. W + C is formed in W, so that nothing but STATUS is
+// read between the skip and the ADDWF and the linker can select d's bank ahead of the skip: with
+// W = 255 and C set the sum is W = 0 with C set, and adding it is skipped.
+void TP16CodeGen::AddWWithCarry(const std::string& dest) {
+  Emit2(kPic16BTFSC, "STATUS", "C");
+  Emit1(kPic16ADDLW, "1");
+  Emit2(kPic16BTFSS, "STATUS", "C");
+  Emit2(kPic16ADDWF, dest, kF);
 }
 
 void TP16CodeGen::AddNarrowLong(const TIntermObj& d, const TIntermObj& b) {
@@ -241,9 +249,7 @@ void TP16CodeGen::AddNarrowLong(const TIntermObj& d, const TIntermObj& b) {
       addLiteral(k, IsAddressConstant(b) ? 0 : b.ValueBytes[static_cast<size_t>(k)]);
     } else if (k < OperandBytes(b)) {
       Emit2(kPic16MOVF, b.OffsetName(k), kW);
-      Emit2(kPic16BTFSC, "STATUS", "C");
-      Emit2(kPic16INCFSZ, b.OffsetName(k), kW);
-      Emit2(kPic16ADDWF, d.OffsetName(k), kF);
+      AddWWithCarry(d.OffsetName(k));
     } else if (!IsSignedOperand(b)) {
       addLiteral(k, 0);
     } else {
@@ -374,11 +380,11 @@ void TP16CodeGen::SubLong(const TinstMIR& ins) {
   }
   Emit2(kPic16MOVF, b.OffsetName(0), kW);
   Emit2(kPic16SUBWF, d.OffsetName(0), kF);
+  // The upper bytes add the complement: d - b - borrow = d + ~b + C, and the carry out of that
+  // sum is the SUBWF carry (set when nothing is borrowed).
   for (int32_t k = 1; k < 4; ++k) {
-    Emit2(kPic16MOVF, b.OffsetName(k), kW);
-    Emit2(kPic16BTFSS, "STATUS", "C");
-    Emit2(kPic16INCFSZ, b.OffsetName(k), kW);
-    Emit2(kPic16SUBWF, d.OffsetName(k), kF);
+    Emit2(kPic16COMF, b.OffsetName(k), "W");
+    AddWWithCarry(d.OffsetName(k));
   }
 }
 

@@ -183,6 +183,8 @@ class TNewLinker : public TTvl2HexLinker {
   void ClearPlacementPasses();
   void SelectBanks();               // the family's bank pass, then label reconciliation
   void SelectBanks16();
+  // Where the switch needed by the instruction at `at` goes: ahead of a skip that guards it.
+  size_t SwitchPosition16(size_t at) const;
   void SelectBanks18();             // PIC18: not yet
   void ReconcileLabelBanks();
   int32_t BankOf(const std::string& operand);  // from the address table only

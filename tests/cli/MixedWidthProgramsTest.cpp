@@ -1,5 +1,5 @@
-// Programs where a narrower signed value meets a wider operand, and programs that only store a
-// function's address. The optimizer lets the operation that makes a temporary write the wider
+// Programs where a narrower signed value meets a wider operand, four-byte carries across banks,
+// and programs that only store a function's address. The optimizer lets the operation that makes a temporary write the wider
 // destination directly, so the operation that reads it back must widen it with its own sign;
 // a function whose address is stored must be linked though nothing calls it. Judged by gpsim
 // like the core table.
@@ -68,6 +68,27 @@ void main(void)
 )",
                  {{"r1", 4, Bits(299 + 0x10000)}, {"r2", 4, Bits(-103 ^ 0x10000)}, {"r3", 4, Bits((-100 | 3) - 0x10000)},
                   {"r4", 4, Bits(-150 + 0x10000)}}});
+  // The array fills bank 0 but for la and lb, so the results lie in bank 1: the bank switch for
+  // each upper byte of the destination must not land between the carry's skip and the add,
+  // which the carries chosen here make skip.
+  p.push_back({"FourByteAddAndSubAcrossBanks", Header() + R"(
+volatile unsigned char pad[70];
+volatile long la = 0x000100FFL;
+long lb = 0x01FFFF01L;
+long lc = -2L;
+long r1, r2, r3, r4;
+void main(void)
+{
+    pad[0] = 1;
+    r1 = la + lb;
+    r2 = la - lc;
+    r3 = lb + la;
+    r4 = lc - la;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 4, 0x02010000u}, {"r2", 4, 0x00010101u}, {"r3", 4, 0x02010000u}, {"r4", 4, 0xFFFEFEFFu}}});
   // The address is only stored: in main, in a global's initial value and in the interrupt
   // routine. Each function is linked with its parameter block and what it calls.
   p.push_back({"FunctionAddressStoredButNeverCalled", Header() + R"(

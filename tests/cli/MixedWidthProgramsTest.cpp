@@ -1,5 +1,6 @@
-// Programs where a narrower signed value meets a wider operand, four-byte carries across banks,
-// and programs that only store a function's address. The optimizer lets the operation that makes a temporary write the wider
+// Programs where a narrower signed value meets a wider operand, unsigned constants and mixed
+// byte comparisons, four-byte carries across banks, and programs that only store a function's
+// address. The optimizer lets the operation that makes a temporary write the wider
 // destination directly, so the operation that reads it back must widen it with its own sign;
 // a function whose address is stored must be linked though nothing calls it. Judged by gpsim
 // like the core table.
@@ -68,6 +69,33 @@ void main(void)
 )",
                  {{"r1", 4, Bits(299 + 0x10000)}, {"r2", 4, Bits(-103 ^ 0x10000)}, {"r3", 4, Bits((-100 | 3) - 0x10000)},
                   {"r4", 4, Bits(-150 + 0x10000)}}});
+  // An unsigned constant of an operand's own size makes the operation unsigned, as C has it for
+  // 40000U and 0xFF00 with a 16-bit int; a constant the other operand's type cannot hold, and a
+  // signed char against an unsigned char, are compared in a type that holds both.
+  p.push_back({"UnsignedConstantsAndMixedByteComparisons", Header() + R"(
+volatile int li = -65;
+volatile signed char c1 = -65, c2 = 3, s = 0, t = -100;
+volatile unsigned char u = 200;
+volatile long ll = -100000L;
+unsigned int r1, r2; long r3; unsigned char r4, r5, r6, r7, r8, r9; unsigned long r10;
+void main(void)
+{
+    r1 = li % 40000U;
+    r2 = 40000U / (c1 - c2);
+    r3 = li & 0xFF00;
+    r4 = 40000U >= (c2 - c1);
+    r5 = s < 200;
+    r6 = t > 150;
+    r7 = s < u;
+    r8 = t < c1;
+    r9 = ll > 3000000000;
+    r10 = ll / 0x80000000;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 2, 25471}, {"r2", 2, 0}, {"r3", 4, 0xFF00}, {"r4", 1, 1}, {"r5", 1, 1}, {"r6", 1, 0},
+                  {"r7", 1, 1}, {"r8", 1, 1}, {"r9", 1, 1}, {"r10", 4, 1}}});
   // The array fills bank 0 but for la and lb, so the results lie in bank 1: the bank switch for
   // each upper byte of the destination must not land between the carry's skip and the add,
   // which the carries chosen here make skip.

@@ -207,17 +207,26 @@ void TP16CodeGen::AddLong(const TinstMIR& ins) {
     }
     Copy(d, *b, 4);
     b = a;
-  } else if (!SameStorage(d, *a)) {
+  } else if (!SameStorage(d, *a) || OperandBytes(*a) < 4) {
+    // In place, a narrower a (d read with a temporary's type) is widened by its own sign.
     Copy(d, *a, 4);
   }
   Emit2(kPic16MOVF, b->OffsetName(0), kW);
   Emit2(kPic16ADDWF, d.OffsetName(0), kF);
   for (int32_t k = 1; k < 4; ++k) {
     Emit2(kPic16MOVF, b->OffsetName(k), kW);
-    Emit2(kPic16BTFSC, "STATUS", "C");
-    Emit2(kPic16INCFSZ, b->OffsetName(k), kW);
-    Emit2(kPic16ADDWF, d.OffsetName(k), kF);
+    AddWWithCarry(d.OffsetName(k));
   }
+}
+
+// d += W + C, leaving the carry out in C. W + C is formed in W, so that nothing but STATUS is
+// read between the skip and the ADDWF and the linker can select d's bank ahead of the skip: with
+// W = 255 and C set the sum is W = 0 with C set, and adding it is skipped.
+void TP16CodeGen::AddWWithCarry(const std::string& dest) {
+  Emit2(kPic16BTFSC, "STATUS", "C");
+  Emit1(kPic16ADDLW, "1");
+  Emit2(kPic16BTFSS, "STATUS", "C");
+  Emit2(kPic16ADDWF, dest, kF);
 }
 
 void TP16CodeGen::AddNarrowLong(const TIntermObj& d, const TIntermObj& b) {
@@ -240,9 +249,7 @@ void TP16CodeGen::AddNarrowLong(const TIntermObj& d, const TIntermObj& b) {
       addLiteral(k, IsAddressConstant(b) ? 0 : b.ValueBytes[static_cast<size_t>(k)]);
     } else if (k < OperandBytes(b)) {
       Emit2(kPic16MOVF, b.OffsetName(k), kW);
-      Emit2(kPic16BTFSC, "STATUS", "C");
-      Emit2(kPic16INCFSZ, b.OffsetName(k), kW);
-      Emit2(kPic16ADDWF, d.OffsetName(k), kF);
+      AddWWithCarry(d.OffsetName(k));
     } else if (!IsSignedOperand(b)) {
       addLiteral(k, 0);
     } else {
@@ -324,6 +331,7 @@ void TP16CodeGen::SubWord(const TinstMIR& ins) {
     return;
   }
   const bool inPlace = SameStorage(d, a);
+  if (inPlace && OperandBytes(a) < 2) Copy(d, a, 2);
   LoadW(b, 0);
   if (inPlace) {
     Emit2(kPic16SUBWF, d.OffsetName(0), kF);
@@ -360,7 +368,7 @@ void TP16CodeGen::SubLong(const TinstMIR& ins) {
     StoreWInAll(d, OperandBytes(d));
     return;
   }
-  if (!SameStorage(d, a)) Copy(d, a, 4);
+  if (!SameStorage(d, a) || OperandBytes(a) < 4) Copy(d, a, 4);
   if (IsOneConstant(b)) {
     Emit1(kPic16MOVLW, "1");
     Emit2(kPic16SUBWF, d.OffsetName(0), kF);
@@ -372,11 +380,11 @@ void TP16CodeGen::SubLong(const TinstMIR& ins) {
   }
   Emit2(kPic16MOVF, b.OffsetName(0), kW);
   Emit2(kPic16SUBWF, d.OffsetName(0), kF);
+  // The upper bytes add the complement: d - b - borrow = d + ~b + C, and the carry out of that
+  // sum is the SUBWF carry (set when nothing is borrowed).
   for (int32_t k = 1; k < 4; ++k) {
-    Emit2(kPic16MOVF, b.OffsetName(k), kW);
-    Emit2(kPic16BTFSS, "STATUS", "C");
-    Emit2(kPic16INCFSZ, b.OffsetName(k), kW);
-    Emit2(kPic16SUBWF, d.OffsetName(k), kF);
+    Emit2(kPic16COMF, b.OffsetName(k), "W");
+    AddWWithCarry(d.OffsetName(k));
   }
 }
 

@@ -214,6 +214,9 @@ void TP16CodeGen::BitwiseByClass(TinstMIR& ins, uint8_t op, int32_t typeClass) {
   const int opcode = BitwiseOpcode(op);
   const int32_t bytes = BytesOfClass(typeClass);
   const bool inPlace = SameStorage(*a, d);
+  // In place, the bytes of d beyond a narrower a (d read with a temporary's type) are not a's:
+  // they take a's extension first.
+  if (inPlace && OperandBytes(*a) < bytes) Copy(d, *a, bytes);
 
   if (inPlace && IsPlainConstant(*b)) {
     // A single bit set or cleared; the and mask must be the complement of one bit over 64 bits.
@@ -265,7 +268,7 @@ void TP16CodeGen::ComplementByClass(TinstMIR& ins, int32_t typeClass) {
   const TIntermObj& a = *ins.Src1;
   const int32_t bytes = BytesOfClass(typeClass);
   bool inPlace = SameStorage(a, d);
-  if (!inPlace && !a.IsConstant() && OperandBytes(a) < bytes) {
+  if (!a.IsConstant() && OperandBytes(a) < bytes) {
     Copy(d, a, bytes);
     inPlace = true;
   }

@@ -170,6 +170,8 @@ class TP16CodeGen : public TNewVirtualMachine {
   void JumpOnBit(TinstMIR& ins);
   // Pointer arithmetic (class 8) at the width of the destination pointer.
   void AddByPointerWidth(const TinstMIR& ins);
+  // d += W + C for byte `dest` of a carry chain.
+  void AddWWithCarry(const std::string& dest);
   // d += b over four bytes for a constant or narrower b.
   void AddNarrowLong(const TIntermObj& d, const TIntermObj& b);
   void SubByPointerWidth(const TinstMIR& ins);

@@ -83,12 +83,10 @@ TOperationType IntegerOperationType(int op, const TIntermObj* a, int32_t ca, int
     }
     return t;
   }
-  // The larger operand decides; of equal sizes the lower code (unsigned beats signed).
-  const bool constantA = a->IsConstant(), constantB = b->IsConstant();
+  // The larger operand decides; of equal sizes the lower code (unsigned beats signed), also
+  // for a constant: 40000U or 0xFF00 makes an int operation unsigned, as C has it.
   if (sa != sb)
     t.Result = sa > sb ? ca : cb;
-  else if (constantA != constantB)
-    t.Result = constantA ? cb : ca;  // a constant of the same width takes the variable's type
   else
     t.Result = std::min(ca, cb);
   t.Class = t.Result;
@@ -98,15 +96,20 @@ TOperationType IntegerOperationType(int op, const TIntermObj* a, int32_t ca, int
 // The class two integer operands are compared in.
 int32_t IntegerComparisonClass(const TIntermObj* a, int32_t ca, int32_t sa, const TIntermObj* b, int32_t cb,
                                int32_t sb) {
-  // A constant that fits the variable's type is compared in that type.
-  const bool aFits = a->IsConstant() && !b->IsConstant() && (sb >= 2 || FitsByte(a, cb)) &&
-                     (IsFloatCode(cb) || (a->Value >= 0 || cb >= tcShort));
-  const bool bFits = b->IsConstant() && !a->IsConstant() && (sa >= 2 || FitsByte(b, ca)) &&
-                     (b->Value >= 0 || ca >= tcShort);
+  // A constant whose value the variable's type holds is compared in that type; 40000U against
+  // an int is not, and takes the unsigned compare.
+  auto holds = [](int32_t code, const TIntermObj* constant) {
+    return IsFloatCode(code) || !IsIntegralCode(code) || TruncatedToCode(constant->Value, code) == constant->Value;
+  };
+  const bool aFits = a->IsConstant() && !b->IsConstant() && holds(cb, a);
+  const bool bFits = b->IsConstant() && !a->IsConstant() && holds(ca, b);
   if (aFits && sa <= sb) return cb;
   if (bFits && sb <= sa) return ca;
   if (sa != sb) return sa > sb ? ca : cb;
-  if (ca == tcShort || cb == tcShort) return tcShort;
+  // A signed char makes the comparison signed; against an unsigned char it is done in int,
+  // which holds both (a signed byte compare would read 200 as -56).
+  if (ca == tcShort && cb == tcShort) return tcShort;
+  if (ca == tcShort || cb == tcShort) return tcInt;
   return std::min(ca, cb);
 }
 

@@ -147,6 +147,23 @@ void TNewLinker::SelectBanks() {
   BankJumps.clear();
 }
 
+// A switch goes in front of the instruction that needs it, but not between a skip and the
+// instruction it skips: after a skip that tests only a core register (BTFSS STATUS,C) it goes in
+// front of the skip, which reads the same in every bank; the BCF/BSF leave the flags alone.
+size_t TNewLinker::SwitchPosition16(size_t at) const {
+  for (size_t j = at; j-- > 0;) {
+    const TTVLStructure& r = Output[j];
+    if (r.Kind() == rkLabel || r.Kind() == rkFunctionBegin || r.Kind() == rkFunctionEnd) return at;
+    if (r.Kind() != rkInstruction) continue;
+    switch (r.Ints[1]) {
+      case kPic16BTFSC: case kPic16BTFSS: case kPic16INCFSZ: case kPic16DECFSZ:
+        return NeedsBank16(Trim(r.Strs[0])) ? at : j;
+      default: return at;
+    }
+  }
+  return at;
+}
+
 void TNewLinker::SelectBanks16() {
   int32_t bank = kBankNothingAssumed;        // what RP1/RP0 hold here
   int32_t labelState = kBankNothingAssumed;  // what a label met now would be entered with
@@ -214,7 +231,7 @@ void TNewLinker::SelectBanks16() {
         }
         if (needed != bank) {
           if (bank != kBankNotSeen && bank != kBankNothingAssumed)
-            QueueBitInstructions(pending, i, Pic16BankSwitch(bank, needed), r.Ints[2], r.Ints[5]);
+            QueueBitInstructions(pending, SwitchPosition16(i), Pic16BankSwitch(bank, needed), r.Ints[2], r.Ints[5]);
           labelState = needed;
           closeLabel(labelState);
           bank = needed;

@@ -164,6 +164,40 @@ void TNewLinker::CollectUnitInitialisers() {
   }
 }
 
+// The dispatcher reaches every function whose address is taken, so one that is never called
+// through a pointer (nor directly) is in no tree, while the code that takes its address still
+// names its code and its parameter block. It never runs, so it joins the tree of that code
+// after the thread and depth checks, with what it calls that no tree holds yet.
+void TNewLinker::LinkAddressedFunctions() {
+  auto inAnyTree = [&](const std::string& name) {
+    return MainTree.Contains(name) || IntTree.Contains(name) || LowTree.Contains(name);
+  };
+  auto byAssemblyName = [&](const std::string& name) -> TLinkerIntermediateObj* {
+    for (const auto& entry : Functions)
+      if (entry.Object && SameText(entry.Object->AsmName, name)) return entry.Object;
+    return nullptr;
+  };
+  for (TFunctionTree* tree : {&MainTree, &IntTree, &LowTree}) {
+    const size_t walked = tree->Count();
+    for (size_t position = 0; position < tree->Count(); ++position) {
+      TLinkerIntermediateObj* f = (*tree)[position].Object;
+      const int32_t depth = (*tree)[position].Depth;
+      if (!f) continue;
+      auto add = [&](TLinkerIntermediateObj* callee, int32_t number) {
+        if (!callee || inAnyTree(callee->Ident)) return;
+        if (number > callee->ArgSize) callee->ArgSize = number;
+        tree->Append(callee->Ident, callee, depth + 1);
+      };
+      for (const std::string& name : f->AddressedFunctions) add(byAssemblyName(name), 0);
+      if (position < walked) continue;  // the walk has taken the calls of these
+      std::vector<std::pair<std::string, int32_t>> edges = f->CallEdges;
+      if (auto foreign = ForeignCallEdges.find(f->Ident); foreign != ForeignCallEdges.end())
+        edges.insert(edges.end(), foreign->second.begin(), foreign->second.end());
+      for (const auto& [name, number] : edges) add(Functions.Find(name), number);
+    }
+  }
+}
+
 void TNewLinker::CheckRomSize() {
   if (ComputeSizes() != 0) return;
   int32_t highest = -1;

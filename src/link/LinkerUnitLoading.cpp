@@ -74,6 +74,31 @@ TLinkerIntermediateObj* TNewLinker::BuildFunctionObject(TTvlReader& reader, cons
   return f;
 }
 
+// "#_f", "@#_f" and "@@#_f" name the code address of _f (or a program-memory table).
+void TNewLinker::NoteAddressedFunctions(const TNewTVLFile& unit, const std::vector<TLinkerIntermediateObj*>& functions) {
+  TLinkerIntermediateObj* current = nullptr;
+  for (const TTVLStructure& r : unit) {
+    if (r.Kind() == rkFunctionBegin) {
+      current = nullptr;
+      for (TLinkerIntermediateObj* f : functions)
+        if (SameText(f->Ident, r.Strs[0])) current = f;
+    } else if (r.Kind() == rkFunctionEnd) {
+      current = nullptr;
+    } else if (current && (r.Kind() == rkInstruction || r.Kind() == rkAsmInstruction)) {
+      for (size_t k = 0; k < 3; ++k) {
+        const std::string& operand = r.Strs[k];
+        const size_t hash = operand.find_first_not_of('@');
+        if (hash == std::string::npos || operand[hash] != '#') continue;
+        std::string name = Trim(operand.substr(hash + 1));
+        if (const size_t plus = name.find('+'); plus != std::string::npos) name = Trim(name.substr(0, plus));
+        auto& known = current->AddressedFunctions;
+        if (!name.empty() && std::none_of(known.begin(), known.end(), [&](const std::string& n) { return SameText(n, name); }))
+          known.push_back(name);
+      }
+    }
+  }
+}
+
 bool TNewLinker::LoadUnit(const std::string& path) {
   const auto offset = static_cast<int32_t>(SourceFiles.size());
   if (!FileExists(path)) {
@@ -139,6 +164,7 @@ bool TNewLinker::LoadUnit(const std::string& path) {
     }
     for (TLinkerIntermediateObj* f : functions)
       if (!Functions.Contains(f->Ident)) Functions.Append(f->Ident, f);
+    NoteAddressedFunctions(unit, functions);
     for (const TTVLStructure& r : unit) {
       if (r.Kind() != rkCall || r.Strs[2] == NoCallee) continue;
       const bool own = std::any_of(functions.begin(), functions.end(),

@@ -183,6 +183,8 @@ int32_t TNewLinker::Link(const std::vector<std::string>& units) {
     if (Errors > 0) return Errors;
     CollectUnitInitialisers();
     if (Errors > 0) return Errors;
+    LinkAddressedFunctions();
+    if (Errors > 0) return Errors;
     // 5.
     CopyCode();
     if (Errors > 0) return Errors;

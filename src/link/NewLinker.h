@@ -52,6 +52,8 @@ class TLinkerIntermediateObj : public TIntermObj {
   bool UsesTblptr = false;     // its code moves TBLPTR
   // Callees in record order, each once, with the largest number an edge carried.
   std::vector<std::pair<std::string, int32_t>> CallEdges;
+  // Assembly names of the functions whose code address its code takes ("#_f"), each once.
+  std::vector<std::string> AddressedFunctions;
 };
 
 // Locals and parameters with a hidden C name (static locals) carry this storage class.
@@ -143,6 +145,9 @@ class TNewLinker : public TTvl2HexLinker {
   void WalkCallGraph();
   void CheckThreads();
   void CollectUnitInitialisers();
+  // Functions whose address a linked function takes but that no tree reaches, with what they
+  // call, under the function that takes the address.
+  void LinkAddressedFunctions();
   // Copies the code of every reachable function into Output; then the core registers.
   void CopyCode();
   void CopyFunction(TLinkerIntermediateObj* function, const std::string& name);
@@ -178,6 +183,8 @@ class TNewLinker : public TTvl2HexLinker {
   void ClearPlacementPasses();
   void SelectBanks();               // the family's bank pass, then label reconciliation
   void SelectBanks16();
+  // Where the switch needed by the instruction at `at` goes: ahead of a skip that guards it.
+  size_t SwitchPosition16(size_t at) const;
   void SelectBanks18();             // PIC18: not yet
   void ReconcileLabelBanks();
   int32_t BankOf(const std::string& operand);  // from the address table only
@@ -241,6 +248,8 @@ class TNewLinker : public TTvl2HexLinker {
   // A unit listed twice is loaded once.
   bool IsLoaded(const std::string& path) const;
   TLinkerIntermediateObj* BuildFunctionObject(class TTvlReader& reader, const TNewTVLFile& unit, size_t index);
+  // Fills AddressedFunctions of the unit's functions from their code.
+  void NoteAddressedFunctions(const TNewTVLFile& unit, const std::vector<TLinkerIntermediateObj*>& functions);
   void WalkTree(TFunctionTree& tree, const std::string& root);
   void InsertIniCalls(size_t mainBegin);
   std::string UnitLabelOf(const std::string& sourceFile) const;

@@ -220,7 +220,9 @@ TEST_F(P16CodeGenTest, TwoByteAddOfANarrowNegativeConstant) {
   EXPECT_EQ(Generate(), (Code{"MOVLW 255", "ADDWF _d,1", "MOVLW 255", "BTFSC STATUS,C", "ADDLW 1", "ADDWF _d+1,1"}));
 }
 
-TEST_F(P16CodeGenTest, FourByteAddThreadsTheCarryThroughIncfsz) {
+// W + C is formed in W so that only STATUS lies between the skip and the ADDWF into _l, whose
+// bank the linker may have to select ahead of the skip.
+TEST_F(P16CodeGenTest, FourByteAddThreadsTheCarryThroughW) {
   TIntermObj* l = Var("_l", tcLong, 4);
   TIntermObj* m = Var("_m", tcLong, 4);
   Op(moAdd, l, m, l, tcLong);  // in place on the second operand
@@ -228,7 +230,8 @@ TEST_F(P16CodeGenTest, FourByteAddThreadsTheCarryThroughIncfsz) {
   Code expected{"MOVF _m,0", "ADDWF _l,1"};
   for (int k = 1; k < 4; ++k) {
     const std::string n = "+" + std::to_string(k);
-    expected.insert(expected.end(), {"MOVF _m" + n + ",0", "BTFSC STATUS,C", "INCFSZ _m" + n + ",0", "ADDWF _l" + n + ",1"});
+    expected.insert(expected.end(), {"MOVF _m" + n + ",0", "BTFSC STATUS,C", "ADDLW 1", "BTFSS STATUS,C",
+                                     "ADDWF _l" + n + ",1"});
   }
   expected.insert(expected.end(), {"INCF _l,1", "BTFSC STATUS,Z", "INCF _l+1,1", "BTFSC STATUS,Z", "INCF _l+2,1",
                                    "BTFSC STATUS,Z", "INCF _l+3,1"});
@@ -277,7 +280,8 @@ TEST_F(P16CodeGenTest, FourByteSub) {
   Code expected{"MOVF _m,0", "SUBWF _l,1"};
   for (int k = 1; k < 4; ++k) {
     const std::string n = "+" + std::to_string(k);
-    expected.insert(expected.end(), {"MOVF _m" + n + ",0", "BTFSS STATUS,C", "INCFSZ _m" + n + ",0", "SUBWF _l" + n + ",1"});
+    expected.insert(expected.end(), {"COMF _m" + n + ",W", "BTFSC STATUS,C", "ADDLW 1", "BTFSS STATUS,C",
+                                     "ADDWF _l" + n + ",1"});
   }
   for (int k = 0; k < 4; ++k) {
     const std::string n = k ? "+" + std::to_string(k) : "";

@@ -116,6 +116,11 @@ TEST(ExpressionsArithmetic, ResultTypesAndOperationClasses) {
       {"int i;", "i + 1", tcInt, tcInt},
       {"unsigned u;", "u + 1", tcUInt, tcUInt},
       {"int i;", "i + 70000", tcLong, tcLong},
+      // An unsigned constant of the same size makes the operation unsigned, as a variable does.
+      {"int i;", "i % 40000U", tcUInt, tcUInt},
+      {"int i;", "0xFF00 & i", tcUInt, tcUInt},
+      {"long l;", "l / 0x80000000", tcULong, tcULong},
+      {"unsigned u;", "u + -300", tcUInt, tcUInt},
       {"int i; float x;", "i * x", tcFloat, tcFloat},
       // Shifts keep the left type; "<<" widens a byte.
       {"unsigned char c;", "c << 1", tcUInt, tcUInt},
@@ -124,10 +129,17 @@ TEST(ExpressionsArithmetic, ResultTypesAndOperationClasses) {
       {"long l;", "l >> 3", tcLong, tcLong},
       // Comparisons give an unsigned char; the class is the compared type.
       {"int i; unsigned u;", "i < u", tcUChar, tcUInt},
-      {"unsigned char c; signed char s;", "c < s", tcUChar, tcShort},
+      {"unsigned char c; signed char s;", "c < s", tcUChar, tcInt},
+      {"signed char s, t;", "s < t", tcUChar, tcShort},
       {"unsigned char c;", "c > 10", tcUChar, tcUChar},
       {"long l; int i;", "l == i", tcUChar, tcLong},
       {"float x;", "x >= 1", tcUChar, tcFloat},
+      // A constant is compared in the variable's type only when that type holds its value.
+      {"int i;", "i < 300", tcUChar, tcInt},
+      {"int i;", "40000U >= i", tcUChar, tcUInt},
+      {"long l;", "l > 3000000000", tcUChar, tcULong},
+      {"signed char s;", "s < 200", tcUChar, tcInt},
+      {"unsigned u;", "u > -1", tcUChar, tcUInt},
       {"char *p, *q;", "p != q", tcUChar, tcUChar},
       // Pointer arithmetic is done in the unsigned class of the pointer's size.
       {"char *p; int i;", "p + i", tcPointer, tcUChar},

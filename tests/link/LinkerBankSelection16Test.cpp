@@ -78,6 +78,19 @@ TEST_F(LinkerBank16Test, SwitchesOnlyWhereTheBankChanges) {
   EXPECT_TRUE(Messages.empty());
 }
 
+// A skip that tests a core register guards the instruction after it: the switch that
+// instruction needs goes in front of the skip, never between them.
+TEST_F(LinkerBank16Test, SwitchGoesAheadOfTheSkipGuardingTheAccess) {
+  AddFunction("main");
+  Code({"fn main", "MOVF a0,0", "BTFSS STATUS,C", "ADDWF a1,1", "MOVF a0,0", "BTFSC STATUS,Z", "INCF a2,1",
+        "RETURN", "end"});
+  Linker.SelectBanks();
+  EXPECT_EQ(DumpFunction("main"), (Lines{"BCF STATUS,RP1", "BCF STATUS,RP0", "MOVF a0,0", "BSF STATUS,RP0",
+                                         "BTFSS STATUS,C", "ADDWF a1,1", "BCF STATUS,RP0", "MOVF a0,0",
+                                         "BSF STATUS,RP1", "BTFSC STATUS,Z", "INCF a2,1", "RETURN"}));
+  EXPECT_TRUE(Messages.empty());
+}
+
 TEST_F(LinkerBank16Test, CoreRegistersImmediatesScratchAndMirrorsNeedNoSwitch) {
   AddFunction("main");
   // In bank 1 after a1: the core registers, literals and the mirrored scratch area are

@@ -23,7 +23,9 @@ struct TUnitFunction {
   std::vector<std::string> Locals;
   std::vector<std::pair<std::string, std::string>> Calls;  // callee, its source file ("" = this unit)
   std::vector<std::string> UsesGlobals;
+  std::vector<std::string> AddressesTaken;  // functions whose code address it loads
 
+  TUnitFunction& TakesAddressOf(const std::string& function) { AddressesTaken.push_back(function); return *this; }
   TUnitFunction& Param(const std::string& name) { Params.push_back(name); return *this; }
   TUnitFunction& Local(const std::string& name) { Locals.push_back(name); return *this; }
   TUnitFunction& Calls_(const std::string& callee, const std::string& file = "") {
@@ -131,7 +133,7 @@ class TUnitBuilder {
         c.Strs[3] = file.empty() ? Source : file;
       }
     }
-    const int32_t call = Pic18 ? 46 : 25, nop = Pic18 ? 50 : 13, ret = Pic18 ? 57 : 32;
+    const int32_t call = Pic18 ? 46 : 25, nop = Pic18 ? 50 : 13, ret = Pic18 ? 57 : 32, movlw = Pic18 ? 64 : 29;
     for (const TUnitFunction& f : Functions) {
       u.Add(rkFunctionBegin).Strs[0] = f.Name;
       TTVLStructure& label = u.Add(rkLabel);
@@ -143,6 +145,8 @@ class TUnitBuilder {
         ref.Strs[0] = g;
         ref.Strs[2] = "_" + g;
       }
+      for (const std::string& target : f.AddressesTaken)
+        for (const char* byte : {"#_", "@#_"}) Instruction(u, movlw, byte + target, f.Line + 2);
       for (const auto& [callee, file] : f.Calls) Instruction(u, call, "_" + callee, f.Line + 2).Strs[4] = "020";
       Instruction(u, ret, "", f.Line + 3);
       u.Add(rkFunctionEnd).Strs[0] = ";---endproc---" + f.Name;

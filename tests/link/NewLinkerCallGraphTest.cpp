@@ -94,6 +94,37 @@ TEST_F(NewLinkerCallGraph, DispatchersSharedWithTheInterruptGiveItThreeSaveLocal
   EXPECT_EQ(locals, Names({"?int_sdicp1", "?int_sdicp2", "?int_sdicp3"}));
 }
 
+// A function whose address is only stored is linked, with its parameter block and what it calls,
+// under the function that takes the address; one that a thread reaches stays where it is.
+TEST_F(NewLinkerCallGraph, FunctionWhoseAddressIsTakenIsLinkedThoughNothingCallsIt) {
+  Device("P16F877A");
+  {
+    TUnitBuilder u("main.c");
+    u.Function("main").TakesAddressOf("target").Calls_("done");
+    u.Function("done");
+    u.Function("target").Param("pa").Calls_("helper");
+    u.Function("helper").Param("v");
+    u.Function("unused").TakesAddressOf("spare");
+    u.Function("spare");
+    ASSERT_EQ(Link({u}), 0) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(Tree(Linker.MainTree), Names({"main:0", "done:1", "target:1", "helper:2"}));
+    ASSERT_NE(Linker.FindFunction("target"), nullptr);
+    EXPECT_GE(Linker.FindFunction("target")->ArgBlock, 0);
+    EXPECT_GE(Linker.FindFunction("helper")->ArgBlock, 0);
+  }
+  {
+    // The interrupt calls through a pointer, main only stores the address: no reentrancy.
+    TUnitBuilder u("main.c");
+    u.Function("main").TakesAddressOf("target");
+    u.Function("interrupt").Calls_("____DoICF");
+    u.Function("____DoICF").Calls_("target");
+    u.Function("target").Param("pa");
+    ASSERT_EQ(Link({u}), 0) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(Tree(Linker.IntTree), Names({"interrupt:0", "____DoICF:1", "target:2"}));
+    EXPECT_EQ(Tree(Linker.MainTree), Names({"main:0"}));
+  }
+}
+
 TEST_F(NewLinkerCallGraph, FunctionWithAFrameInTwoThreadsIsReentrancy) {
   Device("P18F452");
   TUnitBuilder u("main.c", true);

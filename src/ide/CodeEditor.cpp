@@ -91,7 +91,7 @@ QString CodeEditor::BareName() const { return QFileInfo(FilePath).fileName(); }
 bool CodeEditor::Load(const QString& path) {
   std::string bytes;
   clear();
-  if (!ReadFileText(path.toStdString(), bytes)) return false;
+  if (!QFileInfo(path).isFile() || !ReadFileText(path.toStdString(), bytes)) return false;
   QString text = DecodeCp1252(bytes);
   LineBreak = DominantLineBreak(text);
   setEolMode(LineBreak == QStringLiteral("\r\n") ? QsciScintilla::EolWindows : QsciScintilla::EolUnix);

@@ -35,8 +35,7 @@ MessageWindow::MessageWindow(QWidget* parent) : QDockWidget(QStringLiteral("Mess
   Rows->setColumnWidth(1, 95);
   Rows->setColumnWidth(3, 180);
   setWidget(Rows);
-  connect(Rows, &QTreeWidget::itemDoubleClicked, this,
-          [this](QTreeWidgetItem* item, int) { emit rowActivated(Rows->indexOfTopLevelItem(item)); });
+  // Double-click, or Enter on the selected row.
   connect(Rows, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item, int) {
     emit rowActivated(Rows->indexOfTopLevelItem(item));
   });

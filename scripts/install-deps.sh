@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev googletest mcpp gputils gpsim clang libclang-rt-14-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ libgtest-dev googletest mcpp gputils gpsim clang libclang-rt-14-dev libbenchmark-dev
+          qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libqscintilla2-qt6-dev qt6-charts-dev xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -32,6 +32,7 @@
 #include "ide/ProjectController.h"
 #include "ide/ProjectPanel.h"
 #include "ide/TextCodec.h"
+#include "ide/WizardDialog.h"
 #include "project/BuildPipeline.h"
 #include "project/Paths.h"
 #include "project/ProgramFolder.h"
@@ -62,6 +63,15 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   resizeDocks({MessageDock}, {180}, Qt::Vertical);
 
   ProjectCommands = new ProjectController(ProgramFolder(), *Tabs, Settings, Prompt, this);
+  ProjectCommands->WizardDialog = [this](TProjectWizard& wizard, IUserPrompt& prompt) {
+    Devices->WaitForSearch();
+    FillDeviceBox();
+    if (wizard.Devices.empty()) wizard.Devices = ProjectCommands->Devices;
+    if (wizard.DeviceIndex < 0 && wizard.Devices.size() > 1) wizard.ChooseDevice(1);
+    WizardDialog dialog(wizard, prompt, this);
+    dialog.Load();
+    return dialog.exec() == QDialog::Accepted;
+  };
   BuildCommands = new BuildController(Prompt, this);
   BuildCommands->SetProject(&ProjectCommands->Project());
   Devices = new DeviceCatalog(this);

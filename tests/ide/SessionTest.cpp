@@ -3,6 +3,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "ide/BuildController.h"
@@ -13,6 +18,7 @@
 #include "ide/MainWindow.h"
 #include "ide/MessageWindow.h"
 #include "ide/ProjectController.h"
+#include "ide/WizardDialog.h"
 #include "project/Paths.h"
 #include "project/ProjectWizard.h"
 
@@ -125,6 +131,61 @@ class SessionTest : public QObject {
     QVERIFY(RowWithNumber(*window.Messages(), "101") >= 0);
     QVERIFY(FileExists(work.filePath("Demo.hex").toStdString()));
     QVERIFY(prompt.Shown.empty());
+  }
+
+  void WizardDialogCreatesTheProject() {
+    UserFolderScope user;
+    QTemporaryDir work;
+    RecordingPrompt prompt;
+    MainWindow window(prompt);
+    window.show();
+    window.Catalog()->WaitForSearch();
+    QStringList flagsSeen;
+    QString title;
+    QString typedName;
+    bool okWhileEmpty = true;
+    int device = -1;
+    // The dialog is modal: act on it from the event loop it runs, and always close it.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &window, [&] {
+      auto* dialog = qobject_cast<WizardDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      poll.stop();
+      title = dialog->windowTitle();
+      dialog->NameBox()->clear();
+      dialog->FolderBox()->clear();
+      okWhileEmpty = dialog->OkButton()->isEnabled();
+      QTest::keyClicks(dialog->NameBox(), "9Wiz-ard_1");  // a leading digit and "-" are refused
+      typedName = dialog->NameBox()->text();
+      dialog->FolderBox()->setText(work.path());
+      device = dialog->DeviceBox()->findText("P16F877A");
+      if (device < 0) {
+        dialog->reject();
+        return;
+      }
+      dialog->DeviceBox()->setCurrentIndex(device);
+      dialog->ClockBox()->setText("020.000000");
+      for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == "&Default") b->click();
+      for (int i = 0; i < dialog->FlagList()->count(); ++i)
+        if (dialog->FlagList()->item(i)->checkState() == Qt::Checked) flagsSeen << dialog->FlagList()->item(i)->text();
+      dialog->OkButton()->click();
+      if (dialog->isVisible()) dialog->reject();
+    });
+    poll.start(10);
+    window.Action("actNewProject")->trigger();
+    QCOMPARE(title, QString("New Project"));
+    QCOMPARE(typedName, QString("Wizard_1"));
+    QVERIFY(device > 0);
+    QVERIFY(!okWhileEmpty);
+    QVERIFY(!flagsSeen.isEmpty());
+    const TProjectInfo& project = window.Projects()->Project();
+    QCOMPARE(project.ProjectName, std::string("Wizard_1"));
+    QCOMPARE(project.DeviceName, std::string("P16F877A"));
+    QCOMPARE(project.DeviceClock, 20.0);
+    QCOMPARE(project.DeviceFlags.size(), static_cast<size_t>(flagsSeen.size()));
+    QVERIFY(FileExists(work.filePath("Wizard_1.raz").toStdString()));
+    QVERIFY(window.Editors()->Find(work.filePath("Wizard_1.c")));
   }
 
   void BuildKeepsTheWindowResponsive() {

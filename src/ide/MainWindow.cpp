@@ -31,6 +31,7 @@
 #include "ide/MessageWindow.h"
 #include "ide/ProjectController.h"
 #include "ide/ProjectPanel.h"
+#include "ide/StatisticsWindow.h"
 #include "ide/TextCodec.h"
 #include "ide/WizardDialog.h"
 #include "project/BuildPipeline.h"
@@ -158,6 +159,7 @@ void MainWindow::CreateActions() {
            s->standardIcon(QStyle::SP_BrowserReload));
   withIcon(MakeAction("actCancelBuild", "Cancel Build", QKeySequence(Qt::CTRL | Qt::Key_Pause)),
            s->standardIcon(QStyle::SP_BrowserStop));
+  MakeAction("actViewStatistics", "View Statistics", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
   MakeAction("actAbout", "&About DedavI...");
 }
 
@@ -187,7 +189,7 @@ void MainWindow::CreateMenus() {
   QMenu* project = menuBar()->addMenu(QStringLiteral("&Project"));
   for (const char* name : {"actNewProject", "actEditProject", "", "actSaveProject", "actSaveProjectAs",
                            "actCloseProject", "", "actAddFile", "actRemoveFile", "", "actBuild", "actBuildAll",
-                           "actCancelBuild"}) {
+                           "actCancelBuild", "", "actViewStatistics"}) {
     if (*name) {
       project->addAction(Action(name));
     } else {
@@ -285,6 +287,11 @@ void MainWindow::WireControllers() {
   connect(Action("actBuildAll"), &QAction::triggered, this, [this] { StartBuild(true); });
   connect(Action("actCancelBuild"), &QAction::triggered, BuildCommands, &BuildController::Cancel);
   connect(Action("actAbout"), &QAction::triggered, this, &MainWindow::About);
+  connect(Action("actViewStatistics"), &QAction::triggered, this, [this] {
+    StatisticsWindow window(Prompt, this);
+    PrepareStatistics(window);
+    window.exec();
+  });
 
   connect(Tabs, &EditorTabs::currentEditorChanged, this, [this](CodeEditor* editor) {
     if (editor) {
@@ -394,6 +401,7 @@ void MainWindow::UpdateState() {
   Action("actCancelBuild")->setEnabled(building);
   for (const char* name : {"actEditProject", "actSaveProject", "actSaveProjectAs", "actAddFile", "actRemoveFile"})
     Action(name)->setEnabled(open && !building);
+  Action("actViewStatistics")->setEnabled(open && !building);
   Action("actCloseProject")->setEnabled(!project.MainUnit.empty() && !building);
   Action("actNewProject")->setEnabled(!building);
   for (const char* name : {"actSave", "actSaveAs", "actCloseFile", "actPrint", "actPrintPreview", "actUndo", "actRedo",
@@ -587,6 +595,14 @@ void MainWindow::ActivateMessage(int row) {
     e->GoToLine(view.Line);
   }
   e->setFocus();
+}
+
+void MainWindow::PrepareStatistics(StatisticsWindow& window) const {
+  const TProjectInfo& project = ProjectCommands->Project();
+  window.DbgPath = DecodeCp1252(project.DbgFileName);
+  window.DeviceName = DecodeCp1252(project.DeviceName);
+  window.CallerTablePath = DecodeCp1252(project.CallerTableFileName());
+  window.AppDir = DecodeCp1252(project.AppDir.empty() ? ProgramFolder() : project.AppDir);
 }
 
 void MainWindow::About() {

@@ -30,6 +30,7 @@ class FindReplaceDialog;
 class MessageWindow;
 class ProjectController;
 class ProjectPanel;
+class StatisticsWindow;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -55,6 +56,8 @@ class MainWindow : public QMainWindow {
 
   // Runs a build and waits for it: the result (0 success).
   int BuildAndWait(bool all = false);
+  // Points the statistics window at the open project's last build.
+  void PrepareStatistics(StatisticsWindow& window) const;
   // Opens the message row's unit at its line.
   void ActivateMessage(int row);
 

@@ -13,6 +13,9 @@
 #include "ide/EditorTabs.h"
 #include "ide/MainWindow.h"
 #include "ide/MessageWindow.h"
+#include "ide/StatisticsWindow.h"
+#include <QTabWidget>
+#include <QTreeWidget>
 #include "project/UserPrompt.h"
 
 namespace dedavi::ide {
@@ -69,6 +72,31 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
     status = 1;
   } else {
     std::fprintf(stdout, "%s\n", qPrintable(QFileInfo(imagePath).absoluteFilePath()));
+  }
+  if (status == 0 && !project.isEmpty()) {
+    // The statistics window, one image per page worth looking at.
+    StatisticsWindow stats(prompt);
+    window.PrepareStatistics(stats);
+    stats.resize(1000, 640);
+    stats.show();
+    Settle();
+    QFileInfo info(imagePath);
+    const QString base = info.path() + "/" + info.completeBaseName();
+    const std::pair<int, const char*> pages[] = {{0, "-statistics"}, {2, "-procedures"}, {3, "-calltree"}};
+    for (auto [page, suffix] : pages) {
+      stats.Pages()->setCurrentIndex(page);
+      if (page == 3 && stats.CallTree()->topLevelItemCount() > 0) {
+        stats.CallTree()->setCurrentItem(stats.CallTree()->topLevelItem(0));
+      }
+      Settle();
+      QString file = base + suffix + "." + info.suffix();
+      if (stats.grab().save(file)) {
+        std::fprintf(stdout, "%s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
+      } else {
+        status = 1;
+      }
+    }
+    stats.hide();
   }
   window.Editors()->CloseAll();
   return status;

@@ -8,6 +8,7 @@
 QObject* MakeEditorTest();
 QObject* MakeSessionTest();
 QObject* MakeStartupTest();
+QObject* MakeStatisticsTest();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   tests.emplace_back(MakeEditorTest());
   tests.emplace_back(MakeSessionTest());
   tests.emplace_back(MakeStartupTest());
+  tests.emplace_back(MakeStatisticsTest());
   int failed = 0;
   for (auto& t : tests) failed += QTest::qExec(t.get(), argc, argv);
   return failed == 0 ? 0 : 1;

@@ -139,6 +139,11 @@ class SessionTest : public QObject {
     RecordingPrompt prompt;
     MainWindow window(prompt);
     window.show();
+    // The options come from the device's compiled definition, which its first build writes.
+    QVERIFY(QFile::copy(DEDAVI_EXAMPLES "/blink/Blink.c", work.filePath("Blink.c")));
+    QVERIFY(QFile::copy(DEDAVI_EXAMPLES "/blink/Blink.raz", work.filePath("Blink.raz")));
+    QVERIFY(window.OpenFile(work.filePath("Blink.raz")));
+    QCOMPARE(window.BuildAndWait(), 0);
     window.Catalog()->WaitForSearch();
     QStringList flagsSeen;
     QString title;

@@ -52,6 +52,7 @@ CodeEditor* EditorTabs::AddPage(CodeEditor* editor) {
   connect(editor, &CodeEditor::modifiedChanged, this, [this, editor] { UpdateCaption(editor); });
   connect(editor, &CodeEditor::gutterClicked, this,
           [this, editor](int line) { emit gutterClicked(editor->FileName(), line); });
+  emit editorOpened(editor);
   setCurrentWidget(editor);
   return editor;
 }

@@ -35,6 +35,7 @@ class EditorTabs : public QTabWidget {
   bool CloseAll();
 
  signals:
+  void editorOpened(CodeEditor* editor);
   void currentEditorChanged(CodeEditor* editor);
   void gutterClicked(const QString& file, int line);
 

@@ -18,7 +18,9 @@
 #include <QPushButton>
 #include <Qsci/qscilexer.h>
 #include <QStatusBar>
+#include <QProcess>
 #include <QStyle>
+#include <QTimer>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -30,6 +32,7 @@
 #include "ide/FindReplaceDialog.h"
 #include "ide/MessageWindow.h"
 #include "ide/ProjectController.h"
+#include "ide/PreferencesDialog.h"
 #include "ide/ProjectPanel.h"
 #include "ide/StatisticsWindow.h"
 #include "ide/TextCodec.h"
@@ -53,6 +56,8 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   setWindowTitle(QStringLiteral("DedavI"));
   bool settingsRead = Settings.Load();
   std::string settingsProblem = Settings.Problem();
+  std::vector<std::string> preferenceProblems = Prefs.Load();
+  if (settingsProblem.empty() && !preferenceProblems.empty()) settingsProblem = preferenceProblems.front();
 
   Tabs = new EditorTabs(Prompt, this);
   setCentralWidget(Tabs);
@@ -96,6 +101,7 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   statusBar()->addPermanentWidget(CaretText);
   connect(CancelButton, &QPushButton::clicked, BuildCommands, &BuildController::Cancel);
 
+  ApplyPreferences(Prefs);
   Devices->StartSearch(QString::fromStdString(ProgramFolder() + "Defs"));
   resize(1100, 760);
   UpdateRecentMenus();
@@ -160,6 +166,8 @@ void MainWindow::CreateActions() {
   withIcon(MakeAction("actCancelBuild", "Cancel Build", QKeySequence(Qt::CTRL | Qt::Key_Pause)),
            s->standardIcon(QStyle::SP_BrowserStop));
   MakeAction("actViewStatistics", "View Statistics", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
+  MakeAction("actOptions", "&Options...");
+  for (int slot = 1; slot <= 5; ++slot) MakeAction(QStringLiteral("actTool%1").arg(slot), QStringLiteral("T%1").arg(slot));
   MakeAction("actAbout", "&About DedavI...");
 }
 
@@ -200,6 +208,11 @@ void MainWindow::CreateMenus() {
   ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
   ViewMenu->addAction(ProjectDock->toggleViewAction());
   ViewMenu->addAction(MessageDock->toggleViewAction());
+
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  tools->addAction(Action("actOptions"));
+  tools->addSeparator();
+  for (int slot = 1; slot <= 5; ++slot) tools->addAction(Action(QStringLiteral("actTool%1").arg(slot)));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->addAction(Action("actAbout"));
@@ -287,6 +300,13 @@ void MainWindow::WireControllers() {
   connect(Action("actBuildAll"), &QAction::triggered, this, [this] { StartBuild(true); });
   connect(Action("actCancelBuild"), &QAction::triggered, BuildCommands, &BuildController::Cancel);
   connect(Action("actAbout"), &QAction::triggered, this, &MainWindow::About);
+  connect(Action("actOptions"), &QAction::triggered, this, &MainWindow::ShowPreferences);
+  for (size_t slot = 0; slot < Preferences::kToolSlots; ++slot)
+    connect(Action(QStringLiteral("actTool%1").arg(slot + 1)), &QAction::triggered, this, [this, slot] { RunTool(slot); });
+  AutoSaveTimer = new QTimer(this);
+  connect(AutoSaveTimer, &QTimer::timeout, this, [this] {
+    if (!BuildCommands->IsBuilding()) Action("actSaveAll")->trigger();
+  });
   connect(Action("actViewStatistics"), &QAction::triggered, this, [this] {
     StatisticsWindow window(Prompt, this);
     PrepareStatistics(window);
@@ -309,6 +329,10 @@ void MainWindow::WireControllers() {
     UpdateState();
   });
 
+  connect(Tabs, &EditorTabs::editorOpened, this, [this](CodeEditor* editor) {
+    editor->CommentStyle = static_cast<TCommentStyle>(Prefs.CommentStyle);
+    editor->SetHighlightActiveLine(Prefs.HighlightActiveLine);
+  });
   connect(MessageDock, &MessageWindow::rowActivated, this, &MainWindow::ActivateMessage);
   connect(ProjectDock, &ProjectPanel::fileActivated, this, [this](const QString& name) {
     std::string path = ProjectCommands->Project().Locate(name.toStdString());
@@ -316,7 +340,10 @@ void MainWindow::WireControllers() {
     if (!path.empty()) Tabs->Open(QString::fromStdString(path));
   });
 
-  connect(ProjectCommands, &ProjectController::projectChanged, this, &MainWindow::UpdateState);
+  connect(ProjectCommands, &ProjectController::projectChanged, this, [this] {
+    ProjectCommands->Project().OptimizationLevel = Prefs.OptimizationLevel;
+    UpdateState();
+  });
   connect(ProjectCommands, &ProjectController::recentListsChanged, this, &MainWindow::UpdateRecentMenus);
   connect(ProjectCommands, &ProjectController::messagesCleared, MessageDock, &MessageWindow::Clear);
   connect(ProjectCommands, &ProjectController::deviceSetupNeeded, this, [this] {
@@ -603,6 +630,62 @@ void MainWindow::PrepareStatistics(StatisticsWindow& window) const {
   window.DeviceName = DecodeCp1252(project.DeviceName);
   window.CallerTablePath = DecodeCp1252(project.CallerTableFileName());
   window.AppDir = DecodeCp1252(project.AppDir.empty() ? ProgramFolder() : project.AppDir);
+}
+
+void MainWindow::ShowPreferences() {
+  PreferencesDialog dialog(Prefs, Prompt, this);
+  connect(&dialog, &PreferencesDialog::applied, this, &MainWindow::ApplyPreferences);
+  dialog.exec();
+}
+
+void MainWindow::ApplyPreferences(const Preferences& preferences) {
+  Prefs = preferences;
+  for (CodeEditor* e : Tabs->Editors()) {
+    e->CommentStyle = static_cast<TCommentStyle>(Prefs.CommentStyle);
+    e->SetHighlightActiveLine(Prefs.HighlightActiveLine);
+  }
+  TProjectInfo& project = ProjectCommands->Project();
+  project.OptimizationLevel = Prefs.OptimizationLevel;
+  ProjectCommands->SearchFolders = Prefs.SearchPaths;
+  for (size_t slot = 0; slot < Preferences::kToolSlots; ++slot) {
+    QAction* a = Action(QStringLiteral("actTool%1").arg(slot + 1));
+    const TTool* tool = slot < Prefs.Tools.size() ? &Prefs.Tools[slot] : nullptr;
+    bool usable = tool && !tool->FileName.empty();
+    a->setEnabled(usable);
+    a->setText(usable && !tool->Name.empty() ? DecodeCp1252(tool->Name) : QStringLiteral("T%1").arg(slot + 1));
+    a->setToolTip(a->text());
+    a->setShortcut(usable ? QKeySequence(DecodeCp1252(tool->ShortCut), QKeySequence::PortableText) : QKeySequence());
+  }
+  if (Prefs.Has(ofAutoSave)) {
+    AutoSaveTimer->start(Prefs.AutoSaveMinutes * 60000);
+  } else {
+    AutoSaveTimer->stop();
+  }
+}
+
+void MainWindow::RunTool(size_t slot) {
+  if (slot >= Prefs.Tools.size()) return;
+  TToolContext context;
+  const TProjectInfo& project = ProjectCommands->Project();
+  context.ProjectFileName = project.ProjectFileName;
+  context.DeviceName = project.DeviceName;
+  context.ClockMHz = project.DeviceClock;
+  if (CodeEditor* e = Tabs->Current()) {
+    int line = 0;
+    int index = 0;
+    e->getCursorPosition(&line, &index);
+    context.EditorOpen = true;
+    context.UnitFileName = EncodeCp1252(e->FileName());
+    context.CaretLine = line + 1;
+    context.CaretColumn = index + 1;
+    context.WordAtCursor = EncodeCp1252(e->wordAtLineIndex(line, index));
+  }
+  // The file name is the program; the expanded parameters become its arguments, no shell between.
+  const TTool& tool = Prefs.Tools[slot];
+  std::string line = ToolCommandLine(tool, context);
+  QStringList args = QProcess::splitCommand(DecodeCp1252(line.substr(std::min(line.size(), tool.FileName.size() + 1))));
+  if (!QProcess::startDetached(DecodeCp1252(tool.FileName), args, DecodeCp1252(ProgramFolder())))
+    Prompt.ShowMessage(TPromptIcon::Error, "Cannot start \"" + tool.FileName + "\".");
 }
 
 void MainWindow::About() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ide/IdeSettings.h"
+#include "ide/Preferences.h"
 
 class QAction;
 class QComboBox;
@@ -53,6 +54,7 @@ class MainWindow : public QMainWindow {
   BuildController* Builds() const { return BuildCommands; }
   DeviceCatalog* Catalog() const { return Devices; }
   QAction* Action(const QString& objectName) const;
+  const Preferences& CurrentPreferences() const { return Prefs; }
 
   // Runs a build and waits for it: the result (0 success).
   int BuildAndWait(bool all = false);
@@ -85,9 +87,14 @@ class MainWindow : public QMainWindow {
   void PrintCurrent(bool preview);
   void StartBuild(bool all);
   void About();
+  void ShowPreferences();
+  void ApplyPreferences(const Preferences& preferences);
+  void RunTool(size_t slot);
 
   IUserPrompt& Prompt;
   IdeSettings Settings;
+  Preferences Prefs;
+  class QTimer* AutoSaveTimer = nullptr;
   EditorTabs* Tabs = nullptr;
   MessageWindow* MessageDock = nullptr;
   ProjectPanel* ProjectDock = nullptr;

@@ -9,6 +9,7 @@ QObject* MakeEditorTest();
 QObject* MakeSessionTest();
 QObject* MakeStartupTest();
 QObject* MakeStatisticsTest();
+QObject* MakePreferencesTest();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   tests.emplace_back(MakeSessionTest());
   tests.emplace_back(MakeStartupTest());
   tests.emplace_back(MakeStatisticsTest());
+  tests.emplace_back(MakePreferencesTest());
   int failed = 0;
   for (auto& t : tests) failed += QTest::qExec(t.get(), argc, argv);
   return failed == 0 ? 0 : 1;

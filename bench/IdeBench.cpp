@@ -78,7 +78,11 @@ int main(int argc, char** argv) {
     window->BuildAndWait();  // the first build compiles the device definition
     ideBuild.push_back(TimeMs([&] { window->BuildAndWait(); }));
     cliBuild.push_back(TimeMs([&] {
-      QProcess::execute(QStringLiteral(DEDAVI_CLI_PATH), {QStringLiteral("build"), work.filePath("Blink.raz")});
+      QProcess cli;
+      cli.setStandardOutputFile(QProcess::nullDevice());
+      cli.setStandardErrorFile(QProcess::nullDevice());
+      cli.start(QStringLiteral(DEDAVI_CLI_PATH), {QStringLiteral("build"), work.filePath("Blink.raz")});
+      cli.waitForFinished(-1);
     }));
     delete window;
   }

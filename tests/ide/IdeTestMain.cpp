@@ -10,6 +10,7 @@ QObject* MakeSessionTest();
 QObject* MakeStartupTest();
 QObject* MakeStatisticsTest();
 QObject* MakePreferencesTest();
+QObject* MakeFindReplaceTest();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   tests.emplace_back(MakeStartupTest());
   tests.emplace_back(MakeStatisticsTest());
   tests.emplace_back(MakePreferencesTest());
+  tests.emplace_back(MakeFindReplaceTest());
   int failed = 0;
   for (auto& t : tests) failed += QTest::qExec(t.get(), argc, argv);
   return failed == 0 ? 0 : 1;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -163,6 +164,7 @@ void MainWindow::CreateActions() {
   withIcon(MakeAction("actBuild", "Build", QKeySequence(Qt::CTRL | Qt::Key_F9)), s->standardIcon(QStyle::SP_MediaPlay));
   withIcon(MakeAction("actBuildAll", "Build All", QKeySequence(Qt::SHIFT | Qt::Key_F9)),
            s->standardIcon(QStyle::SP_BrowserReload));
+  MakeAction("actBuildProgram", "Build+Program", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F9));
   withIcon(MakeAction("actCancelBuild", "Cancel Build", QKeySequence(Qt::CTRL | Qt::Key_Pause)),
            s->standardIcon(QStyle::SP_BrowserStop));
   MakeAction("actViewStatistics", "View Statistics", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
@@ -197,7 +199,7 @@ void MainWindow::CreateMenus() {
   QMenu* project = menuBar()->addMenu(QStringLiteral("&Project"));
   for (const char* name : {"actNewProject", "actEditProject", "", "actSaveProject", "actSaveProjectAs",
                            "actCloseProject", "", "actAddFile", "actRemoveFile", "", "actBuild", "actBuildAll",
-                           "actCancelBuild", "", "actViewStatistics"}) {
+                           "actBuildProgram", "actCancelBuild", "", "actViewStatistics"}) {
     if (*name) {
       project->addAction(Action(name));
     } else {
@@ -299,6 +301,9 @@ void MainWindow::WireControllers() {
   connect(Action("actBuild"), &QAction::triggered, this, [this] { StartBuild(false); });
   connect(Action("actBuildAll"), &QAction::triggered, this, [this] { StartBuild(true); });
   connect(Action("actCancelBuild"), &QAction::triggered, BuildCommands, &BuildController::Cancel);
+  connect(Action("actBuildProgram"), &QAction::triggered, this, [this] {
+    if (BuildAndWait() == 0) StartProgrammer();
+  });
   connect(Action("actAbout"), &QAction::triggered, this, &MainWindow::About);
   connect(Action("actOptions"), &QAction::triggered, this, &MainWindow::ShowPreferences);
   for (size_t slot = 0; slot < Preferences::kToolSlots; ++slot)
@@ -425,6 +430,7 @@ void MainWindow::UpdateState() {
 
   Action("actBuild")->setEnabled(open && !building);
   Action("actBuildAll")->setEnabled(open && !building);
+  Action("actBuildProgram")->setEnabled(open && !building);
   Action("actCancelBuild")->setEnabled(building);
   for (const char* name : {"actEditProject", "actSaveProject", "actSaveProjectAs", "actAddFile", "actRemoveFile"})
     Action(name)->setEnabled(open && !building);
@@ -661,6 +667,27 @@ void MainWindow::ApplyPreferences(const Preferences& preferences) {
   } else {
     AutoSaveTimer->stop();
   }
+}
+
+void MainWindow::StartProgrammer() {
+  const TProjectInfo& project = ProjectCommands->Project();
+  TProgrammerCommand command = ProgrammerCommand(Prefs, project.DeviceName, project.HexFileName,
+                                                 project.BuildType == btIcdDebug);
+  if (!command.Problem.empty()) {
+    Prompt.ShowMessage(TPromptIcon::Warning, command.Problem);
+    return;
+  }
+  QStringList args;
+  for (const std::string& a : command.Arguments) args << DecodeCp1252(a);
+  if (!QProcess::startDetached(DecodeCp1252(command.Program), args, DecodeCp1252(ProgramFolder()))) {
+    Prompt.ShowMessage(TPromptIcon::Error, "Cannot start \"" + command.Program + "\".");
+    return;
+  }
+  // The debugger compares these to tell whether the chip holds the current build.
+  Settings.Main().WriteString(IdeSettings::kMainSection, "Last_Programmed", project.HexFileName);
+  Settings.Main().WriteInteger(IdeSettings::kMainSection, "Last_Programmed_Time",
+                               QFileInfo(DecodeCp1252(project.HexFileName)).lastModified().toSecsSinceEpoch());
+  Settings.Save();
 }
 
 void MainWindow::RunTool(size_t slot) {

@@ -90,6 +90,7 @@ class MainWindow : public QMainWindow {
   void ShowPreferences();
   void ApplyPreferences(const Preferences& preferences);
   void RunTool(size_t slot);
+  void StartProgrammer();
 
   IUserPrompt& Prompt;
   IdeSettings Settings;

@@ -52,6 +52,38 @@ std::string ToolCommandLine(const TTool& tool, const TToolContext& c) {
   return line;
 }
 
+TProgrammerCommand ProgrammerCommand(const Preferences& p, const std::string& device, const std::string& hexFile,
+                                     bool icdBuild) {
+  TProgrammerCommand c;
+  if (device.find('J') != std::string::npos) {
+    if (p.JProgrammerPath.empty() || !FileExists(p.JProgrammerPath)) {
+      c.Problem = (p.JProgrammerPath.empty() ? std::string("The J-family programmer") : p.JProgrammerPath) +
+                  " must be installed to program " + device;
+      return c;
+    }
+    c.Program = p.JProgrammerPath;
+    c.Arguments = {"-w"};
+    if (p.CloseProgrammerWhenFinished) c.Arguments.push_back("-Q");
+  } else if (p.Programmer != 1 && !p.ProgrammerPath.empty() && FileExists(p.ProgrammerPath)) {
+    c.Program = p.ProgrammerPath;
+    c.Arguments = {"-w"};
+    if (p.CloseProgrammerWhenFinished) c.Arguments.push_back("-Q");
+  } else {
+    c.Program = p.ToolsProgrammerPath;
+    c.Arguments = {"-w"};
+    if (c.Program.empty()) {
+      c.Problem = "No programmer program is set in the preferences.";
+      return c;
+    }
+  }
+  std::string chip = device;
+  if (size_t at = chip.find('P'); at != std::string::npos) chip.replace(at, 1, "PIC");
+  c.Arguments.insert(c.Arguments.end(), {"-f", hexFile});
+  if (icdBuild) c.Arguments.push_back("-DON");
+  c.Arguments.insert(c.Arguments.end(), {"-p", chip});
+  return c;
+}
+
 void Preferences::SetReloadPolicy(TOptionFlag policy) {
   Flags &= ~(ofReloadAsk | ofReloadAlways | ofReloadNever);
   Flags |= policy;
@@ -75,6 +107,9 @@ std::vector<std::string> Preferences::Load() {
     OptimizationLevel = static_cast<int>(std::clamp<int64_t>(settings.ReadInteger(kSection, "OptimizationLevel", 3), 0, 5));
     Programmer = static_cast<int>(settings.ReadInteger(kSection, "Programmer", 0));
     CloseProgrammerWhenFinished = settings.ReadBool(kSection, "CloseProgramm", true);
+    ProgrammerPath = settings.ReadString(kSection, "ProgrammerPath");
+    ToolsProgrammerPath = settings.ReadString(kSection, "ToolsProgrammerPath");
+    JProgrammerPath = settings.ReadString(kSection, "JProgrammerPath");
     SearchPaths = ReadList(settings, "SearchPath");
     IncludePaths = ReadList(settings, "IncludePath");
     AutoCorrect.clear();
@@ -128,6 +163,9 @@ bool Preferences::Save() const {
   settings.WriteInteger(kSection, "OptimizationLevel", OptimizationLevel);
   settings.WriteInteger(kSection, "Programmer", Programmer);
   settings.WriteBool(kSection, "CloseProgramm", CloseProgrammerWhenFinished);
+  settings.WriteString(kSection, "ProgrammerPath", ProgrammerPath);
+  settings.WriteString(kSection, "ToolsProgrammerPath", ToolsProgrammerPath);
+  settings.WriteString(kSection, "JProgrammerPath", JProgrammerPath);
   WriteList(settings, "SearchPath", SearchPaths);
   WriteList(settings, "IncludePath", IncludePaths);
   settings.WriteInteger(kSection, "AutoCorrectCount", static_cast<int64_t>(AutoCorrect.size()));

@@ -63,6 +63,17 @@ struct TToolContext {
 // The tool's file name + " " + its parameters with every macro replaced.
 std::string ToolCommandLine(const TTool& tool, const TToolContext& context);
 
+// The programmer program and its argument vector for a HEX file; Problem says why nothing can start.
+struct TProgrammerCommand {
+  std::string Program;
+  std::vector<std::string> Arguments;
+  std::string Problem;
+};
+
+class Preferences;
+TProgrammerCommand ProgrammerCommand(const Preferences& preferences, const std::string& device,
+                                     const std::string& hexFile, bool icdBuild);
+
 class Preferences {
  public:
   static constexpr size_t kToolSlots = 5;
@@ -78,6 +89,10 @@ class Preferences {
   int OptimizationLevel = 3;
   int Programmer = 0;
   bool CloseProgrammerWhenFinished = true;
+  // There is no registry: the programmer programs are named here.
+  std::string ProgrammerPath;       // choice 0, the programmer installed in its own folder
+  std::string ToolsProgrammerPath;  // choice 1, and the fallback of choice 0
+  std::string JProgrammerPath;      // devices whose name holds "J"
   std::vector<std::string> SearchPaths;
   std::vector<std::string> IncludePaths;
   std::vector<TTool> Tools;  // at most kToolSlots

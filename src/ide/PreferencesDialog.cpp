@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -160,6 +161,12 @@ QWidget* PreferencesDialog::OutputPage() {
   CloseProgrammer = new QCheckBox(QStringLiteral("Close when &finished"));
   CloseProgrammer->setChecked(Prefs.CloseProgrammerWhenFinished);
   form->addRow(QString(), CloseProgrammer);
+  const char* const labels[] = {"Programmer program", "Programmer under Tools/", "J-family programmer"};
+  const std::string* paths[] = {&Prefs.ProgrammerPath, &Prefs.ToolsProgrammerPath, &Prefs.JProgrammerPath};
+  for (int i = 0; i < 3; ++i) {
+    ProgrammerPaths[i] = new QLineEdit(Q(*paths[i]));
+    form->addRow(QString::fromLatin1(labels[i]), ProgrammerPaths[i]);
+  }
   layout->addLayout(form);
   layout->addStretch();
   return page;
@@ -347,6 +354,9 @@ void PreferencesDialog::Collect() {
   Prefs.OptimizationLevel = Optimization->currentIndex();
   Prefs.Programmer = Programmer->currentIndex();
   Prefs.CloseProgrammerWhenFinished = CloseProgrammer->isChecked();
+  Prefs.ProgrammerPath = S(ProgrammerPaths[0]->text());
+  Prefs.ToolsProgrammerPath = S(ProgrammerPaths[1]->text());
+  Prefs.JProgrammerPath = S(ProgrammerPaths[2]->text());
   Prefs.Tools.clear();
   auto cell = [](QTableWidget* t, int r, int c) { return t->item(r, c) ? S(t->item(r, c)->text()) : std::string(); };
   for (int r = 0; r < Tools->rowCount() && r < static_cast<int>(Preferences::kToolSlots); ++r)

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QRadioButton;
@@ -66,6 +67,7 @@ class PreferencesDialog : public QDialog {
   QComboBox* Optimization = nullptr;
   QComboBox* Programmer = nullptr;
   QCheckBox* CloseProgrammer = nullptr;
+  QLineEdit* ProgrammerPaths[3] = {};
   QTableWidget* Tools = nullptr;
   QTableWidget* Corrections = nullptr;
   QListWidget* TemplateList = nullptr;

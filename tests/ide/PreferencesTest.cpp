@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "IdeTestSupport.h"
@@ -44,6 +45,29 @@ class PreferencesTest : public QObject {
     TTool tool{"prog", parameters.toStdString(), "Programmer", ""};
     TToolContext context{"/p/Demo.raz", "P16F877A", 4.5, editorOpen, "/p/a.c", 12, 7, "PORTB"};
     QCOMPARE(QString::fromStdString(ToolCommandLine(tool, context)), expected);
+  }
+
+  void ProgrammerArguments() {
+    QTemporaryDir dir;
+    QString installed = dir.filePath("programmer");
+    QVERIFY(WriteFileText(installed.toStdString(), ""));
+    Preferences p;
+    p.ToolsProgrammerPath = "/opt/tools/prog";
+    auto args = [](const TProgrammerCommand& c) { return QString::fromStdString(c.Program) + " " + [&] {
+      QStringList l;
+      for (const std::string& a : c.Arguments) l << QString::fromStdString(a);
+      return l.join(' ');
+    }(); };
+    // Choice 0 without its program falls back to the one under Tools/, without -Q.
+    QCOMPARE(args(ProgrammerCommand(p, "P16F877A", "/p/x.hex", false)), QString("/opt/tools/prog -w -f /p/x.hex -p PIC16F877A"));
+    p.ProgrammerPath = installed.toStdString();
+    QCOMPARE(args(ProgrammerCommand(p, "P16F877A", "/p/x.hex", true)),
+             installed + " -w -Q -f /p/x.hex -DON -p PIC16F877A");
+    p.Programmer = 1;
+    QCOMPARE(args(ProgrammerCommand(p, "P16F877A", "/p/x.hex", false)), QString("/opt/tools/prog -w -f /p/x.hex -p PIC16F877A"));
+    TProgrammerCommand j = ProgrammerCommand(p, "P18F46J50", "/p/x.hex", false);
+    QVERIFY(j.Program.empty());
+    QVERIFY(QString::fromStdString(j.Problem).endsWith("must be installed to program P18F46J50"));
   }
 
   void ChoicesSurviveARestart() {

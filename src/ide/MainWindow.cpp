@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -19,9 +18,7 @@
 #include <QPushButton>
 #include <Qsci/qscilexer.h>
 #include <QStatusBar>
-#include <QProcess>
 #include <QStyle>
-#include <QTimer>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -33,10 +30,10 @@
 #include "ide/FindReplaceDialog.h"
 #include "ide/MessageWindow.h"
 #include "ide/ProjectController.h"
-#include "ide/PreferencesDialog.h"
 #include "ide/ProjectPanel.h"
 #include "ide/StatisticsWindow.h"
 #include "ide/TextCodec.h"
+#include "ide/ToolController.h"
 #include "ide/WizardDialog.h"
 #include "project/BuildPipeline.h"
 #include "project/Paths.h"
@@ -57,8 +54,6 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   setWindowTitle(QStringLiteral("DedavI"));
   bool settingsRead = Settings.Load();
   std::string settingsProblem = Settings.Problem();
-  std::vector<std::string> preferenceProblems = Prefs.Load();
-  if (settingsProblem.empty() && !preferenceProblems.empty()) settingsProblem = preferenceProblems.front();
 
   Tabs = new EditorTabs(Prompt, this);
   setCentralWidget(Tabs);
@@ -80,6 +75,9 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
     return dialog.exec() == QDialog::Accepted;
   };
   BuildCommands = new BuildController(Prompt, this);
+  ToolCommands = new ToolController(Prompt, *Tabs, *ProjectCommands, Settings, this);
+  std::vector<std::string> preferenceProblems = ToolCommands->LoadPreferences();
+  if (settingsProblem.empty() && !preferenceProblems.empty()) settingsProblem = preferenceProblems.front();
   BuildCommands->SetProject(&ProjectCommands->Project());
   Devices = new DeviceCatalog(this);
   FindDialog = new FindReplaceDialog(this);
@@ -102,7 +100,7 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   statusBar()->addPermanentWidget(CaretText);
   connect(CancelButton, &QPushButton::clicked, BuildCommands, &BuildController::Cancel);
 
-  ApplyPreferences(Prefs);
+  ToolCommands->Apply(ToolCommands->Prefs);
   Devices->StartSearch(QString::fromStdString(ProgramFolder() + "Defs"));
   resize(1100, 760);
   UpdateRecentMenus();
@@ -111,6 +109,8 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
 }
 
 MainWindow::~MainWindow() = default;
+
+const Preferences& MainWindow::CurrentPreferences() const { return ToolCommands->Prefs; }
 
 QAction* MainWindow::MakeAction(const QString& name, const QString& text, const QKeySequence& key,
                                 const QString& icon) {
@@ -302,14 +302,16 @@ void MainWindow::WireControllers() {
   connect(Action("actBuildAll"), &QAction::triggered, this, [this] { StartBuild(true); });
   connect(Action("actCancelBuild"), &QAction::triggered, BuildCommands, &BuildController::Cancel);
   connect(Action("actBuildProgram"), &QAction::triggered, this, [this] {
-    if (BuildAndWait() == 0) StartProgrammer();
+    if (BuildAndWait() == 0) ToolCommands->StartProgrammer();
   });
   connect(Action("actAbout"), &QAction::triggered, this, &MainWindow::About);
-  connect(Action("actOptions"), &QAction::triggered, this, &MainWindow::ShowPreferences);
-  for (size_t slot = 0; slot < Preferences::kToolSlots; ++slot)
-    connect(Action(QStringLiteral("actTool%1").arg(slot + 1)), &QAction::triggered, this, [this, slot] { RunTool(slot); });
-  AutoSaveTimer = new QTimer(this);
-  connect(AutoSaveTimer, &QTimer::timeout, this, [this] {
+  connect(Action("actOptions"), &QAction::triggered, this, [this] { ToolCommands->ShowPreferences(this); });
+  for (size_t slot = 0; slot < Preferences::kToolSlots; ++slot) {
+    QAction* tool = Action(QStringLiteral("actTool%1").arg(slot + 1));
+    ToolCommands->ToolActions[slot] = tool;
+    connect(tool, &QAction::triggered, this, [this, slot] { ToolCommands->RunTool(slot); });
+  }
+  connect(ToolCommands, &ToolController::autoSaveDue, this, [this] {
     if (!BuildCommands->IsBuilding()) Action("actSaveAll")->trigger();
   });
   connect(Action("actViewStatistics"), &QAction::triggered, this, [this] {
@@ -335,8 +337,7 @@ void MainWindow::WireControllers() {
   });
 
   connect(Tabs, &EditorTabs::editorOpened, this, [this](CodeEditor* editor) {
-    editor->CommentStyle = static_cast<TCommentStyle>(Prefs.CommentStyle);
-    editor->SetHighlightActiveLine(Prefs.HighlightActiveLine);
+    ToolCommands->ApplyToEditor(*editor);
   });
   connect(MessageDock, &MessageWindow::rowActivated, this, &MainWindow::ActivateMessage);
   connect(ProjectDock, &ProjectPanel::fileActivated, this, [this](const QString& name) {
@@ -346,7 +347,7 @@ void MainWindow::WireControllers() {
   });
 
   connect(ProjectCommands, &ProjectController::projectChanged, this, [this] {
-    ProjectCommands->Project().OptimizationLevel = Prefs.OptimizationLevel;
+    ProjectCommands->Project().OptimizationLevel = ToolCommands->Prefs.OptimizationLevel;
     UpdateState();
   });
   connect(ProjectCommands, &ProjectController::recentListsChanged, this, &MainWindow::UpdateRecentMenus);
@@ -636,83 +637,6 @@ void MainWindow::PrepareStatistics(StatisticsWindow& window) const {
   window.DeviceName = DecodeCp1252(project.DeviceName);
   window.CallerTablePath = DecodeCp1252(project.CallerTableFileName());
   window.AppDir = DecodeCp1252(project.AppDir.empty() ? ProgramFolder() : project.AppDir);
-}
-
-void MainWindow::ShowPreferences() {
-  PreferencesDialog dialog(Prefs, Prompt, this);
-  connect(&dialog, &PreferencesDialog::applied, this, &MainWindow::ApplyPreferences);
-  dialog.exec();
-}
-
-void MainWindow::ApplyPreferences(const Preferences& preferences) {
-  Prefs = preferences;
-  for (CodeEditor* e : Tabs->Editors()) {
-    e->CommentStyle = static_cast<TCommentStyle>(Prefs.CommentStyle);
-    e->SetHighlightActiveLine(Prefs.HighlightActiveLine);
-  }
-  TProjectInfo& project = ProjectCommands->Project();
-  project.OptimizationLevel = Prefs.OptimizationLevel;
-  ProjectCommands->SearchFolders = Prefs.SearchPaths;
-  for (size_t slot = 0; slot < Preferences::kToolSlots; ++slot) {
-    QAction* a = Action(QStringLiteral("actTool%1").arg(slot + 1));
-    const TTool* tool = slot < Prefs.Tools.size() ? &Prefs.Tools[slot] : nullptr;
-    bool usable = tool && !tool->FileName.empty();
-    a->setEnabled(usable);
-    a->setText(usable && !tool->Name.empty() ? DecodeCp1252(tool->Name) : QStringLiteral("T%1").arg(slot + 1));
-    a->setToolTip(a->text());
-    a->setShortcut(usable ? QKeySequence(DecodeCp1252(tool->ShortCut), QKeySequence::PortableText) : QKeySequence());
-  }
-  if (Prefs.Has(ofAutoSave)) {
-    AutoSaveTimer->start(Prefs.AutoSaveMinutes * 60000);
-  } else {
-    AutoSaveTimer->stop();
-  }
-}
-
-void MainWindow::StartProgrammer() {
-  const TProjectInfo& project = ProjectCommands->Project();
-  TProgrammerCommand command = ProgrammerCommand(Prefs, project.DeviceName, project.HexFileName,
-                                                 project.BuildType == btIcdDebug);
-  if (!command.Problem.empty()) {
-    Prompt.ShowMessage(TPromptIcon::Warning, command.Problem);
-    return;
-  }
-  QStringList args;
-  for (const std::string& a : command.Arguments) args << DecodeCp1252(a);
-  if (!QProcess::startDetached(DecodeCp1252(command.Program), args, DecodeCp1252(ProgramFolder()))) {
-    Prompt.ShowMessage(TPromptIcon::Error, "Cannot start \"" + command.Program + "\".");
-    return;
-  }
-  // The debugger compares these to tell whether the chip holds the current build.
-  Settings.Main().WriteString(IdeSettings::kMainSection, "Last_Programmed", project.HexFileName);
-  Settings.Main().WriteInteger(IdeSettings::kMainSection, "Last_Programmed_Time",
-                               QFileInfo(DecodeCp1252(project.HexFileName)).lastModified().toSecsSinceEpoch());
-  Settings.Save();
-}
-
-void MainWindow::RunTool(size_t slot) {
-  if (slot >= Prefs.Tools.size()) return;
-  TToolContext context;
-  const TProjectInfo& project = ProjectCommands->Project();
-  context.ProjectFileName = project.ProjectFileName;
-  context.DeviceName = project.DeviceName;
-  context.ClockMHz = project.DeviceClock;
-  if (CodeEditor* e = Tabs->Current()) {
-    int line = 0;
-    int index = 0;
-    e->getCursorPosition(&line, &index);
-    context.EditorOpen = true;
-    context.UnitFileName = EncodeCp1252(e->FileName());
-    context.CaretLine = line + 1;
-    context.CaretColumn = index + 1;
-    context.WordAtCursor = EncodeCp1252(e->wordAtLineIndex(line, index));
-  }
-  // The file name is the program; the expanded parameters become its arguments, no shell between.
-  const TTool& tool = Prefs.Tools[slot];
-  std::string line = ToolCommandLine(tool, context);
-  QStringList args = QProcess::splitCommand(DecodeCp1252(line.substr(std::min(line.size(), tool.FileName.size() + 1))));
-  if (!QProcess::startDetached(DecodeCp1252(tool.FileName), args, DecodeCp1252(ProgramFolder())))
-    Prompt.ShowMessage(TPromptIcon::Error, "Cannot start \"" + tool.FileName + "\".");
 }
 
 void MainWindow::About() {

@@ -32,6 +32,7 @@ class MessageWindow;
 class ProjectController;
 class ProjectPanel;
 class StatisticsWindow;
+class ToolController;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -54,7 +55,7 @@ class MainWindow : public QMainWindow {
   BuildController* Builds() const { return BuildCommands; }
   DeviceCatalog* Catalog() const { return Devices; }
   QAction* Action(const QString& objectName) const;
-  const Preferences& CurrentPreferences() const { return Prefs; }
+  const Preferences& CurrentPreferences() const;
 
   // Runs a build and waits for it: the result (0 success).
   int BuildAndWait(bool all = false);
@@ -87,20 +88,15 @@ class MainWindow : public QMainWindow {
   void PrintCurrent(bool preview);
   void StartBuild(bool all);
   void About();
-  void ShowPreferences();
-  void ApplyPreferences(const Preferences& preferences);
-  void RunTool(size_t slot);
-  void StartProgrammer();
 
   IUserPrompt& Prompt;
   IdeSettings Settings;
-  Preferences Prefs;
-  class QTimer* AutoSaveTimer = nullptr;
   EditorTabs* Tabs = nullptr;
   MessageWindow* MessageDock = nullptr;
   ProjectPanel* ProjectDock = nullptr;
   ProjectController* ProjectCommands = nullptr;
   BuildController* BuildCommands = nullptr;
+  ToolController* ToolCommands = nullptr;
   DeviceCatalog* Devices = nullptr;
   FindReplaceDialog* FindDialog = nullptr;
   QComboBox* DeviceBox = nullptr;

@@ -47,10 +47,11 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
   window.Catalog()->WaitForSearch();
   Settle();
   int status = 0;
+  int result = 1;
   if (!project.isEmpty()) {
     if (!window.OpenFile(project)) return 1;
     Settle();
-    int result = window.BuildAndWait();
+    result = window.BuildAndWait();
     Settle();
     std::fprintf(stderr, "dedavi: build %s\n", result == 0 ? "succeeded" : "failed");
     // Show the main function's neighbourhood rather than the file's first lines.
@@ -64,6 +65,13 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
       }
       e->GoToLine(line);
     }
+    // A failed build shows where its first error is, as a double-click on it would.
+    for (int row = 0; result != 0 && row < window.Messages()->RowCount(); ++row) {
+      if (window.Messages()->RowAt(row).Kind == 0 && window.Messages()->RowAt(row).Line > 0) {
+        window.ActivateMessage(row);
+        break;
+      }
+    }
   }
   Settle();
   QPixmap shot = window.grab();
@@ -73,7 +81,7 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
   } else {
     std::fprintf(stdout, "%s\n", qPrintable(QFileInfo(imagePath).absoluteFilePath()));
   }
-  if (status == 0 && !project.isEmpty()) {
+  if (status == 0 && result == 0) {
     // The statistics window, one image per page worth looking at.
     StatisticsWindow stats(prompt);
     window.PrepareStatistics(stats);

@@ -5,6 +5,8 @@ packages=(cmake ninja-build g++ libgtest-dev googletest mcpp gputils gpsim clang
 packages+=(libcli11-dev)  # the command line of dedavic
 # gcc-avr, avr-libc and simavr are the differential tester's oracle; creduce shrinks what it finds.
 packages+=(gcc-avr avr-libc simavr creduce)
+# the desktop program and its tests (offscreen and under Xvfb)
+packages+=(qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libqscintilla2-qt6-dev qt6-charts-dev xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds DedavI (release), builds the bundled example project with the command-line driver and
-# runs it in the simulator.
+# runs it in the simulator; with a display, then opens the IDE on the example.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -21,3 +21,13 @@ echo "== dedavic sim: three passes of the main loop to the wait() call, one step
 echo "   (one line per action: action, how it stopped, FILE:LINE, PC; then the variables)"
 build/release/bin/dedavic sim examples/blink/Blink.raz --break Blink.c:79 \
   --run --run --run --step-over --step --print blinks step overflows
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo
+  echo "== opening the IDE on the example: build/release/bin/dedavi examples/blink/Blink.raz"
+  build/release/bin/dedavi examples/blink/Blink.raz &
+else
+  echo
+  echo "== no display: the IDE's view of the example is written to build/release/dedavi-blink.png"
+  build/release/bin/dedavi --screenshot build/release/dedavi-blink.png examples/blink/Blink.raz >/dev/null || true
+fi

@@ -1,0 +1,667 @@
+#include "ide/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <Qsci/qscilexer.h>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "ide/BuildController.h"
+#include "ide/CodeEditor.h"
+#include "ide/DeviceCatalog.h"
+#include "ide/EditorTabs.h"
+#include "ide/FindReplaceDialog.h"
+#include "ide/MessageWindow.h"
+#include "ide/ProjectController.h"
+#include "ide/ProjectPanel.h"
+#include "ide/StatisticsWindow.h"
+#include "ide/TextCodec.h"
+#include "ide/ToolController.h"
+#include "ide/WizardDialog.h"
+#include "project/BuildPipeline.h"
+#include "project/Paths.h"
+#include "project/ProgramFolder.h"
+#include "project/ProjectWizard.h"
+#include "project/TextUtil.h"
+
+namespace dedavi::ide {
+namespace {
+
+const char kOpenFilter[] = "C File (*.c *.h);;DedavI project (*.raz);;All Files (*)";
+const char kSaveFilter[] = "C File (*.c);;C Header (*.h);;DedavI Project File (*.raz);;All Files (*)";
+
+}  // namespace
+
+MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(parent), Prompt(prompt) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("DedavI"));
+  bool settingsRead = Settings.Load();
+  std::string settingsProblem = Settings.Problem();
+
+  Tabs = new EditorTabs(Prompt, this);
+  setCentralWidget(Tabs);
+  ProjectDock = new ProjectPanel(this);
+  addDockWidget(Qt::LeftDockWidgetArea, ProjectDock);
+  MessageDock = new MessageWindow(this);
+  addDockWidget(Qt::BottomDockWidgetArea, MessageDock);
+  resizeDocks({ProjectDock}, {220}, Qt::Horizontal);
+  resizeDocks({MessageDock}, {180}, Qt::Vertical);
+
+  ProjectCommands = new ProjectController(ProgramFolder(), *Tabs, Settings, Prompt, this);
+  ProjectCommands->WizardDialog = [this](TProjectWizard& wizard, IUserPrompt& prompt) {
+    Devices->WaitForSearch();
+    FillDeviceBox();
+    if (wizard.Devices.empty()) wizard.Devices = ProjectCommands->Devices;
+    if (wizard.DeviceIndex < 0 && wizard.Devices.size() > 1) wizard.ChooseDevice(1);
+    WizardDialog dialog(wizard, prompt, this);
+    dialog.Load();
+    return dialog.exec() == QDialog::Accepted;
+  };
+  BuildCommands = new BuildController(Prompt, this);
+  ToolCommands = new ToolController(Prompt, *Tabs, *ProjectCommands, Settings, this);
+  std::vector<std::string> preferenceProblems = ToolCommands->LoadPreferences();
+  if (settingsProblem.empty() && !preferenceProblems.empty()) settingsProblem = preferenceProblems.front();
+  BuildCommands->SetProject(&ProjectCommands->Project());
+  Devices = new DeviceCatalog(this);
+  FindDialog = new FindReplaceDialog(this);
+
+  CreateActions();
+  CreateMenus();
+  CreateToolBars();
+  WireControllers();
+
+  StatusText = new QLabel(QStringLiteral("Ready"), this);
+  CaretText = new QLabel(this);
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setMaximumWidth(180);
+  ProgressBar->setVisible(false);
+  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  CancelButton->setVisible(false);
+  statusBar()->addWidget(StatusText, 1);
+  statusBar()->addPermanentWidget(ProgressBar);
+  statusBar()->addPermanentWidget(CancelButton);
+  statusBar()->addPermanentWidget(CaretText);
+  connect(CancelButton, &QPushButton::clicked, BuildCommands, &BuildController::Cancel);
+
+  ToolCommands->Apply(ToolCommands->Prefs);
+  Devices->StartSearch(QString::fromStdString(ProgramFolder() + "Defs"));
+  resize(1100, 760);
+  UpdateRecentMenus();
+  UpdateState();
+  if (!settingsRead || !settingsProblem.empty()) Prompt.ShowMessage(TPromptIcon::Warning, settingsProblem);
+}
+
+MainWindow::~MainWindow() = default;
+
+const Preferences& MainWindow::CurrentPreferences() const { return ToolCommands->Prefs; }
+
+QAction* MainWindow::MakeAction(const QString& name, const QString& text, const QKeySequence& key,
+                                const QString& icon) {
+  auto* action = new QAction(text, this);
+  action->setObjectName(name);
+  if (!key.isEmpty()) action->setShortcut(key);
+  if (!icon.isEmpty()) action->setIcon(QIcon::fromTheme(icon));
+  return action;
+}
+
+QAction* MainWindow::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+
+void MainWindow::CreateActions() {
+  QStyle* s = style();
+  auto withIcon = [](QAction* a, const QIcon& icon) {
+    a->setIcon(icon);
+    return a;
+  };
+  withIcon(MakeAction("actNewFile", "&New File", QKeySequence::New), s->standardIcon(QStyle::SP_FileIcon));
+  withIcon(MakeAction("actOpen", "&Open...", QKeySequence::Open), s->standardIcon(QStyle::SP_DialogOpenButton));
+  withIcon(MakeAction("actSave", "&Save", QKeySequence::Save), s->standardIcon(QStyle::SP_DialogSaveButton));
+  MakeAction("actSaveAs", "Save &As...", QKeySequence::SaveAs);
+  withIcon(MakeAction("actSaveAll", "Save A&ll", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)),
+           s->standardIcon(QStyle::SP_DriveFDIcon));
+  MakeAction("actCloseFile", "&Close", QKeySequence(Qt::CTRL | Qt::Key_W));
+  withIcon(MakeAction("actNewProject", "&New Project...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)),
+           s->standardIcon(QStyle::SP_FileDialogNewFolder));
+  MakeAction("actEditProject", "&Edit Project...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+  MakeAction("actSaveProject", "Save Project");
+  MakeAction("actSaveProjectAs", "Save Project As...");
+  MakeAction("actCloseProject", "&Close Project");
+  MakeAction("actAddFile", "&Add File to Project...");
+  MakeAction("actRemoveFile", "&Remove File from Project...");
+  MakeAction("actPrint", "&Print...", QKeySequence::Print);
+  MakeAction("actPrintPreview", "Print Pre&view...");
+  MakeAction("actExit", "E&xit", QKeySequence::Quit);
+
+  MakeAction("actUndo", "&Undo", QKeySequence::Undo);
+  MakeAction("actRedo", "&Redo", QKeySequence::Redo);
+  MakeAction("actCut", "Cu&t", QKeySequence::Cut);
+  MakeAction("actCopy", "&Copy", QKeySequence::Copy);
+  MakeAction("actPaste", "&Paste", QKeySequence::Paste);
+  MakeAction("actSelectAll", "Select &All", QKeySequence::SelectAll);
+  MakeAction("actComment", "Co&mment", QKeySequence(Qt::CTRL | Qt::Key_Slash));
+  MakeAction("actUncomment", "U&ncomment", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash));
+  withIcon(MakeAction("actFind", "&Find...", QKeySequence::Find), s->standardIcon(QStyle::SP_FileDialogContentsView));
+  MakeAction("actFindNext", "Find &Next", QKeySequence::FindNext);
+  MakeAction("actReplace", "&Replace...", QKeySequence(Qt::CTRL | Qt::Key_R));
+  MakeAction("actGoToLine", "&Go to Line...", QKeySequence(Qt::CTRL | Qt::Key_G));
+
+  withIcon(MakeAction("actBuild", "Build", QKeySequence(Qt::CTRL | Qt::Key_F9)), s->standardIcon(QStyle::SP_MediaPlay));
+  withIcon(MakeAction("actBuildAll", "Build All", QKeySequence(Qt::SHIFT | Qt::Key_F9)),
+           s->standardIcon(QStyle::SP_BrowserReload));
+  MakeAction("actBuildProgram", "Build+Program", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F9));
+  withIcon(MakeAction("actCancelBuild", "Cancel Build", QKeySequence(Qt::CTRL | Qt::Key_Pause)),
+           s->standardIcon(QStyle::SP_BrowserStop));
+  MakeAction("actViewStatistics", "View Statistics", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
+  MakeAction("actOptions", "&Options...");
+  for (int slot = 1; slot <= 5; ++slot) MakeAction(QStringLiteral("actTool%1").arg(slot), QStringLiteral("T%1").arg(slot));
+  MakeAction("actAbout", "&About DedavI...");
+}
+
+void MainWindow::CreateMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  for (const char* name : {"actNewFile", "actOpen", "actSave", "actSaveAs", "actSaveAll", "actCloseFile"})
+    file->addAction(Action(name));
+  file->addSeparator();
+  RecentFilesMenu = file->addMenu(QStringLiteral("Recent &Files"));
+  RecentProjectsMenu = file->addMenu(QStringLiteral("Recent &Projects"));
+  file->addSeparator();
+  file->addAction(Action("actPrint"));
+  file->addAction(Action("actPrintPreview"));
+  file->addSeparator();
+  file->addAction(Action("actExit"));
+
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  for (const char* name : {"actUndo", "actRedo", "", "actCut", "actCopy", "actPaste", "actSelectAll", "",
+                           "actComment", "actUncomment", "", "actFind", "actFindNext", "actReplace", "actGoToLine"}) {
+    if (*name) {
+      edit->addAction(Action(name));
+    } else {
+      edit->addSeparator();
+    }
+  }
+
+  QMenu* project = menuBar()->addMenu(QStringLiteral("&Project"));
+  for (const char* name : {"actNewProject", "actEditProject", "", "actSaveProject", "actSaveProjectAs",
+                           "actCloseProject", "", "actAddFile", "actRemoveFile", "", "actBuild", "actBuildAll",
+                           "actBuildProgram", "actCancelBuild", "", "actViewStatistics"}) {
+    if (*name) {
+      project->addAction(Action(name));
+    } else {
+      project->addSeparator();
+    }
+  }
+
+  ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+  ViewMenu->addAction(ProjectDock->toggleViewAction());
+  ViewMenu->addAction(MessageDock->toggleViewAction());
+
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  tools->addAction(Action("actOptions"));
+  tools->addSeparator();
+  for (int slot = 1; slot <= 5; ++slot) tools->addAction(Action(QStringLiteral("actTool%1").arg(slot)));
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->addAction(Action("actAbout"));
+}
+
+void MainWindow::CreateToolBars() {
+  QToolBar* files = addToolBar(QStringLiteral("File"));
+  files->setObjectName(QStringLiteral("FileToolBar"));
+  for (const char* name : {"actNewProject", "actNewFile", "actOpen", "actSave", "actSaveAll"}) files->addAction(Action(name));
+  files->addSeparator();
+  files->addAction(Action("actFind"));
+
+  QToolBar* build = addToolBar(QStringLiteral("Build"));
+  build->setObjectName(QStringLiteral("BuildToolBar"));
+  build->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  build->addAction(Action("actBuild"));
+  build->addAction(Action("actBuildAll"));
+  build->addAction(Action("actCancelBuild"));
+
+  QToolBar* device = addToolBar(QStringLiteral("Device"));
+  device->setObjectName(QStringLiteral("DeviceToolBar"));
+  device->addWidget(new QLabel(QStringLiteral(" Device: "), this));
+  DeviceBox = new QComboBox(this);
+  DeviceBox->setObjectName(QStringLiteral("DeviceBox"));
+  DeviceBox->setMinimumContentsLength(12);
+  DeviceBox->setMaxVisibleItems(20);
+  device->addWidget(DeviceBox);
+  device->addWidget(new QLabel(QStringLiteral("  Clock (MHz): "), this));
+  ClockBox = new QLineEdit(this);
+  ClockBox->setObjectName(QStringLiteral("ClockBox"));
+  ClockBox->setMaximumWidth(90);
+  device->addWidget(ClockBox);
+  device->addWidget(new QLabel(QStringLiteral("  Build Type: "), this));
+  BuildTypeBox = new QComboBox(this);
+  BuildTypeBox->setObjectName(QStringLiteral("BuildTypeBox"));
+  BuildTypeBox->addItems({QStringLiteral("Release"), QStringLiteral("ICD debug")});
+  device->addWidget(BuildTypeBox);
+}
+
+void MainWindow::WireControllers() {
+  connect(Action("actNewFile"), &QAction::triggered, this, &MainWindow::NewFile);
+  connect(Action("actOpen"), &QAction::triggered, this, &MainWindow::OpenDialog);
+  connect(Action("actSave"), &QAction::triggered, this, &MainWindow::SaveCurrent);
+  connect(Action("actSaveAs"), &QAction::triggered, this, &MainWindow::SaveCurrentAs);
+  connect(Action("actSaveAll"), &QAction::triggered, this, [this] {
+    Tabs->SaveAll();
+    if (ProjectCommands->Project().Modified) ProjectCommands->SaveProject();
+  });
+  connect(Action("actCloseFile"), &QAction::triggered, this, [this] { Tabs->ClosePage(Tabs->currentIndex()); });
+  connect(Action("actNewProject"), &QAction::triggered, ProjectCommands, &ProjectController::NewProject);
+  connect(Action("actEditProject"), &QAction::triggered, ProjectCommands, &ProjectController::EditProject);
+  connect(Action("actSaveProject"), &QAction::triggered, ProjectCommands, &ProjectController::SaveProject);
+  connect(Action("actSaveProjectAs"), &QAction::triggered, this, &MainWindow::SaveProjectAsDialog);
+  connect(Action("actCloseProject"), &QAction::triggered, ProjectCommands, &ProjectController::CloseProject);
+  connect(Action("actAddFile"), &QAction::triggered, this, &MainWindow::AddFileDialog);
+  connect(Action("actRemoveFile"), &QAction::triggered, this, &MainWindow::RemoveFileDialog);
+  connect(Action("actPrint"), &QAction::triggered, this, [this] { PrintCurrent(false); });
+  connect(Action("actPrintPreview"), &QAction::triggered, this, [this] { PrintCurrent(true); });
+  connect(Action("actExit"), &QAction::triggered, this, &QWidget::close);
+
+  auto onEditor = [this](const char* name, void (QsciScintilla::*slot)()) {
+    connect(Action(name), &QAction::triggered, this, [this, slot] {
+      if (CodeEditor* e = Tabs->Current()) (e->*slot)();
+    });
+  };
+  onEditor("actUndo", &QsciScintilla::undo);
+  onEditor("actRedo", &QsciScintilla::redo);
+  onEditor("actCut", &QsciScintilla::cut);
+  onEditor("actCopy", &QsciScintilla::copy);
+  onEditor("actPaste", &QsciScintilla::paste);
+  connect(Action("actSelectAll"), &QAction::triggered, this, [this] {
+    if (CodeEditor* e = Tabs->Current()) e->selectAll(true);
+  });
+  connect(Action("actComment"), &QAction::triggered, this, [this] {
+    if (CodeEditor* e = Tabs->Current()) e->Comment();
+  });
+  connect(Action("actUncomment"), &QAction::triggered, this, [this] {
+    if (CodeEditor* e = Tabs->Current()) e->Uncomment();
+  });
+  connect(Action("actFind"), &QAction::triggered, this, [this] { FindDialog->ShowFor(Tabs->Current(), false); });
+  connect(Action("actReplace"), &QAction::triggered, this, [this] { FindDialog->ShowFor(Tabs->Current(), true); });
+  connect(Action("actFindNext"), &QAction::triggered, FindDialog, &FindReplaceDialog::FindNext);
+  connect(Action("actGoToLine"), &QAction::triggered, this, &MainWindow::GoToLineDialog);
+  connect(Action("actBuild"), &QAction::triggered, this, [this] { StartBuild(false); });
+  connect(Action("actBuildAll"), &QAction::triggered, this, [this] { StartBuild(true); });
+  connect(Action("actCancelBuild"), &QAction::triggered, BuildCommands, &BuildController::Cancel);
+  connect(Action("actBuildProgram"), &QAction::triggered, this, [this] {
+    if (BuildAndWait() == 0) ToolCommands->StartProgrammer();
+  });
+  connect(Action("actAbout"), &QAction::triggered, this, &MainWindow::About);
+  connect(Action("actOptions"), &QAction::triggered, this, [this] { ToolCommands->ShowPreferences(this); });
+  for (size_t slot = 0; slot < Preferences::kToolSlots; ++slot) {
+    QAction* tool = Action(QStringLiteral("actTool%1").arg(slot + 1));
+    ToolCommands->ToolActions[slot] = tool;
+    connect(tool, &QAction::triggered, this, [this, slot] { ToolCommands->RunTool(slot); });
+  }
+  connect(ToolCommands, &ToolController::autoSaveDue, this, [this] {
+    if (!BuildCommands->IsBuilding()) Action("actSaveAll")->trigger();
+  });
+  connect(Action("actViewStatistics"), &QAction::triggered, this, [this] {
+    StatisticsWindow window(Prompt, this);
+    PrepareStatistics(window);
+    window.exec();
+  });
+
+  connect(Tabs, &EditorTabs::currentEditorChanged, this, [this](CodeEditor* editor) {
+    if (editor) {
+      if (!editor->property("caretWired").toBool()) {
+        editor->setProperty("caretWired", true);
+        connect(editor, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
+          CaretText->setText(QStringLiteral("Ln %1, Col %2").arg(line + 1).arg(index + 1));
+        });
+      }
+      FindDialog->ShowFor(editor, false);
+      FindDialog->hide();
+      Settings.AddRecent(IdeSettings::kRecentFiles, editor->FileName().toStdString());
+      UpdateRecentMenus();
+    }
+    UpdateState();
+  });
+
+  connect(Tabs, &EditorTabs::editorOpened, this, [this](CodeEditor* editor) {
+    ToolCommands->ApplyToEditor(*editor);
+  });
+  connect(MessageDock, &MessageWindow::rowActivated, this, &MainWindow::ActivateMessage);
+  connect(ProjectDock, &ProjectPanel::fileActivated, this, [this](const QString& name) {
+    std::string path = ProjectCommands->Project().Locate(name.toStdString());
+    if (path.empty() && FileExists(name.toStdString())) path = name.toStdString();
+    if (!path.empty()) Tabs->Open(QString::fromStdString(path));
+  });
+
+  connect(ProjectCommands, &ProjectController::projectChanged, this, [this] {
+    ProjectCommands->Project().OptimizationLevel = ToolCommands->Prefs.OptimizationLevel;
+    UpdateState();
+  });
+  connect(ProjectCommands, &ProjectController::recentListsChanged, this, &MainWindow::UpdateRecentMenus);
+  connect(ProjectCommands, &ProjectController::messagesCleared, MessageDock, &MessageWindow::Clear);
+  connect(ProjectCommands, &ProjectController::deviceSetupNeeded, this, [this] {
+    BuildCommands->MarkDeviceSetupNeeded();
+    BuildCommands->SetConfigValues(ProjectCommands->Session().ConfigSnapshot);
+  });
+
+  connect(BuildCommands, &BuildController::started, this, [this] {
+    StatusText->setText(QStringLiteral("Building..."));
+    UpdateState();
+  });
+  connect(BuildCommands, &BuildController::messageAdded, MessageDock, &MessageWindow::Append);
+  connect(BuildCommands, &BuildController::messagesCleared, MessageDock, &MessageWindow::Clear);
+  connect(BuildCommands, &BuildController::progressChanged, this, [this](const QString& text, int percent, bool visible) {
+    ProgressBar->setVisible(visible);
+    CancelButton->setVisible(visible);
+    ProgressBar->setValue(percent);
+    if (visible) StatusText->setText(text);
+  });
+  connect(BuildCommands, &BuildController::preprocessorReported, this, [this](const QString& path) {
+    if (CodeEditor* e = Tabs->Open(path)) e->setReadOnly(true);
+  });
+  connect(BuildCommands, &BuildController::finished, this, [this](int result) {
+    ProgressBar->setVisible(false);
+    CancelButton->setVisible(false);
+    const std::string& silent = BuildCommands->Pipeline().SilentFailure;
+    StatusText->setText(result == 0 ? QStringLiteral("Build succeeded")
+                                    : QStringLiteral("Build failed") +
+                                          (silent.empty() ? QString() : QStringLiteral(": ") + DecodeCp1252(silent)));
+    if (result == 0) ProjectDock->ShowOutputFiles(ProjectCommands->Project());
+    UpdateState();
+  });
+  BuildCommands->SaveEditor = [this](const std::string& file) {
+    if (CodeEditor* e = Tabs->Find(QString::fromStdString(file))) {
+      if (e->isModified()) Tabs->SaveEditor(e);
+    }
+  };
+
+  connect(Devices, &DeviceCatalog::finished, this, &MainWindow::FillDeviceBox);
+  connect(DeviceBox, &QComboBox::activated, this, [this](int index) {
+    if (FillingBoxes) return;
+    QString device = DeviceBox->itemText(index);
+    if (device == QLatin1String(kDeviceSeparator) && index + 1 < DeviceBox->count()) {
+      DeviceBox->setCurrentIndex(index + 1);
+      device = DeviceBox->itemText(index + 1);
+    }
+    ProjectCommands->SetDevice(device);
+    FillDeviceBox();
+  });
+  connect(ClockBox, &QLineEdit::editingFinished, this, [this] {
+    if (!FillingBoxes) ProjectCommands->SetClockText(ClockBox->text());
+  });
+  connect(BuildTypeBox, &QComboBox::activated, this, [this](int index) {
+    if (!FillingBoxes) ProjectCommands->ChooseBuildType(index);
+  });
+}
+
+void MainWindow::FillDeviceBox() {
+  std::vector<std::string> recent = Settings.Recent(IdeSettings::kRecentDevices);
+  ProjectCommands->Devices = ArrangeDeviceList(Devices->Found(), recent);
+  FillingBoxes = true;
+  DeviceBox->clear();
+  for (const std::string& d : ProjectCommands->Devices) DeviceBox->addItem(QString::fromStdString(d));
+  int at = DeviceBox->findText(QString::fromStdString(ProjectCommands->Project().DeviceName));
+  if (at < 0 && DeviceBox->count() > 0) at = DeviceBox->count() > 1 ? 1 : 0;
+  DeviceBox->setCurrentIndex(at);
+  FillingBoxes = false;
+}
+
+void MainWindow::UpdateState() {
+  const TProjectInfo& project = ProjectCommands->Project();
+  bool open = !project.ProjectName.empty();
+  bool building = BuildCommands->IsBuilding();
+  bool editor = Tabs->Current() != nullptr;
+  QString caption = QStringLiteral("DedavI");
+  if (open) caption += QStringLiteral(" - ") + DecodeCp1252(project.ProjectName) + (project.Modified ? "*" : "");
+  if (CodeEditor* e = Tabs->Current()) caption += QStringLiteral(" - [") + e->FileName() + "]";
+  setWindowTitle(caption);
+
+  Action("actBuild")->setEnabled(open && !building);
+  Action("actBuildAll")->setEnabled(open && !building);
+  Action("actBuildProgram")->setEnabled(open && !building);
+  Action("actCancelBuild")->setEnabled(building);
+  for (const char* name : {"actEditProject", "actSaveProject", "actSaveProjectAs", "actAddFile", "actRemoveFile"})
+    Action(name)->setEnabled(open && !building);
+  Action("actViewStatistics")->setEnabled(open && !building);
+  Action("actCloseProject")->setEnabled(!project.MainUnit.empty() && !building);
+  Action("actNewProject")->setEnabled(!building);
+  for (const char* name : {"actSave", "actSaveAs", "actCloseFile", "actPrint", "actPrintPreview", "actUndo", "actRedo",
+                           "actCut", "actCopy", "actPaste", "actSelectAll", "actComment", "actUncomment", "actFind",
+                           "actFindNext", "actReplace", "actGoToLine"})
+    Action(name)->setEnabled(editor);
+
+  if (open) {
+    ProjectDock->ShowProject(project);
+    if (FileExists(project.HexFileName)) ProjectDock->ShowOutputFiles(project);
+  } else {
+    ProjectDock->Clear();
+  }
+  FillingBoxes = true;
+  if (open) {
+    int at = DeviceBox->findText(QString::fromStdString(project.DeviceName));
+    if (at >= 0) DeviceBox->setCurrentIndex(at);
+    ClockBox->setText(QString::fromStdString(MainWindowClockText(project.DeviceClock)).trimmed());
+    BuildTypeBox->setCurrentIndex(project.BuildType == btIcdDebug ? 1 : 0);
+  }
+  ClockBox->setEnabled(open && !building);
+  DeviceBox->setEnabled(!building);
+  BuildTypeBox->setEnabled(open && !building);
+  FillingBoxes = false;
+}
+
+void MainWindow::UpdateRecentMenus() {
+  auto fill = [this](QMenu* menu, const char* list, bool project) {
+    menu->clear();
+    std::vector<std::string> entries = Settings.Recent(list);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      QString path = DecodeCp1252(entries[i]);
+      QAction* a = menu->addAction(DecodeCp1252(RecentMenuCaption(i, entries[i])));
+      connect(a, &QAction::triggered, this, [this, path, project] {
+        if (project) {
+          ProjectCommands->OpenProject(path);
+        } else {
+          OpenFile(path);
+        }
+      });
+    }
+    menu->setEnabled(!entries.empty());
+  };
+  fill(RecentProjectsMenu, IdeSettings::kRecentProjects, true);
+  fill(RecentFilesMenu, IdeSettings::kRecentFiles, false);
+}
+
+bool MainWindow::OpenFile(const QString& path) {
+  QFileInfo info(path);
+  if (!info.exists()) {
+    Prompt.ShowMessage(TPromptIcon::Error, "File \"" + path.toStdString() + "\" was not found.");
+    return false;
+  }
+  if (info.suffix().compare(QStringLiteral("raz"), Qt::CaseInsensitive) == 0)
+    return ProjectCommands->OpenProject(info.absoluteFilePath());
+  return Tabs->Open(info.absoluteFilePath()) != nullptr;
+}
+
+void MainWindow::OpenArguments(const QStringList& args, bool lastProjectWhenNone) {
+  bool opened = false;
+  for (const QString& arg : args) {
+    if (QFileInfo(arg).isFile()) opened = OpenFile(arg) || opened;
+  }
+  if (!opened && args.isEmpty() && lastProjectWhenNone) {
+    std::string last = Settings.LastProject();
+    if (!last.empty() && FileExists(last)) ProjectCommands->OpenProject(QString::fromStdString(last));
+  }
+  raise();
+  activateWindow();
+}
+
+void MainWindow::OpenDialog() {
+  QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Open"), DecodeCp1252(ProjectCommands->Project().ProjectDir),
+                                                    QString::fromLatin1(kOpenFilter));
+  for (const QString& f : files) OpenFile(f);
+}
+
+void MainWindow::NewFile() {
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("New File"), DecodeCp1252(ProjectCommands->Project().ProjectDir),
+                                              QString::fromLatin1(kSaveFilter));
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".c");
+  Tabs->OpenNew(path);
+}
+
+void MainWindow::SaveCurrent() {
+  if (CodeEditor* e = Tabs->Current()) Tabs->SaveEditor(e);
+  if (ProjectCommands->Project().Modified) ProjectCommands->SaveProject();
+}
+
+void MainWindow::SaveCurrentAs() {
+  CodeEditor* e = Tabs->Current();
+  if (!e) return;
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), e->FileName(), QString::fromLatin1(kSaveFilter));
+  if (path.isEmpty()) return;
+  if (!e->Save(path)) {
+    Prompt.ShowMessage(TPromptIcon::Error, "Error writing to \"" + path.toStdString() + "\".");
+    return;
+  }
+  Tabs->setTabText(Tabs->indexOf(e), e->BareName());
+  UpdateState();
+}
+
+void MainWindow::SaveProjectAsDialog() {
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Project As"),
+                                              DecodeCp1252(ProjectCommands->Project().ProjectFileName),
+                                              QStringLiteral("DedavI Project File (*.raz)"));
+  if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".raz");
+  ProjectCommands->SaveProjectAs(path);
+}
+
+void MainWindow::AddFileDialog() {
+  QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Add File to Project"),
+                                                    DecodeCp1252(ProjectCommands->Project().ProjectDir),
+                                                    QStringLiteral("C File (*.c *.h);;All Files (*)"));
+  for (const QString& f : files) ProjectCommands->AddFile(f);
+}
+
+void MainWindow::RemoveFileDialog() {
+  QStringList names;
+  const TProjectInfo& project = ProjectCommands->Project();
+  for (const auto* list : {&project.ProjectFiles, &project.HeaderFiles, &project.ObjLibFiles, &project.PLDFiles})
+    for (const std::string& f : *list) names << DecodeCp1252(f);
+  if (names.isEmpty()) return;
+  bool ok = false;
+  QString chosen = QInputDialog::getItem(this, QStringLiteral("Remove File"), QStringLiteral("File to remove:"), names, 0,
+                                         false, &ok);
+  if (ok) ProjectCommands->RemoveFile(chosen);
+}
+
+void MainWindow::GoToLineDialog() {
+  CodeEditor* e = Tabs->Current();
+  if (!e) return;
+  int line = 0;
+  int index = 0;
+  e->getCursorPosition(&line, &index);
+  bool ok = false;
+  int target = QInputDialog::getInt(this, QStringLiteral("Go to Line"), QStringLiteral("&Line number:"), line + 1, 1,
+                                    std::max(1, e->lines()), 1, &ok);
+  if (ok) {
+    e->GoToLine(target);
+    e->setFocus();
+  }
+}
+
+void MainWindow::PrintCurrent(bool preview) {
+  CodeEditor* e = Tabs->Current();
+  if (!e) return;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(e->BareName());
+  auto print = [e](QPrinter* p) {
+    // The editor's own text, fixed pitch, as many lines as fit on each page.
+    QTextDocument doc;
+    QFont font = e->lexer() ? e->lexer()->defaultFont() : QFont();
+    doc.setDefaultFont(font);
+    doc.setPlainText(e->text());
+    doc.print(p);
+  };
+  if (preview) {
+    QPrintPreviewDialog dialog(&printer, this);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, print);
+    dialog.exec();
+  } else {
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted) print(&printer);
+  }
+}
+
+void MainWindow::StartBuild(bool all) {
+  if (BuildCommands->IsBuilding()) return;
+  // Unsaved header files are saved before any compile sees them.
+  Tabs->SaveAll();
+  BuildCommands->SetConfigValues(ProjectCommands->Session().ConfigSnapshot);
+  BuildCommands->Start(all);
+}
+
+int MainWindow::BuildAndWait(bool all) {
+  StartBuild(all);
+  return BuildCommands->WaitForFinished();
+}
+
+void MainWindow::ActivateMessage(int row) {
+  TMessageRowView view = MessageDock->RowAt(row);
+  if (view.Unit.isEmpty()) return;
+  std::string path = ProjectCommands->Project().Locate(EncodeCp1252(view.Unit));
+  if (path.empty()) return;
+  CodeEditor* e = Tabs->Open(QString::fromStdString(path));
+  if (!e) return;
+  if (view.Line != 0) {
+    MessageDock->SetLineColumn(row, QString::number(view.Line) + QStringLiteral(":0"));
+    e->GoToLine(view.Line);
+  }
+  e->setFocus();
+}
+
+void MainWindow::PrepareStatistics(StatisticsWindow& window) const {
+  const TProjectInfo& project = ProjectCommands->Project();
+  window.DbgPath = DecodeCp1252(project.DbgFileName);
+  window.DeviceName = DecodeCp1252(project.DeviceName);
+  window.CallerTablePath = DecodeCp1252(project.CallerTableFileName());
+  window.AppDir = DecodeCp1252(project.AppDir.empty() ? ProgramFolder() : project.AppDir);
+}
+
+void MainWindow::About() {
+  QMessageBox::about(this, QStringLiteral("About DedavI"),
+                     QStringLiteral("<b>DedavI</b><br>C compiler, linker and simulators for 8-bit PIC16 and PIC18 "
+                                    "microcontrollers."));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (BuildCommands->IsBuilding()) {
+    BuildCommands->Cancel();
+    BuildCommands->WaitForFinished();
+  }
+  const TProjectInfo& project = ProjectCommands->Project();
+  if (!project.ProjectName.empty()) {
+    if (!ProjectCommands->CloseProject()) {
+      event->ignore();
+      return;
+    }
+  } else if (!Tabs->CloseAll()) {
+    event->ignore();
+    return;
+  }
+  Settings.Save();
+  event->accept();
+}
+
+}  // namespace dedavi::ide

@@ -1,0 +1,115 @@
+#pragma once
+// The main window only wires: menus, toolbars and docks around the editor pages, with each
+// family of commands in a controller of its own.
+
+#include <QMainWindow>
+
+#include <memory>
+
+#include "ide/IdeSettings.h"
+#include "ide/Preferences.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+
+namespace dedavi {
+class IUserPrompt;
+}
+
+namespace dedavi::ide {
+
+class BuildController;
+class CodeEditor;
+class DeviceCatalog;
+class EditorTabs;
+class FindReplaceDialog;
+class MessageWindow;
+class ProjectController;
+class ProjectPanel;
+class StatisticsWindow;
+class ToolController;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `prompt` answers every message box (a dialog prompt in the program, a scripted one in tests).
+  explicit MainWindow(IUserPrompt& prompt, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Opens a file as the command line names it: a project, or a source in an editor page.
+  bool OpenFile(const QString& path);
+  // The command-line arguments (also those a second start hands over); nothing named opens the
+  // last project.
+  void OpenArguments(const QStringList& args, bool lastProjectWhenNone);
+
+  EditorTabs* Editors() const { return Tabs; }
+  MessageWindow* Messages() const { return MessageDock; }
+  ProjectPanel* Panel() const { return ProjectDock; }
+  ProjectController* Projects() const { return ProjectCommands; }
+  BuildController* Builds() const { return BuildCommands; }
+  DeviceCatalog* Catalog() const { return Devices; }
+  QAction* Action(const QString& objectName) const;
+  const Preferences& CurrentPreferences() const;
+
+  // Runs a build and waits for it: the result (0 success).
+  int BuildAndWait(bool all = false);
+  // Points the statistics window at the open project's last build.
+  void PrepareStatistics(StatisticsWindow& window) const;
+  // Opens the message row's unit at its line.
+  void ActivateMessage(int row);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QAction* MakeAction(const QString& name, const QString& text, const QKeySequence& key = {},
+                      const QString& icon = {});
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBars();
+  void WireControllers();
+  void UpdateState();
+  void UpdateRecentMenus();
+  void FillDeviceBox();
+  void OpenDialog();
+  void NewFile();
+  void SaveCurrent();
+  void SaveCurrentAs();
+  void SaveProjectAsDialog();
+  void AddFileDialog();
+  void RemoveFileDialog();
+  void GoToLineDialog();
+  void PrintCurrent(bool preview);
+  void StartBuild(bool all);
+  void About();
+
+  IUserPrompt& Prompt;
+  IdeSettings Settings;
+  EditorTabs* Tabs = nullptr;
+  MessageWindow* MessageDock = nullptr;
+  ProjectPanel* ProjectDock = nullptr;
+  ProjectController* ProjectCommands = nullptr;
+  BuildController* BuildCommands = nullptr;
+  ToolController* ToolCommands = nullptr;
+  DeviceCatalog* Devices = nullptr;
+  FindReplaceDialog* FindDialog = nullptr;
+  QComboBox* DeviceBox = nullptr;
+  QLineEdit* ClockBox = nullptr;
+  QComboBox* BuildTypeBox = nullptr;
+  QLabel* StatusText = nullptr;
+  QLabel* CaretText = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+  QPushButton* CancelButton = nullptr;
+  QMenu* RecentProjectsMenu = nullptr;
+  QMenu* RecentFilesMenu = nullptr;
+  QMenu* ViewMenu = nullptr;
+  bool FillingBoxes = false;
+};
+
+}  // namespace dedavi::ide

@@ -1,0 +1,113 @@
+#include "ide/Screenshot.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "ide/BuildController.h"
+#include "ide/CodeEditor.h"
+#include "ide/DeviceCatalog.h"
+#include "ide/EditorTabs.h"
+#include "ide/MainWindow.h"
+#include "ide/MessageWindow.h"
+#include "ide/StatisticsWindow.h"
+#include <QTabWidget>
+#include <QTreeWidget>
+#include "project/UserPrompt.h"
+
+namespace dedavi::ide {
+namespace {
+
+// Nobody answers: every box is written to stderr and questions take their default.
+class ConsolePrompt : public IUserPrompt {
+ public:
+  void ShowMessage(TPromptIcon, const std::string& text) override {
+    std::fprintf(stderr, "dedavi: %s\n", text.c_str());
+  }
+  TPromptAnswer Ask(const std::string& text, TPromptButtons, TPromptAnswer def, const std::string&) override {
+    std::fprintf(stderr, "dedavi: %s (answered by default)\n", text.c_str());
+    return def;
+  }
+};
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+}  // namespace
+
+int RunScreenshot(const QString& imagePath, const QString& project) {
+  ConsolePrompt prompt;
+  MainWindow window(prompt);
+  window.resize(1280, 800);
+  window.show();
+  window.Catalog()->WaitForSearch();
+  Settle();
+  int status = 0;
+  int result = 1;
+  if (!project.isEmpty()) {
+    if (!window.OpenFile(project)) return 1;
+    Settle();
+    result = window.BuildAndWait();
+    Settle();
+    std::fprintf(stderr, "dedavi: build %s\n", result == 0 ? "succeeded" : "failed");
+    // Show the main function's neighbourhood rather than the file's first lines.
+    if (CodeEditor* e = window.Editors()->Current()) {
+      int line = 1;
+      for (int l = 0; l < e->lines(); ++l) {
+        if (e->text(l).contains(QStringLiteral("void main"))) {
+          line = l + 1;
+          break;
+        }
+      }
+      e->GoToLine(line);
+    }
+    // A failed build shows where its first error is, as a double-click on it would.
+    for (int row = 0; result != 0 && row < window.Messages()->RowCount(); ++row) {
+      if (window.Messages()->RowAt(row).Kind == 0 && window.Messages()->RowAt(row).Line > 0) {
+        window.ActivateMessage(row);
+        break;
+      }
+    }
+  }
+  Settle();
+  QPixmap shot = window.grab();
+  if (!shot.save(imagePath)) {
+    std::fprintf(stderr, "dedavi: cannot write %s\n", qPrintable(imagePath));
+    status = 1;
+  } else {
+    std::fprintf(stdout, "%s\n", qPrintable(QFileInfo(imagePath).absoluteFilePath()));
+  }
+  if (status == 0 && result == 0) {
+    // The statistics window, one image per page worth looking at.
+    StatisticsWindow stats(prompt);
+    window.PrepareStatistics(stats);
+    stats.resize(1000, 640);
+    stats.show();
+    Settle();
+    QFileInfo info(imagePath);
+    const QString base = info.path() + "/" + info.completeBaseName();
+    const std::pair<int, const char*> pages[] = {{0, "-statistics"}, {2, "-procedures"}, {3, "-calltree"}};
+    for (auto [page, suffix] : pages) {
+      stats.Pages()->setCurrentIndex(page);
+      if (page == 3 && stats.CallTree()->topLevelItemCount() > 0) {
+        stats.CallTree()->setCurrentItem(stats.CallTree()->topLevelItem(0));
+      }
+      Settle();
+      QString file = base + suffix + "." + info.suffix();
+      if (stats.grab().save(file)) {
+        std::fprintf(stdout, "%s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
+      } else {
+        status = 1;
+      }
+    }
+    stats.hide();
+  }
+  window.Editors()->CloseAll();
+  return status;
+}
+
+}  // namespace dedavi::ide

@@ -1,0 +1,65 @@
+#include "ide/TextCodec.h"
+
+#include <array>
+
+namespace dedavi::ide {
+namespace {
+
+// 0x80..0x9F; undefined slots keep their own value.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace
+
+QString DecodeCp1252(const std::string& bytes) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(bytes.size()));
+  for (unsigned char c : bytes) {
+    if (c >= 0x80 && c < 0xA0) {
+      out.append(QChar(kHighControls[c - 0x80]));
+    } else {
+      out.append(QChar(static_cast<char16_t>(c)));
+    }
+  }
+  return out;
+}
+
+std::string EncodeCp1252(const QString& text) {
+  std::string out;
+  out.reserve(static_cast<size_t>(text.size()));
+  for (QChar ch : text) {
+    char16_t u = ch.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
+      out.push_back(static_cast<char>(u));
+      continue;
+    }
+    char mapped = '?';
+    for (size_t i = 0; i < kHighControls.size(); ++i) {
+      if (kHighControls[i] == u) {
+        mapped = static_cast<char>(0x80 + i);
+        break;
+      }
+    }
+    out.push_back(mapped);
+  }
+  return out;
+}
+
+QString DominantLineBreak(const QString& text) {
+  qsizetype crlf = 0;
+  qsizetype lf = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\n') {
+      if (i > 0 && text[i - 1] == u'\r') {
+        ++crlf;
+      } else {
+        ++lf;
+      }
+    }
+  }
+  return crlf > lf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+}
+
+}  // namespace dedavi::ide

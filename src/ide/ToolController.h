@@ -1,0 +1,58 @@
+#pragma once
+// The preferences and what they drive: the five external tool commands, the programmer started by
+// "Build+Program", the auto-save timer and the editors' comment style and active-line colour.
+
+#include <QObject>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "ide/Preferences.h"
+
+class QAction;
+class QTimer;
+class QWidget;
+
+namespace dedavi {
+class IUserPrompt;
+}
+
+namespace dedavi::ide {
+
+class CodeEditor;
+class EditorTabs;
+class IdeSettings;
+class ProjectController;
+
+class ToolController : public QObject {
+  Q_OBJECT
+
+ public:
+  ToolController(IUserPrompt& prompt, EditorTabs& editors, ProjectController& projects, IdeSettings& settings,
+                 QObject* parent = nullptr);
+
+  // Reads the preference files; the problems found (the window reports the first).
+  std::vector<std::string> LoadPreferences() { return Prefs.Load(); }
+  void ShowPreferences(QWidget* parent);
+  void Apply(const Preferences& preferences);
+  void ApplyToEditor(CodeEditor& editor) const;
+  void RunTool(size_t slot);
+  // Starts the programmer on the project's HEX file (after a successful build).
+  void StartProgrammer();
+
+  Preferences Prefs;
+  std::array<QAction*, Preferences::kToolSlots> ToolActions{};
+
+ signals:
+  void autoSaveDue();
+
+ private:
+  IUserPrompt& Prompt;
+  EditorTabs& Editors;
+  ProjectController& Projects;
+  IdeSettings& Settings;
+  QTimer* AutoSave;
+};
+
+}  // namespace dedavi::ide

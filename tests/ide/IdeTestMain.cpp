@@ -1,0 +1,27 @@
+// Runs every test class of the GUI suite in one application.
+#include <QApplication>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+QObject* MakeEditorTest();
+QObject* MakeSessionTest();
+QObject* MakeStartupTest();
+QObject* MakeStatisticsTest();
+QObject* MakePreferencesTest();
+QObject* MakeFindReplaceTest();
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  std::vector<std::unique_ptr<QObject>> tests;
+  tests.emplace_back(MakeEditorTest());
+  tests.emplace_back(MakeSessionTest());
+  tests.emplace_back(MakeStartupTest());
+  tests.emplace_back(MakeStatisticsTest());
+  tests.emplace_back(MakePreferencesTest());
+  tests.emplace_back(MakeFindReplaceTest());
+  int failed = 0;
+  for (auto& t : tests) failed += QTest::qExec(t.get(), argc, argv);
+  return failed == 0 ? 0 : 1;
+}

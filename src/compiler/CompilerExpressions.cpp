@@ -444,7 +444,10 @@ TIntermObj* TDedavICompiler::ParseUnaryOperator() {
   if (Is("!")) {
     Parser.Advance();
     AddFrame(17);
-    return LogicalNot(ParseCastExpression(), position);
+    OpenNarrowing(nullptr);  // the operand's truth needs every byte of it
+    TIntermObj* operand = ParseCastExpression();
+    CloseNarrowing();
+    return LogicalNot(operand, position);
   }
   return ParsePostfixExpression();
 }

@@ -121,7 +121,10 @@ TDedavICompiler::TCond TDedavICompiler::ParseLogicalAndCond() {
       }
     }
     const int32_t mark = Mir().Count();
+    // An operand's truth needs every byte of it: nothing around it may narrow what it computes.
+    OpenNarrowing(nullptr);
     value = ParseBinaryLevel(0);
+    CloseNarrowing();
     if (decided) {
       Discard(mark);
     } else if (!Is("&&")) {
@@ -156,7 +159,9 @@ TDedavICompiler::TCond TDedavICompiler::ParseLogicalOrCond() {
       }
     }
     const int32_t mark = Mir().Count();
+    OpenNarrowing(nullptr);
     chain = ParseLogicalAndCond();
+    CloseNarrowing();
     if (decided) {
       Discard(mark);
     } else if (!Is("||") && chain.FalseJumps.empty()) {

@@ -274,6 +274,26 @@ void main(void)
 )",
                  {{"r1", 1, 2}, {"r2", 1, 1}, {"r3", 1, 31}, {"t1", 2, Bits(-4)}, {"t2", 2, 3}, {"t3", 2, Bits(-1)},
                   {"t4", 2, 6}, {"c1", 1, 0}, {"c2", 1, 31}, {"t5", 2, Bits(-2048)}, {"t6", 2, Bits(-1024)}}});
+  // A truth value needs every byte of what it tests: the operands of "&&", "||" and "!" are
+  // computed in full even when the result goes to a byte.
+  p.push_back({"LogicalOperandsInFull", Header() + R"(
+volatile unsigned int a, b, x; volatile unsigned char k, zz;
+unsigned char r1, r2, r3, r4, r5, r6, r7;
+void main(void)
+{
+    a = 0x80; b = 0x80; x = 255; k = 1; zz = 0;
+    r1 = k && (a + b);
+    r2 = !~x;
+    r3 = k && a + b;
+    r4 = zz || ~x;
+    r5 = k && b * 2;
+    r6 = !(~x);
+    r7 = zz || k && a << 1;
+    done();
+    while(1);
+}
+)",
+                 {{"r1", 1, 1}, {"r2", 1, 0}, {"r3", 1, 1}, {"r4", 1, 1}, {"r5", 1, 1}, {"r6", 1, 0}, {"r7", 1, 1}}});
   return p;
 }
 

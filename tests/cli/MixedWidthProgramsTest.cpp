@@ -2,7 +2,8 @@
 // byte comparisons, four-byte carries across banks, and programs that only store a function's
 // address. The optimizer lets the operation that makes a temporary write the wider
 // destination directly, so the operation that reads it back must widen it with its own sign;
-// a function whose address is stored must be linked though nothing calls it. Judged by gpsim
+// a function whose address is stored must be linked though nothing calls it; a byte result
+// combined in place takes its upper byte from the signs it had before. Judged by gpsim
 // like the core table.
 
 #include "EndToEndHarness.h"
@@ -117,6 +118,28 @@ void main(void)
 }
 )",
                  {{"r1", 4, 0x02010000u}, {"r2", 4, 0x00010101u}, {"r3", 4, 0x02010000u}, {"r4", 4, 0xFFFEFEFFu}}});
+  // A byte result ("0 ^ in1" is a signed char) left in the int destination, then combined in
+  // place with a byte of the other signedness: the upper byte comes from both operands' signs
+  // as they were before the low byte was overwritten.
+  p.push_back({"ByteResultCombinedInPlaceKeepsWidth", Header() + R"(
+volatile signed char in1 = 116, n1 = -3;
+volatile unsigned char in2 = 255;
+int r1, r2, r3, r4, r5, r6; unsigned long r7;
+void main(void)
+{
+    r1 = 0 ^ in1 ^ in2;
+    r2 = 0 ^ n1 ^ in2;
+    r3 = (0 | n1) & in2;
+    r4 = (0 ^ n1) | in2;
+    r5 = (1 ^ in1) ^ n1;
+    r6 = (0 | in2) ^ n1;
+    r7 = 0 ^ in1 ^ in2 ^ r2;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 2, 0x008B}, {"r2", 2, 0xFF02}, {"r3", 2, 0x00FD}, {"r4", 2, 0xFFFF}, {"r5", 2, 0xFF88},
+                  {"r6", 2, 0xFF02}, {"r7", 4, 0xFFFFFF89u}}});
   // The address is only stored: in main, in a global's initial value and in the interrupt
   // routine. Each function is linked with its parameter block and what it calls.
   p.push_back({"FunctionAddressStoredButNeverCalled", Header() + R"(

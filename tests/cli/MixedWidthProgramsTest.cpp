@@ -3,8 +3,9 @@
 // address. The optimizer lets the operation that makes a temporary write the wider
 // destination directly, so the operation that reads it back must widen it with its own sign;
 // a function whose address is stored must be linked though nothing calls it; a byte result
-// combined in place takes its upper byte from the signs it had before. Judged by gpsim
-// like the core table.
+// combined in place takes its upper byte from the signs it had before; a call through a
+// pointer reaches its target whatever banks its helper variables got. Judged by gpsim like
+// the core table.
 
 #include "EndToEndHarness.h"
 
@@ -140,6 +141,29 @@ void main(void)
 )",
                  {{"r1", 2, 0x008B}, {"r2", 2, 0xFF02}, {"r3", 2, 0x00FD}, {"r4", 2, 0xFFFF}, {"r5", 2, 0xFF88},
                   {"r6", 2, 0xFF02}, {"r7", 4, 0xFFFFFF89u}}});
+  // Calls through a pointer and reads of a const table with bank 0 nearly full: the saved
+  // PCLATH and the two bytes of the jump address land in various banks, and the routine that
+  // jumps switches no bank itself.
+  for (const int pad : {70, 72, 74, 76, 77, 78})
+    p.push_back({"PointerCallWithBankZeroFilledTo" + std::to_string(pad), Header() + R"(
+volatile unsigned char pad[)" + std::to_string(pad) + R"(];
+unsigned int twice(unsigned int v, unsigned char k) { return v * 2 + k; }
+unsigned int (*fp)(unsigned int, unsigned char);
+const unsigned char table[4] = {11, 22, 33, 44};
+volatile unsigned char idx = 2;
+unsigned int r1; unsigned char r2; unsigned int r3;
+void main(void)
+{
+    pad[0] = 1;
+    fp = twice;
+    r1 = fp(100, 5);
+    r2 = table[idx];
+    r3 = fp(r1, table[idx + 1]);
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 2, 205}, {"r2", 1, 33}, {"r3", 2, 454}}});
   // The address is only stored: in main, in a global's initial value and in the interrupt
   // routine. Each function is linked with its parameter block and what it calls.
   p.push_back({"FunctionAddressStoredButNeverCalled", Header() + R"(

@@ -141,6 +141,25 @@ void main(void)
 )",
                  {{"r1", 2, 0x008B}, {"r2", 2, 0xFF02}, {"r3", 2, 0x00FD}, {"r4", 2, 0xFFFF}, {"r5", 2, 0xFF88},
                   {"r6", 2, 0xFF02}, {"r7", 4, 0xFFFFFF89u}}});
+  // A complement narrowed to the int cast around it, written straight into a long destination
+  // that then has no narrowed width of its own: the operation takes the destination's full
+  // class, not the class numbered by its size (3, signed char).
+  p.push_back({"NarrowedComplementWrittenIntoLongDestination", Header() + R"(
+long ga[2] = {0, 0x1234L};
+long gl = 0x00F0L;
+long *gp = ga;
+unsigned long r1, r2, r3; long r4;
+void main(void)
+{
+    r1 = (int)(~(unsigned long)gl);
+    r2 = (int)(~(unsigned long)ga[1]);
+    r3 = (int)(~(unsigned long)(gp[1]));
+    r4 = (unsigned int)(~(unsigned long)gl);
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 4, 0xFFFFFF0Fu}, {"r2", 4, 0xFFFFEDCBu}, {"r3", 4, 0xFFFFEDCBu}, {"r4", 4, 0xFF0Fu}}});
   // Calls through a pointer and reads of a const table with bank 0 nearly full: the saved
   // PCLATH and the two bytes of the jump address land in various banks, and the routine that
   // jumps switches no bank itself.

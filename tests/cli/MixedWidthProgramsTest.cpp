@@ -160,6 +160,23 @@ void main(void)
 }
 )",
                  {{"r1", 4, 0xFFFFFF0Fu}, {"r2", 4, 0xFFFFEDCBu}, {"r3", 4, 0xFFFFEDCBu}, {"r4", 4, 0xFF0Fu}}});
+  // A shift that moves every bit out of the byte the destination keeps, followed by a "/" that
+  // needs all of it: not folded to 0.
+  p.push_back({"ShiftOutOfByteBeforeDivision", Header() + R"(
+volatile unsigned char g = 127;
+signed char r1; unsigned char r2; int r3;
+void main(void)
+{
+    unsigned char v = g;
+    r1 = ((unsigned long)v << 14) / 7;
+    r2 = ((unsigned long)v << 9) % 1000;
+    r3 = ((unsigned long)v << 20) / 100000;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 1, ((127u << 14) / 7) & 0xFF}, {"r2", 1, ((127u << 9) % 1000) & 0xFF},
+                  {"r3", 2, (127u << 20) / 100000}}});
   // Calls through a pointer and reads of a const table with bank 0 nearly full: the saved
   // PCLATH and the two bytes of the jump address land in various banks, and the routine that
   // jumps switches no bank itself.

@@ -266,7 +266,11 @@ class TConstantFolder {
         // A count the previous instruction set: shifting every bit out gives 0.
         if (previous && previous->Kind == mkOperation && previous->Op == moAssign && previous->Dest == b &&
             IsPlainConstant(previous->Src1) && ins.Dest) {
-          const int64_t limit = 8 * std::min<int64_t>(ins.Dest->Size, ins.Dest->EffectiveWidth);
+          // The narrowed width counts only when the shift was narrowed: a "/" after it, say,
+          // needs every bit, though the temporary's width says one byte.
+          const int64_t bytes =
+              ins.OpTyped ? ins.Dest->Size : std::min<int64_t>(ins.Dest->Size, ins.Dest->EffectiveWidth);
+          const int64_t limit = 8 * bytes;
           if (previous->Src1->Value >= limit) {
             zero();
             previous->Kind = mkEmpty;

@@ -23,12 +23,14 @@ const char* const kIndirectCall = "_____DoICF";
 void TP16CodeGen::LoadDispatcherAddress(const TIntermObj& p) {
   // The library declares them as C names one underscore shorter.
   for (const char* name : {kLoAddr, kHiAddr, kSavePclath}) ReferenceGlobal(name + 1, name);
+  // The dispatcher selects no bank: the address bytes are written last, so the CALL that
+  // follows is made in their bank, whichever bank holds the saved PCLATH.
+  Emit2(kPic16MOVF, "PCLATH", kW);
+  Emit1(kPic16MOVWF, kSavePclath);
   LoadW(p, 0);
   Emit1(kPic16MOVWF, kLoAddr);
   LoadW(p, 1);
   Emit1(kPic16MOVWF, kHiAddr);
-  Emit2(kPic16MOVF, "PCLATH", kW);
-  Emit1(kPic16MOVWF, kSavePclath);
 }
 
 void TP16CodeGen::GenCall(TinstMIR& ins) {

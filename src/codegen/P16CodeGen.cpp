@@ -218,6 +218,17 @@ void TP16CodeGen::BitwiseByClass(TinstMIR& ins, uint8_t op, int32_t typeClass) {
   // they take a's extension first.
   if (inPlace && OperandBytes(*a) < bytes) Copy(d, *a, bytes);
 
+  // A one-byte result kept wider: the second byte from both operands' extensions, taken before
+  // an in-place operation overwrites the sign bit of a.
+  const auto WidenByteResult = [&] {
+    if (bytes != 1 || !ins.OpTyped || OperandBytes(d) <= 1) return;
+    ExtensionIntoW(*a);
+    Emit1(kPic16MOVWF, d.OffsetName(1));
+    ExtensionIntoW(*b);
+    Emit2(opcode, d.OffsetName(1), kF);
+  };
+  if (inPlace) WidenByteResult();
+
   if (inPlace && IsPlainConstant(*b)) {
     // A single bit set or cleared; the and mask must be the complement of one bit over 64 bits.
     std::optional<int32_t> bit;
@@ -251,13 +262,7 @@ void TP16CodeGen::BitwiseByClass(TinstMIR& ins, uint8_t op, int32_t typeClass) {
       Emit2(opcode, ByteText(d, k), kF);
     }
   }
-  // A one-byte result kept wider: the second byte from both operands' extensions.
-  if (bytes == 1 && ins.OpTyped && OperandBytes(d) > 1) {
-    ExtensionIntoW(*a);
-    Emit1(kPic16MOVWF, d.OffsetName(1));
-    ExtensionIntoW(*b);
-    Emit2(opcode, d.OffsetName(1), kF);
-  }
+  if (!inPlace) WidenByteResult();
 }
 
 void TP16CodeGen::GenBitNot(TinstMIR& ins) { DispatchByClass(TClassTable::Complement, ins, OperationClass(ins)); }

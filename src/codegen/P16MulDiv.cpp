@@ -133,10 +133,13 @@ void TP16CodeGen::MulByClass(TinstMIR& ins, int32_t typeClass) {
   const TIntermObj& a = *ins.Src1;
   const TIntermObj& b = *ins.Src2;
   const int32_t bytes = IsFloatClass(typeClass) ? 4 : BytesOfClass(typeClass);
-  if (IsOneConstant(b)) return LoadFirstOperand(a, bytes);
-  if (IsOneConstant(a)) return LoadFirstOperand(b, bytes);
-  if (IsZeroConstant(a)) return LoadFirstOperand(a, bytes);
-  if (IsZeroConstant(b)) return LoadFirstOperand(b, bytes);
+  // A byte product kept as an int has two bytes, as the routine leaves them: the shortcuts for
+  // 0 and 1 fill both, not only the low one.
+  const int32_t product = bytes == 1 && ins.OpTyped && OperandBytes(*ins.Dest) > 1 ? 2 : bytes;
+  if (IsOneConstant(b)) return LoadFirstOperand(a, product);
+  if (IsOneConstant(a)) return LoadFirstOperand(b, product);
+  if (IsZeroConstant(a)) return LoadFirstOperand(a, product);
+  if (IsZeroConstant(b)) return LoadFirstOperand(b, product);
   if (!IsFloatClass(typeClass)) {
     const TIntermObj* x = &a;
     auto k = PowerOfTwo(b);

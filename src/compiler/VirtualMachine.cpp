@@ -278,7 +278,10 @@ int32_t TNewVirtualMachine::OperationClass(const TinstMIR& ins) {
   if (ins.OpTyped || !ins.Dest) return ins.TypeClass;
   const int32_t width = ins.Dest->EffectiveWidth;
   if (width >= 1 && width <= 3) return width - 1;
-  return ins.Dest->Size - 1;
+  // The classes by width are 0, 1 and 2 (up to four bytes): Size - 1 of a long would be 3,
+  // the signed char class. A destination that replaced a narrowed temporary gets here.
+  const int32_t size = ins.Dest->Size;
+  return size >= 3 ? 2 : size - 1;
 }
 
 void TNewVirtualMachine::PrepareOperands(TinstMIR& ins) {

@@ -83,7 +83,9 @@ class TRamPlacement {
           if (IsRamSymbol(*local) && local->Address >= 0) AllocateFixed(*local, maxRam);
 
     // 4. The other globals; on PIC16 those reached through a pointer first, so that they get
-    // the low addresses the pointer register reaches.
+    // the low addresses the pointer register reaches. The call dispatcher reads both bytes of
+    // its jump address without a bank switch, so they go into one bank together.
+    if (Pic16) AllocateTogether("___DoICPLoAddr", "___DoICPHiAddr");
     for (const bool first : {true, false})
       for (const std::string& name : Linker.UsedGlobals) {
         TIntermObj* global = Linker.Globals.Find(name);
@@ -150,6 +152,25 @@ class TRamPlacement {
     object.Address = address;
     Placed.push_back(&object);
     if (reached && BeyondPointerReach(object.Address, object.Size)) Fail(object, kBeyondPointerReach);
+  }
+
+  // Two one-byte globals as one block inside one bank, the first at the lower address.
+  void AllocateTogether(const char* low, const char* high) {
+    TIntermObj* a = nullptr;
+    TIntermObj* b = nullptr;
+    for (const std::string& name : Linker.UsedGlobals) {
+      TIntermObj* global = Linker.Globals.Find(name);
+      if (!global) continue;
+      if (SameText(global->AsmName, low)) a = global;
+      if (SameText(global->AsmName, high)) b = global;
+    }
+    if (!a || !b || a->Address != -1 || b->Address != -1 || a->Size != 1 || b->Size != 1) return;
+    const int32_t address = Place(2, amOneBank, PlainHigh);
+    if (address < 0) return;  // left to the ordinary placement, which reports the lack of room
+    a->Address = address;
+    b->Address = address + 1;
+    Placed.push_back(a);
+    Placed.push_back(b);
   }
 
   void AllocateFrame(TLinkerIntermediateObj& function) {

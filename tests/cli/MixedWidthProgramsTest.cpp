@@ -2,8 +2,10 @@
 // byte comparisons, four-byte carries across banks, and programs that only store a function's
 // address. The optimizer lets the operation that makes a temporary write the wider
 // destination directly, so the operation that reads it back must widen it with its own sign;
-// a function whose address is stored must be linked though nothing calls it. Judged by gpsim
-// like the core table.
+// a function whose address is stored must be linked though nothing calls it; a byte result
+// combined in place takes its upper byte from the signs it had before; a call through a
+// pointer reaches its target whatever banks its helper variables got. Judged by gpsim like
+// the core table.
 
 #include "EndToEndHarness.h"
 
@@ -117,6 +119,87 @@ void main(void)
 }
 )",
                  {{"r1", 4, 0x02010000u}, {"r2", 4, 0x00010101u}, {"r3", 4, 0x02010000u}, {"r4", 4, 0xFFFEFEFFu}}});
+  // A byte result ("0 ^ in1" is a signed char) left in the int destination, then combined in
+  // place with a byte of the other signedness: the upper byte comes from both operands' signs
+  // as they were before the low byte was overwritten.
+  p.push_back({"ByteResultCombinedInPlaceKeepsWidth", Header() + R"(
+volatile signed char in1 = 116, n1 = -3;
+volatile unsigned char in2 = 255;
+int r1, r2, r3, r4, r5, r6; unsigned long r7;
+void main(void)
+{
+    r1 = 0 ^ in1 ^ in2;
+    r2 = 0 ^ n1 ^ in2;
+    r3 = (0 | n1) & in2;
+    r4 = (0 ^ n1) | in2;
+    r5 = (1 ^ in1) ^ n1;
+    r6 = (0 | in2) ^ n1;
+    r7 = 0 ^ in1 ^ in2 ^ r2;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 2, 0x008B}, {"r2", 2, 0xFF02}, {"r3", 2, 0x00FD}, {"r4", 2, 0xFFFF}, {"r5", 2, 0xFF88},
+                  {"r6", 2, 0xFF02}, {"r7", 4, 0xFFFFFF89u}}});
+  // A complement narrowed to the int cast around it, written straight into a long destination
+  // that then has no narrowed width of its own: the operation takes the destination's full
+  // class, not the class numbered by its size (3, signed char).
+  p.push_back({"NarrowedComplementWrittenIntoLongDestination", Header() + R"(
+long ga[2] = {0, 0x1234L};
+long gl = 0x00F0L;
+long *gp = ga;
+unsigned long r1, r2, r3; long r4;
+void main(void)
+{
+    r1 = (int)(~(unsigned long)gl);
+    r2 = (int)(~(unsigned long)ga[1]);
+    r3 = (int)(~(unsigned long)(gp[1]));
+    r4 = (unsigned int)(~(unsigned long)gl);
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 4, 0xFFFFFF0Fu}, {"r2", 4, 0xFFFFEDCBu}, {"r3", 4, 0xFFFFEDCBu}, {"r4", 4, 0xFF0Fu}}});
+  // A shift that moves every bit out of the byte the destination keeps, followed by a "/" that
+  // needs all of it: not folded to 0.
+  p.push_back({"ShiftOutOfByteBeforeDivision", Header() + R"(
+volatile unsigned char g = 127;
+signed char r1; unsigned char r2; int r3;
+void main(void)
+{
+    unsigned char v = g;
+    r1 = ((unsigned long)v << 14) / 7;
+    r2 = ((unsigned long)v << 9) % 1000;
+    r3 = ((unsigned long)v << 20) / 100000;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 1, ((127u << 14) / 7) & 0xFF}, {"r2", 1, ((127u << 9) % 1000) & 0xFF},
+                  {"r3", 2, (127u << 20) / 100000}}});
+  // Calls through a pointer and reads of a const table with bank 0 nearly full: the saved
+  // PCLATH and the two bytes of the jump address land in various banks, and the routine that
+  // jumps switches no bank itself.
+  for (const int pad : {70, 72, 74, 76, 77, 78})
+    p.push_back({"PointerCallWithBankZeroFilledTo" + std::to_string(pad), Header() + R"(
+volatile unsigned char pad[)" + std::to_string(pad) + R"(];
+unsigned int twice(unsigned int v, unsigned char k) { return v * 2 + k; }
+unsigned int (*fp)(unsigned int, unsigned char);
+const unsigned char table[4] = {11, 22, 33, 44};
+volatile unsigned char idx = 2;
+unsigned int r1; unsigned char r2; unsigned int r3;
+void main(void)
+{
+    pad[0] = 1;
+    fp = twice;
+    r1 = fp(100, 5);
+    r2 = table[idx];
+    r3 = fp(r1, table[idx + 1]);
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 2, 205}, {"r2", 1, 33}, {"r3", 2, 454}}});
   // The address is only stored: in main, in a global's initial value and in the interrupt
   // routine. Each function is linked with its parameter block and what it calls.
   p.push_back({"FunctionAddressStoredButNeverCalled", Header() + R"(

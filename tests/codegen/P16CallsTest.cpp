@@ -45,8 +45,9 @@ TEST_F(P16FuncTest, CallThroughAPointerGoesThroughTheDispatcher) {
   mir.BeginRoutine(main);
   mir.Call(nullptr, target, kIndirectCallee);
   mir.EndRoutine(main);
-  EXPECT_EQ(Body(), (Code{"MOVF _fp,0", "MOVWF ___DoICPLoAddr", "MOVF _fp+1,0", "MOVWF ___DoICPHiAddr",
-                          "MOVF PCLATH,0", "MOVWF ___DoICPSavePCLATH", "CALL _____DoICF",
+  // The address bytes last: the dispatcher selects no bank, so the CALL is made in theirs.
+  EXPECT_EQ(Body(), (Code{"MOVF PCLATH,0", "MOVWF ___DoICPSavePCLATH", "MOVF _fp,0", "MOVWF ___DoICPLoAddr",
+                          "MOVF _fp+1,0", "MOVWF ___DoICPHiAddr", "CALL _____DoICF",
                           "MOVF ___DoICPSavePCLATH,0", "MOVWF PCLATH", "GOTO $"}));
   for (const TTVLStructure& r : gen.Unit) EXPECT_TRUE(r.Strs[4].empty()) << "only a direct call names its callee";
   EXPECT_EQ(told, (std::vector<std::string>{"_____DoICF"}));

@@ -35,8 +35,8 @@ TEST_F(P16Pointer, ReadThroughARamPointerWalksFsr) {
 TEST_F(P16Pointer, ReadThroughAProgramMemoryPointerCallsTheLibraryPerByte) {
   TIntermObj* p = Var("_p", tcPointer, 2);
   mir.Deref(Var("_d", tcLong, 4), Var("*_p", tcLong, 4))->Src1 = p;
-  Code expected{"MOVF _p,0", "MOVWF ___DoICPLoAddr", "MOVF _p+1,0", "MOVWF ___DoICPHiAddr", "MOVF PCLATH,0",
-                "MOVWF ___DoICPSavePCLATH", "CALL _____DoICP", "MOVWF _d", "MOVF ___DoICPSavePCLATH,0",
+  Code expected{"MOVF PCLATH,0", "MOVWF ___DoICPSavePCLATH", "MOVF _p,0", "MOVWF ___DoICPLoAddr", "MOVF _p+1,0",
+                "MOVWF ___DoICPHiAddr", "CALL _____DoICP", "MOVWF _d", "MOVF ___DoICPSavePCLATH,0",
                 "MOVWF PCLATH"};
   for (int k = 1; k < 4; ++k) {
     expected.insert(expected.end(), {"INCF ___DoICPLoAddr,1", "BTFSC STATUS,Z", "INCF ___DoICPHiAddr,1",

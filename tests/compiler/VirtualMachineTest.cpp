@@ -478,7 +478,10 @@ TEST_F(VirtualMachineTest, NarrowedInstructionTakesItsClassFromTheDestination) {
       {false, 5, 2, 4, 1},
       {false, 2, 3, 4, 2},
       {false, 1, 1000000, 2, 1},   // unlimited width: the size decides
-      {false, 4, 4, 4, 3},
+      {false, 4, 4, 4, 2},         // three or four bytes: the four-byte class, not 3 (signed char)
+      {false, 2, 1000000, 4, 2},
+      {false, 2, 1000000, 3, 2},
+      {false, 0, 1000000, 1, 0},
   };
   for (const Case& c : cases) {
     TIntermObj d;

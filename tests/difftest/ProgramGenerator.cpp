@@ -160,6 +160,7 @@ class TGenerator {
   TExpr Leaf(int depth);
   TExpr Expression(int depth);
   TExpr NonConstant(int depth);
+  TExpr Call(int depth);
   std::string Divisor(int depth);
   std::string Cast(TIntType t, const TExpr& e) { return "(" + TypeName(t) + ")(" + e.Text + ")"; }
   std::string Condition(int depth);
@@ -206,7 +207,7 @@ std::string TGenerator::Index(int count, int depth) {
 
 TExpr TGenerator::Leaf(int depth) {
   for (;;) {
-    switch (Pick(12)) {
+    switch (Pick(11)) {
       case 0:
       case 1: return Constant(AnyType());
       case 2:
@@ -270,29 +271,33 @@ TExpr TGenerator::Leaf(int depth) {
         if (p.Count == 1 || Chance(30)) return {"(*" + p.Name + ")", p.Type};
         return {p.Name + "[" + Index(p.Count, depth) + "]", p.Type};
       }
-      case 11: {
-        // Arguments live in the callee's own area, not on a stack, so a call inside another
-        // call's arguments could overwrite arguments already stored there.
-        if (depth > 2 || InArguments) break;
-        std::vector<const TFunction*> callable;
-        for (const TFunction& f : Functions)
-          if (f.Height <= CallBudget) callable.push_back(&f);
-        if (MayCallPointer && HaveFunctionPointer && Chance(40)) {
-          InArguments = true;
-          TExpr call{"fnptr(" + Cast(kU16, NonConstant(depth + 1)) + ", " + Cast(kU8, NonConstant(depth + 1)) + ")", kU16};
-          InArguments = false;
-          return call;
-        }
-        if (callable.empty()) break;
-        const TFunction& f = *callable[Pick(static_cast<int>(callable.size()))];
-        std::string call = f.Name + "(";
-        InArguments = true;
-        for (size_t i = 0; i < f.Params.size(); ++i) call += (i ? ", " : "") + Expression(depth + 1).Text;
-        InArguments = false;
-        return {call + ")", f.Result};
-      }
     }
   }
+}
+
+// A call, or an empty text when none may be made here. A call is only ever the whole right
+// side of an assignment: C leaves open whether the other operands of an expression are read
+// before or after the call, and the callee may write them.
+TExpr TGenerator::Call(int depth) {
+  // Arguments live in the callee's own area, not on a stack, so a call inside another
+  // call's arguments could overwrite arguments already stored there.
+  if (InArguments) return {};
+  std::vector<const TFunction*> callable;
+  for (const TFunction& f : Functions)
+    if (f.Height <= CallBudget) callable.push_back(&f);
+  if (MayCallPointer && HaveFunctionPointer && Chance(40)) {
+    InArguments = true;
+    TExpr call{"fnptr(" + Cast(kU16, NonConstant(depth + 1)) + ", " + Cast(kU8, NonConstant(depth + 1)) + ")", kU16};
+    InArguments = false;
+    return call;
+  }
+  if (callable.empty()) return {};
+  const TFunction& f = *callable[Pick(static_cast<int>(callable.size()))];
+  std::string call = f.Name + "(";
+  InArguments = true;
+  for (size_t i = 0; i < f.Params.size(); ++i) call += (i ? ", " : "") + Expression(depth + 1).Text;
+  InArguments = false;
+  return {call + ")", f.Result};
 }
 
 TExpr TGenerator::NonConstant(int depth) {
@@ -460,6 +465,14 @@ void TGenerator::Statement(int depth, const std::string& in) {
     TIntType type{};
     bool bits = false;
     while (!LValue(place, type, bits)) {
+    }
+    // An index in the place is read before or after the call as the compiler likes.
+    if (place.find('[') == std::string::npos && Chance(15)) {
+      const TExpr call = Call(0);
+      if (!call.Text.empty()) {
+        Out << in << place << " = " << call.Text << ";\n";
+        return;
+      }
     }
     switch (Pick(bits ? 4 : 8)) {
       case 0:

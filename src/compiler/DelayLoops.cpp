@@ -22,6 +22,17 @@ void SingleLoop(std::vector<std::string>& lines, double n) {
   lines.push_back("GOTO\t$-1");
 }
 
+// The middle and inner counters (STACK_11, STACK_10) counted down together, as both nested loop
+// forms end.
+void InnerLoops(std::vector<std::string>& lines) {
+  lines.push_back("DECFSZ\tSTACK_11,F");
+  lines.push_back("GOTO\t$+2");
+  lines.push_back("GOTO\t$+4");
+  lines.push_back("DECFSZ\tSTACK_10,F");
+  lines.push_back("GOTO\t$-1");
+  lines.push_back("GOTO\t$-5");
+}
+
 // 772m + 5 cycles: the inner loop runs 255 times on the first pass and 256 on each later one
 // (its counter is left at 0).
 void DoubleLoop(std::vector<std::string>& lines, double m) {
@@ -29,12 +40,7 @@ void DoubleLoop(std::vector<std::string>& lines, double m) {
   lines.push_back("MOVWF\tSTACK_11");
   lines.push_back("MOVLW\t255");
   lines.push_back("MOVWF\tSTACK_10");
-  lines.push_back("DECFSZ\tSTACK_11,F");
-  lines.push_back("GOTO\t$+2");
-  lines.push_back("GOTO\t$+4");
-  lines.push_back("DECFSZ\tSTACK_10,F");
-  lines.push_back("GOTO\t$-1");
-  lines.push_back("GOTO\t$-5");
+  InnerLoops(lines);
 }
 
 void TripleLoop(std::vector<std::string>& lines, double k) {
@@ -51,12 +57,7 @@ void TripleLoop(std::vector<std::string>& lines, double k) {
     lines.push_back("GOTO\t$+2");
     lines.push_back("GOTO\t$+8");
   }
-  lines.push_back("DECFSZ\tSTACK_11,F");
-  lines.push_back("GOTO\t$+2");
-  lines.push_back("GOTO\t$+4");
-  lines.push_back("DECFSZ\tSTACK_10,F");
-  lines.push_back("GOTO\t$-1");
-  lines.push_back("GOTO\t$-5");
+  InnerLoops(lines);
   if (k > 1) lines.push_back("GOTO\t$-9");
 }
 

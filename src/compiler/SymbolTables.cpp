@@ -47,16 +47,14 @@ bool TSymbolTables::SameName(const std::string& a, const std::string& b) const {
 
 void TSymbolTables::SetCaseSensitive(bool on) {
   CaseSensitive = on;
-  for (TNameTable* t : {&Functions, &Prototypes, &Globals, &Externs, &Typedefs, &StructTags, &UnionTags, &EnumTags,
-                        &LibraryConstants})
+  for (TNameTable* t : {&Functions, &Prototypes, &Globals, &Externs, &Typedefs, &StructTags, &UnionTags, &EnumTags})
     t->SetCaseSensitive(on);
   for (TIMOStackFrames* s : {&LocalObjects, &LocalStructTags, &LocalUnionTags, &LocalTypedefs, &LocalEnumTags})
     s->SetCaseSensitive(on);
 }
 
 void TSymbolTables::Clear() {
-  for (TNameTable* t : {&Functions, &Prototypes, &Globals, &Externs, &Typedefs, &StructTags, &UnionTags, &EnumTags,
-                        &LibraryConstants})
+  for (TNameTable* t : {&Functions, &Prototypes, &Globals, &Externs, &Typedefs, &StructTags, &UnionTags, &EnumTags})
     t->Clear();
   InitializedData.clear();
   ResetScopes();

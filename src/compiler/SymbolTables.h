@@ -57,7 +57,6 @@ class TSymbolTables {
   TNameTable Externs;     // objects declared extern
   TNameTable Typedefs;
   TNameTable StructTags, UnionTags, EnumTags;
-  TNameTable LibraryConstants;  // pin and port constants for library units
   // Global and static objects with initial values, in declaration order.
   std::vector<TIntermObj*> InitializedData;
 

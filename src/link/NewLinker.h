@@ -185,14 +185,20 @@ class TNewLinker : public TTvl2HexLinker {
   void SelectBanks16();
   // Where the switch needed by the instruction at `at` goes: ahead of a skip that guards it.
   size_t SwitchPosition16(size_t at) const;
-  void SelectBanks18();             // PIC18: not yet
+  void SelectBanks18();
+  // Where the MOVLB needed by the instruction at `at` goes: ahead of skips of the access bank
+  // that guard it; nullopt when a skip of a banked register guards it.
+  std::optional<size_t> SwitchPosition18(size_t at) const;
   void ReconcileLabelBanks();
   int32_t BankOf(const std::string& operand);  // from the address table only
   bool InAccessBank(const std::string& operand);
   bool ReachableWithoutSwitch(int32_t bank, const std::string& operand);
   void CheckSignature(const TTVLStructure& call);
-  void ShortenJumps();              // PIC18
+  void ShortenJumps();              // PIC18: GOTO to BRA or a conditional branch where in reach
   void PlaceRomConstants(bool fixedAddress);  // PIC18: fixed ones before placement, others after
+  // A program-memory object by assembly name: Globals, then the locals of MainTree's functions.
+  TIntermObj* FindRomConstant(const std::string& asmName);
+  void WriteRomConstant(const TIntermObj& constant);
   void PlaceFunctions();
   int ComputeSizes();               // 1 when a function of a 200 record is missing
   // LastOffset, plus on large PIC16 devices room for page switching around every call.

@@ -142,6 +142,8 @@ class TNewLinker : public TTvl2HexLinker {
   // --- unit loading, call graph and checks
   // Loads a unit's symbols; on-demand callee units are loaded from inside. False on failure.
   bool LoadUnit(const std::string& path);
+  // False, with a message, for a unit compiled for a device of the other family.
+  bool SameFamily(const TNewTVLFile& unit, const std::string& path);
   void WalkCallGraph();
   void CheckThreads();
   void CollectUnitInitialisers();

@@ -15,7 +15,9 @@ bool IsInstruction(const TTVLStructure& r) { return r.Kind() == rkInstruction ||
 std::string InstructionText(const TTVLStructure& r) {
   const TPic18Instruction* insn = Pic18Instruction(r.Ints[1]);
   std::string text(insn ? insn->Mnemonic : std::string_view("?"));
-  for (size_t k = 0; k < 3 && !r.Strs[k].empty(); ++k) text += (k == 0 ? " " : ",") + r.Strs[k];
+  size_t count = 3;
+  while (count > 0 && r.Strs[count - 1].empty()) --count;
+  for (size_t k = 0; k < count; ++k) text += (k == 0 ? " " : ",") + r.Strs[k];
   return text;
 }
 

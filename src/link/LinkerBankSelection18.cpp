@@ -8,6 +8,7 @@
 #include "compiler/Pic18InstructionSet.h"
 #include "compiler/TVLRecordKinds.h"
 #include "link/NewLinker.h"
+#include "project/IniFile.h"
 
 namespace dedavi {
 
@@ -156,7 +157,11 @@ void TNewLinker::SelectBanks18() {
       if (HasFileOperand18(opcode) && opcode != kPic18MOVFF) {
         std::string& access = r.Strs[AccessOperandIndex(opcode)];
         const std::string operand = Trim(r.Strs[0]);
-        if (Trim(access).empty() && !operand.empty()) access = InAccessBank(operand) ? "0" : "1";
+        int64_t number = 0;
+        if (Trim(access).empty() && !operand.empty())
+          access = (ParseInteger(operand, number) ? McuInfo->InAccessBank(static_cast<int32_t>(number)) : InAccessBank(operand))
+                       ? "0"
+                       : "1";
       }
     } else if (r.Kind() == rkLabel) {
       BankLabels.push_back({});

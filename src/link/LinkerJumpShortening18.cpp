@@ -70,6 +70,14 @@ std::optional<int64_t> DollarCount(const std::string& operand) {
 
 }  // namespace
 
+bool TNewLinker::OtherDollarJumpNear(size_t g) const {
+  for (size_t k = g; k-- > 0 && Output[k].Kind() != rkFunctionBegin;)
+    if (IsInstruction(Output[k]) && Trim(Output[k].Strs[0]).starts_with('$')) return true;
+  for (size_t k = g + 1; k < Output.Count() && Output[k].Kind() != rkFunctionEnd; ++k)
+    if (IsInstruction(Output[k]) && Trim(Output[k].Strs[0]).starts_with('$')) return true;
+  return false;
+}
+
 void TNewLinker::ShortenJumps() {
   for (size_t g = 0; g < Output.Count(); ++g) {
     TTVLStructure& jump = Output[g];
@@ -117,8 +125,10 @@ void TNewLinker::ShortenJumps() {
     }
     if (!sameFunction) continue;
 
-    // A skip that is itself skipped by the one before it would change meaning when fused.
-    const bool skipBefore = g > 0 && IsSkip(Output[g - 1]) && !(g > 1 && IsSkip(Output[g - 2]));
+    // A skip that is itself skipped by the one before it would change meaning when fused, and
+    // removing a record would move the targets of the other "$" jumps of the function.
+    const bool skipBefore = g > 0 && IsSkip(Output[g - 1]) && !(g > 1 && IsSkip(Output[g - 2])) &&
+                            !OtherDollarJumpNear(g);
     const bool forward = *target > g;
     if (forward && distance == 3 && skipBefore && Output[g - 1].Kind() == rkInstruction &&
         (Output[g - 1].Ints[1] == kPic18BTFSC || Output[g - 1].Ints[1] == kPic18BTFSS)) {

@@ -66,6 +66,7 @@ void TNewLinker::PlaceRomConstants(bool fixedAddress) {
     block->FileName = constant->FileName;
     block->RomAddress = address;
     block->RomEnd = address + constant->Size - 1;
+    block->LastOffset = constant->Size - 1;  // for the ROM check, which has no code records to count
     block->HasOrg = 1;
     MainTree.Append(block->Ident, block, 0);
     Functions.Append(block->Ident, block);

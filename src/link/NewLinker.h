@@ -197,6 +197,8 @@ class TNewLinker : public TTvl2HexLinker {
   bool ReachableWithoutSwitch(int32_t bank, const std::string& operand);
   void CheckSignature(const TTVLStructure& call);
   void ShortenJumps();              // PIC18: GOTO to BRA or a conditional branch where in reach
+  // Another "$" jump in the function of the record at g, whose target a removed record would move.
+  bool OtherDollarJumpNear(size_t g) const;
   void PlaceRomConstants(bool fixedAddress);  // PIC18: fixed ones before placement, others after
   // A program-memory object by assembly name: Globals, then the locals of MainTree's functions.
   TIntermObj* FindRomConstant(const std::string& asmName);

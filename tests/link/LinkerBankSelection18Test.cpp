@@ -85,10 +85,11 @@ TEST_F(LinkerBank18Test, ScratchRegistersGetAnAddressInTheAccessBank) {
 
 TEST_F(LinkerBank18Test, UserAssemblyKeepsItsAccessOperandAndGetsNoMovlb) {
   AddFunction("main");
-  Code({"fn main", "MOVWF y,0", "MOVWF z", "CLRF y", "RETURN", "end"});
-  for (size_t i = 2; i <= 4; ++i) Linker.Output[i].Ints[0] = rkAsmInstruction;
+  Code({"fn main", "MOVWF y,0", "MOVWF z", "CLRF y", "MOVF 0xF81,0", "RETURN", "end"});
+  for (size_t i = 2; i <= 5; ++i) Linker.Output[i].Ints[0] = rkAsmInstruction;
   Linker.SelectBanks();
-  EXPECT_EQ(DumpFunction("main"), (Lines{"MOVWF y,0", "MOVWF z,1", "CLRF y,1", "RETURN"}));
+  EXPECT_EQ(DumpFunction("main"), (Lines{"MOVWF y,0", "MOVWF z,1", "CLRF y,1", "MOVF 0xF81,0,0", "RETURN"}));
+  EXPECT_TRUE(Messages.empty());
 }
 
 TEST_F(LinkerBank18Test, MathRoutinesStartInBankZeroAndUnknownNamesAreReported) {

@@ -94,6 +94,8 @@ TEST_F(LinkerRom18Test, ShortenedJumps) {
       // a skip under another skip keeps both skips and its GOTO's place
       {{"BTFSS x,1", "BTFSC STATUS,Z", "GOTO L"}, 1, true, {"BTFSS x,1", "BTFSC STATUS,Z", "BRA L"}},
       {{"GOTO $+3"}, 5, true, {"BRA $+3"}},
+      // removing the skip would move the target of the function's other "$" jump
+      {{"BTFSC STATUS,Z", "GOTO L", "BRA $"}, 20, true, {"BTFSC STATUS,Z", "BRA L", "BRA $"}},
   };
   AddFunction("main");
   for (const Case& c : cases) {

@@ -154,14 +154,13 @@ void TNewLinker::SelectBanks18() {
       }
     } else if (r.Kind() == rkAsmInstruction) {
       // What the user wrote stays; only a missing access operand is filled in.
-      if (HasFileOperand18(opcode) && opcode != kPic18MOVFF) {
-        std::string& access = r.Strs[AccessOperandIndex(opcode)];
-        const std::string operand = Trim(r.Strs[0]);
-        int64_t number = 0;
-        if (Trim(access).empty() && !operand.empty())
-          access = (ParseInteger(operand, number) ? McuInfo->InAccessBank(static_cast<int32_t>(number)) : InAccessBank(operand))
-                       ? "0"
-                       : "1";
+      std::string* access = HasFileOperand18(opcode) ? &r.Strs[AccessOperandIndex(opcode)] : nullptr;
+      const std::string operand = Trim(r.Strs[0]);
+      if (access && Trim(*access).empty() && !operand.empty()) {
+        int64_t number = 0;  // the user may give the register by number
+        const bool inAccess = ParseInteger(operand, number) ? McuInfo->InAccessBank(static_cast<int32_t>(number))
+                                                            : InAccessBank(operand);
+        *access = inAccess ? "0" : "1";
       }
     } else if (r.Kind() == rkLabel) {
       BankLabels.push_back({});

@@ -135,12 +135,12 @@ int TProjectToolchain::Link(const TProjectInfo& project, const std::vector<std::
 }
 
 int TProjectToolchain::WriteOutput(const TProjectInfo& project) {
-  std::unique_ptr<Ttvl2hexVM> family;
+  std::unique_ptr<Ttvl2hexVM> familyWriter;
   if (project.IsPic18())
-    family = std::make_unique<Ttvl2hex18>(Linker);
+    familyWriter = std::make_unique<Ttvl2hex18>(Linker);
   else
-    family = std::make_unique<Ttvl2hex16>(Linker);
-  Ttvl2hexVM& writer = *family;
+    familyWriter = std::make_unique<Ttvl2hex16>(Linker);
+  Ttvl2hexVM& writer = *familyWriter;
   writer.ConfigWords = ConfigValues;
   writer.UseEeprom = project.EepromUsed;
   if (project.EepromUsed) {

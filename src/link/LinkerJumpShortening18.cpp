@@ -16,6 +16,7 @@ namespace {
 
 constexpr int32_t kConditionalReach = 127;  // words, the GOTO's own two included
 constexpr int32_t kBraReach = 1023;
+constexpr int64_t kFarBeyondAnyProgram = int64_t{1} << 40;
 
 bool IsInstruction(const TTVLStructure& r) { return r.Kind() == rkInstruction || r.Kind() == rkAsmInstruction; }
 
@@ -61,7 +62,7 @@ std::optional<int64_t> DollarCount(const std::string& operand) {
   int64_t n = 0;
   bool digits = false;
   for (; i < operand.size() && operand[i] >= '0' && operand[i] <= '9'; ++i) {
-    n = n * 10 + (operand[i] - '0');
+    if (n < kFarBeyondAnyProgram) n = n * 10 + (operand[i] - '0');  // more digits only go further out
     digits = true;
   }
   if (!digits) return std::nullopt;

@@ -110,7 +110,7 @@ bool TNewLinker::SameFamily(const TNewTVLFile& unit, const std::string& path) {
   const auto family = [](bool p18) { return std::string(p18 ? "PIC18" : "PIC16"); };
   ReportError(0, 1, ExtractFileName(path), "Unit of another device family:",
               ExtractFileName(path) + " was compiled for " + recorded + " (" + family(pic18) + "), the project's device " +
-                  Project->DeviceName + " is " + family(IsPic18()));
+                  (Project ? Project->DeviceName : std::string("?")) + " is " + family(IsPic18()));
   return false;
 }
 

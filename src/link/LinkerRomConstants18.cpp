@@ -2,6 +2,7 @@
 // address (fixed ones before the functions are placed, the rest after), its initial bytes are
 // read from its unit and written as DATA records, and a block object keeps later placement and
 // the ROM check off its bytes.
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -146,7 +147,7 @@ void TNewLinker::WriteRomConstant(const TIntermObj& constant) {
     TTVLStructure& data = RomConstRecords.Add(rkInstruction);
     data.Ints[1] = 0;
     data.Ints[2] = line;
-    data.Ints[5] = SourceFileIndex(constant.FileName);
+    data.Ints[5] = std::max(SourceFileIndex(constant.FileName), 0);
     data.Ints[6] = address;
     if (k + 1 < bytes.size()) {
       data.Strs[0] = "DATA " + constant.AsmName;

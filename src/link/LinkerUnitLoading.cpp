@@ -99,6 +99,21 @@ void TNewLinker::NoteAddressedFunctions(const TNewTVLFile& unit, const std::vect
   }
 }
 
+// The two families' code cannot be mixed: opcode numbers and addresses mean other things.
+bool TNewLinker::SameFamily(const TNewTVLFile& unit, const std::string& path) {
+  const size_t head = unit.Find(rkFileDate);
+  const size_t device = head == TNewTVLFile::npos ? TNewTVLFile::npos : unit.Find(rkDevice, head);
+  if (device == TNewTVLFile::npos) return true;  // older units do not say
+  const std::string recorded = Trim(unit[device].Strs[0]);
+  const bool pic18 = recorded.size() >= 3 && SameText(std::string_view(recorded).substr(0, 3), "P18");
+  if (recorded.empty() || pic18 == IsPic18()) return true;
+  const auto family = [](bool p18) { return std::string(p18 ? "PIC18" : "PIC16"); };
+  ReportError(0, 1, ExtractFileName(path), "Unit of another device family:",
+              ExtractFileName(path) + " was compiled for " + recorded + " (" + family(pic18) + "), the project's device " +
+                  (Project ? Project->DeviceName : std::string("?")) + " is " + family(IsPic18()));
+  return false;
+}
+
 bool TNewLinker::LoadUnit(const std::string& path) {
   const auto offset = static_cast<int32_t>(SourceFiles.size());
   if (!FileExists(path)) {
@@ -114,6 +129,7 @@ bool TNewLinker::LoadUnit(const std::string& path) {
       return false;
     }
     const std::string unitName = ExtractFileName(ChangeFileExt(path, ".c"));
+    if (!SameFamily(unit, path)) return false;
     const bool mathUnit = IsMathUnit(unitName);
 
     TTvlReader reader(unit, Objects);

@@ -155,9 +155,15 @@ int TListExporter::Export(const std::string& listingPath) {
         case rkInstruction:
         case rkAsmInstruction: {
           std::string text = "\t\t" + Mnemonic(r.Ints[1], pic18);
-          if (!r.Strs[0].empty()) text += "\t" + r.Strs[0];
-          if (!r.Strs[1].empty()) text += ", " + r.Strs[1];
-          if (!r.Strs[2].empty()) text += ", " + r.Strs[2];
+          if (pic18 && r.Ints[1] == 0 && r.Strs[5].size() == 4) {
+            // A constant's word as the assembler writes it: DW stores it low byte first.
+            const std::string name = Trim(r.Strs[0].substr(std::min<size_t>(r.Strs[0].size(), 4)));
+            text = "\t\tDW\t0x" + r.Strs[5] + (name.empty() ? "" : "\t; " + name);
+          } else {
+            if (!r.Strs[0].empty()) text += "\t" + r.Strs[0];
+            if (!r.Strs[1].empty()) text += ", " + r.Strs[1];
+            if (!r.Strs[2].empty()) text += ", " + r.Strs[2];
+          }
           std::string code = r.Strs[5];
           if (pic18 && code.size() < 6) code += "\t    ";
           AddressMap.emplace_back(r.Ints[6], kHeaderLines + static_cast<int32_t>(body.size()));

@@ -142,6 +142,8 @@ class TNewLinker : public TTvl2HexLinker {
   // --- unit loading, call graph and checks
   // Loads a unit's symbols; on-demand callee units are loaded from inside. False on failure.
   bool LoadUnit(const std::string& path);
+  // False, with a message, for a unit compiled for a device of the other family.
+  bool SameFamily(const TNewTVLFile& unit, const std::string& path);
   void WalkCallGraph();
   void CheckThreads();
   void CollectUnitInitialisers();
@@ -185,14 +187,22 @@ class TNewLinker : public TTvl2HexLinker {
   void SelectBanks16();
   // Where the switch needed by the instruction at `at` goes: ahead of a skip that guards it.
   size_t SwitchPosition16(size_t at) const;
-  void SelectBanks18();             // PIC18: not yet
+  void SelectBanks18();
+  // Where the MOVLB needed by the instruction at `at` goes: ahead of skips of the access bank
+  // that guard it; nullopt when a skip of a banked register guards it.
+  std::optional<size_t> SwitchPosition18(size_t at) const;
   void ReconcileLabelBanks();
   int32_t BankOf(const std::string& operand);  // from the address table only
   bool InAccessBank(const std::string& operand);
   bool ReachableWithoutSwitch(int32_t bank, const std::string& operand);
   void CheckSignature(const TTVLStructure& call);
-  void ShortenJumps();              // PIC18
+  void ShortenJumps();              // PIC18: GOTO to BRA or a conditional branch where in reach
+  // Another "$" jump in the function of the record at g, whose target a removed record would move.
+  bool OtherDollarJumpNear(size_t g) const;
   void PlaceRomConstants(bool fixedAddress);  // PIC18: fixed ones before placement, others after
+  // A program-memory object by assembly name: Globals, then the locals of MainTree's functions.
+  TIntermObj* FindRomConstant(const std::string& asmName);
+  void WriteRomConstant(const TIntermObj& constant);
   void PlaceFunctions();
   int ComputeSizes();               // 1 when a function of a 200 record is missing
   // LastOffset, plus on large PIC16 devices room for page switching around every call.

@@ -6,6 +6,7 @@
 #include "link/ListExporter.h"
 #include "link/MemoryStatistics.h"
 #include "link/Tvl2Hex16.h"
+#include "link/Tvl2Hex18.h"
 #include "link/Tvl2HexEeprom.h"
 #include "project/Paths.h"
 
@@ -134,12 +135,12 @@ int TProjectToolchain::Link(const TProjectInfo& project, const std::vector<std::
 }
 
 int TProjectToolchain::WriteOutput(const TProjectInfo& project) {
-  if (project.IsPic18()) {
-    // Better no HEX file than one that passes for a program.
-    Linker.ReportError(0, 1, "", "HEX output for PIC18 devices", "is not available in this version");
-    return Linker.ErrorCount();
-  }
-  Ttvl2hex16 writer(Linker);
+  std::unique_ptr<Ttvl2hexVM> familyWriter;
+  if (project.IsPic18())
+    familyWriter = std::make_unique<Ttvl2hex18>(Linker);
+  else
+    familyWriter = std::make_unique<Ttvl2hex16>(Linker);
+  Ttvl2hexVM& writer = *familyWriter;
   writer.ConfigWords = ConfigValues;
   writer.UseEeprom = project.EepromUsed;
   if (project.EepromUsed) {

@@ -94,7 +94,7 @@ TEST_F(LinkerBankLabelsTest, Pic18LabelsGetAMovlbUnlessOneIsThere) {
   Lines records;
   for (const TTVLStructure& r : Linker.Output)
     if (r.Kind() == rkInstruction) records.push_back(std::to_string(r.Ints[1]) + " " + r.Strs[0]);
-  EXPECT_EQ(records, (Lines{"63 3", "13 ", "63 5", "63 2", "13 "}));
+  EXPECT_EQ(records, (Lines{"63 3", "50 ", "63 5", "63 2", "50 "}));  // NOP is 50 on PIC18
 }
 
 }  // namespace

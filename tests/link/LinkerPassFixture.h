@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compiler/Pic16InstructionSet.h"
+#include "compiler/Pic18InstructionSet.h"
 #include "compiler/TVLRecordKinds.h"
 #include "link/McuInfo.h"
 #include "link/NewLinker.h"
@@ -73,7 +74,7 @@ struct TLinkerBench {
   void Ram(const std::string& name, int32_t address) { Linker.AddressTable[name] = address; }
 
   // Output lines: "fn main" (begin record and entry label), "end", "L1:", and instructions as
-  // "MNEMONIC a,b" (PIC16 mnemonics; a third field after a blank goes to S4).
+  // "MNEMONIC a,b,c" (the device family's mnemonics; a field after a blank goes to S4).
   void Code(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
       if (line.rfind("fn ", 0) == 0) {
@@ -103,11 +104,10 @@ struct TLinkerBench {
       } else if (r.Kind() == rkLabel) {
         if (r.Strs[0] != "_" + FunctionOf(out)) out.push_back(at + r.Strs[0] + ":");
       } else if (r.Kind() == rkInstruction || r.Kind() == rkAsmInstruction) {
-        const int32_t op = r.Ints[1];
-        std::string text(op >= 1 && op <= kPic16OpcodeCount ? kPic16Instructions[static_cast<size_t>(op - 1)].Mnemonic
-                                                            : std::string_view("?"));
+        std::string text(MnemonicOf(r.Ints[1]));
         if (!r.Strs[0].empty()) text += " " + r.Strs[0];
         if (!r.Strs[1].empty()) text += "," + r.Strs[1];
+        if (!r.Strs[2].empty()) text += "," + r.Strs[2];
         out.push_back(at + text);
       }
     }
@@ -124,6 +124,15 @@ struct TLinkerBench {
       else if (inside) out.push_back(line);
     }
     return out;
+  }
+
+  std::string_view MnemonicOf(int32_t op) const {
+    if (Linker.IsPic18()) {
+      const TPic18Instruction* insn = Pic18Instruction(op);
+      return insn ? insn->Mnemonic : std::string_view("?");
+    }
+    return op >= 1 && op <= kPic16OpcodeCount ? kPic16Instructions[static_cast<size_t>(op - 1)].Mnemonic
+                                              : std::string_view("?");
   }
 
   static std::string FunctionOf(const std::vector<std::string>& lines) {
@@ -148,8 +157,11 @@ struct TLinkerBench {
       operands.erase(blank);
     }
     int32_t opcode = 0;
-    for (const TPic16Instruction& ins : kPic16Instructions)
-      if (ins.Mnemonic == mnemonic) opcode = ins.Number;
+    if (Linker.IsPic18())
+      opcode = Pic18OpcodeOf(mnemonic);
+    else
+      for (const TPic16Instruction& ins : kPic16Instructions)
+        if (ins.Mnemonic == mnemonic) opcode = ins.Number;
     if (opcode == 0) {
       ADD_FAILURE() << "unknown mnemonic in " << line;
       return;
@@ -157,9 +169,12 @@ struct TLinkerBench {
     TTVLStructure& r = Linker.Output.Add(rkInstruction);
     r.Ints[1] = opcode;
     r.Ints[2] = 11;
-    const size_t comma = operands.find(',');
-    r.Strs[0] = operands.substr(0, comma);
-    if (comma != std::string::npos) r.Strs[1] = operands.substr(comma + 1);
+    for (size_t k = 0, start = 0; k < 3 && start <= operands.size(); ++k) {
+      const size_t comma = k < 2 ? operands.find(',', start) : std::string::npos;
+      r.Strs[k] = operands.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
     r.Strs[4] = signature;
   }
 };

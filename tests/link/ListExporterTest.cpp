@@ -138,6 +138,21 @@ TEST_F(ListExporterTest, Pic18UsesItsTableAndPadsShortCodes) {
   EXPECT_EQ(Exporter.AsmLines(), WithHeader({"$0000\t$EF00\tF000\t\t\tGOTO\t_main", "$0004\t$0000\t    \t\t\tNOP"}));
 }
 
+TEST_F(ListExporterTest, Pic18ConstantWordsReadAsAssemblerData) {
+  TDbgBuilder dbg("P18F452");
+  dbg.Function("main", 0).Instr(Pic18OpcodeOf("RETURN"), "", "", "", 2).EndFunction();
+  dbg.File[2].Strs[5] = "0012";
+  dbg.At(0x40).Data("0201").At(0x42).Data("FF03");  // byte addresses
+  dbg.File[4].Strs[0] = "DATA _tab";
+  dbg.File[5].Strs[0] = "DATA";
+  ASSERT_TRUE(dbg.Save(Exporter.DbgPath));
+  ASSERT_EQ(Exporter.Export(Dir / "prog.lst"), 0);
+  const std::vector<std::string> lines = Exporter.AsmLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 2], "$0040\t$0201\t    \t\t\tDW\t0x0201\t; _tab");
+  EXPECT_EQ(lines.back(), "$0042\t$FF03\t    \t\t\tDW\t0xFF03");
+}
+
 TEST_F(ListExporterTest, FailuresAndDisabledOutputs) {
   EXPECT_EQ(Exporter.Export(Dir / "prog.lst"), 1);  // no .dbg file
   WriteFileText(Exporter.DbgPath, "not a unit");

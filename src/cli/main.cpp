@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <optional>
 #include <cstdio>
 #include <string>
@@ -95,6 +96,14 @@ std::vector<std::string> DeviceConfigLines(TProjectInfo& project, IUserPrompt& p
   return toolchain.Loader().ConfigList();
 }
 
+// True when the folder holds at least one definition source (a device of the device list).
+bool HasAnyDefinition(const std::string& defs) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(defs, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && LowerCase(it->path().extension().string()) == ".c") return true;
+  return false;
+}
+
 struct TNewArgs {
   std::string Path;
   std::string Device;
@@ -134,6 +143,15 @@ int RunNew(const std::vector<std::string>& words) {
   TCliPrompt prompt;
   const std::string home = ProgramFolder();
   const bool defined = FileExists(home + "Defs/" + device + ".c");
+  if (!defined && HasAnyDefinition(home + "Defs/")) {
+    // The device list is what Defs/ holds; a name outside it is no device of either family.
+    std::fprintf(stderr,
+                 "dedavic: %s has no definition in %sDefs/: it is neither a PIC16 nor a PIC18 device of this "
+                 "installation (\"dedavic devices list\" shows the devices gputils knows, \"dedavic devices "
+                 "import\" writes their definitions)\n",
+                 device.c_str(), home.c_str());
+    return kFailed;
+  }
   const bool choosing = !a.Flags.empty() || !a.Scheme.empty();
   if (choosing && !defined) {
     std::fprintf(stderr, "dedavic: --flags and --scheme need the device's options, and %s has no definition %s\n",

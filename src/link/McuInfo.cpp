@@ -139,6 +139,11 @@ bool TMcuInfo::InAccessBank(int32_t address) const {
   return AccessLow.Contains(address) || AccessHigh.Contains(address);
 }
 
+bool TMcuInfo::HasAccessSplit() const {
+  return AccessLow.First == 0 && AccessLow.Last >= 0 && AccessHigh.First > AccessLow.Last &&
+         AccessHigh.Last >= AccessHigh.First;
+}
+
 bool TMcuInfo::IsMapped(int32_t bank, int32_t address) const {
   for (const TMappedMemory& m : MappedMemory)
     if (m.Bank == bank && m.Contains(address)) return true;

@@ -116,6 +116,9 @@ class TMcuInfo {
   int32_t BankOf(int32_t address) const;
   int32_t HighestBank() const { return static_cast<int32_t>(Banks.size()) - 1; }
   bool InAccessBank(int32_t address) const;
+  // The map splits the PIC18 access bank: its RAM from address 0 and, above it, the
+  // special-function part. A map without the two directives has neither.
+  bool HasAccessSplit() const;
   int32_t AccessHighFirst() const { return AccessHigh.First; }
   bool IsMapped(int32_t bank, int32_t address) const;
   bool InStackRange(int32_t address) const { return StackRange.Contains(address); }

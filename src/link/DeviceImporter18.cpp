@@ -31,10 +31,15 @@ const std::vector<THeaderSymbol>* HeaderOptions(const TDeviceHeader& h, const st
   return nullptr;
 }
 
-std::string WordName(const TDeviceHeader& h, const TGpasmProcessor& device, size_t index) {
-  for (const THeaderSymbol& w : h.ConfigWords)
-    if (w.Value == device.ConfigWords[index].Address) return w.Name;
-  return "_CONFIG" + std::to_string(index + 1);
+// The data sheets' names by position in the configuration range: CONFIG1L, CONFIG1H, CONFIG2L
+// ... The headers of some parts name the bytes otherwise (_CONFIG0) or not at all.
+std::string WordName(const TGpasmProcessor& device, size_t index) {
+  const int32_t address = device.ConfigWords[index].Address;
+  const int32_t first = device.ConfigFirst >= 0 ? device.ConfigFirst
+                                                : (device.ConfigWords[0].Address & ~1);
+  const int32_t offset = address - first;
+  if (offset < 0) return "_CONFIG" + std::to_string(index + 1);
+  return "_CONFIG" + std::to_string(offset / 2 + 1) + (offset % 2 ? "H" : "L");
 }
 
 bool IsIdentifier(const std::string& s) {
@@ -117,7 +122,7 @@ std::string WriteDefinition(const std::string& name, const TGpasmProcessor& devi
   text += "\n// Configuration bytes, each followed by its options\n";
   for (size_t i = 0; i < device.ConfigWords.size(); ++i) {
     const TGpasmConfigWord& word = device.ConfigWords[i];
-    std::string wordName = WordName(h, device, i);
+    std::string wordName = WordName(device, i);
     text += std::string("const unsigned ") + (word.Address > 0xFFFF ? "long " : "int ") +
             wordName + " = " + Hex(word.Address, 4) + ";\n";
     const std::vector<THeaderSymbol>* header = HeaderOptions(h, wordName);

@@ -122,6 +122,8 @@ std::vector<TGpasmProcessor> ParseGpasmProperties(std::string_view text) {
       p->PageCount = NumberOr(value, 0);
     } else if (key == "Program Size") {
       p->ProgramSize = NumberOr(FirstWord(value), 0);
+    } else if (key == "Config Range") {
+      ParseRange(value, p->ConfigFirst, p->ConfigLast);
     } else if (key == "EEPROM Range") {
       ParseRange(value, p->EepromFirst, p->EepromLast);
     } else if (key == "Header File") {

@@ -39,6 +39,7 @@ struct TGpasmProcessor {
   int32_t PageSize = 0;
   int32_t PageCount = 0;
   int32_t ProgramSize = 0;  // words (PIC18: bytes)
+  int32_t ConfigFirst = -1, ConfigLast = -1;  // PIC18: the configuration bytes' range
   std::vector<TGpasmConfigWord> ConfigWords;
   int32_t EepromFirst = -1, EepromLast = -1;
   std::string HeaderFile;    // "p16f877a.inc"

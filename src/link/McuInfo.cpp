@@ -56,6 +56,7 @@ void TMcuInfo::Reset() {
   Banks.clear();
   AccessLow = TRange();
   AccessHigh = TRange();
+  AccessLowGiven = AccessHighGiven = false;
   // An empty map reserves nothing: its stack range holds no free address, so that
   // AllocStackByte never hands out address 0.
   StackRange = TRamRange();
@@ -140,7 +141,8 @@ bool TMcuInfo::InAccessBank(int32_t address) const {
 }
 
 bool TMcuInfo::HasAccessSplit() const {
-  return AccessLow.First == 0 && AccessLow.Last >= 0 && AccessHigh.First > AccessLow.Last &&
+  return AccessLowGiven && AccessHighGiven && AccessLow.First == 0 && AccessLow.Last >= 0 &&
+         AccessHigh.First > AccessLow.Last &&
          AccessHigh.Last >= AccessHigh.First;
 }
 

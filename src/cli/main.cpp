@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <filesystem>
 #include <optional>
 #include <cstdio>
 #include <string>
@@ -96,14 +95,6 @@ std::vector<std::string> DeviceConfigLines(TProjectInfo& project, IUserPrompt& p
   return toolchain.Loader().ConfigList();
 }
 
-// True when the folder holds at least one definition source (a device of the device list).
-bool HasAnyDefinition(const std::string& defs) {
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(defs, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec) && LowerCase(it->path().extension().string()) == ".c") return true;
-  return false;
-}
-
 struct TNewArgs {
   std::string Path;
   std::string Device;
@@ -143,7 +134,7 @@ int RunNew(const std::vector<std::string>& words) {
   TCliPrompt prompt;
   const std::string home = ProgramFolder();
   const bool defined = FileExists(home + "Defs/" + device + ".c");
-  if (!defined && HasAnyDefinition(home + "Defs/")) {
+  if (IsUnknownDevice(home, device)) {
     // The device list is what Defs/ holds; a name outside it is no device of either family.
     std::fprintf(stderr,
                  "dedavic: %s has no definition in %sDefs/: it is neither a PIC16 nor a PIC18 device of this "

@@ -287,7 +287,7 @@ int TBuildPipeline::BuildProject() {
       Report(bmZeroClock, mkError, "Device clock can not be zero");
       errors = 1;
     }
-    const bool knownDevice = FileExists(ProgramFile(project, "Defs/" + project.DeviceName + ".c"));
+    const bool knownDevice = !IsUnknownDevice(project.AppDir, project.DeviceName);
     if (!knownDevice)
       Report(bmUnknownDevice, mkError,
              "Unknown device " + project.DeviceName + ": there is no definition Defs/" + project.DeviceName +

@@ -1,5 +1,6 @@
 // The PIC18 half of the device importer: definitions and memory maps of the 16-bit core.
 
+#include <cctype>
 #include <map>
 
 #include "link/DeviceImporter.h"
@@ -16,9 +17,9 @@ const std::pair<const char*, int> kCoreConstants[] = {
     {"W", 0}, {"F", 1}, {"C", 0}, {"DC", 1}, {"Z", 2}, {"OV", 3},
 };
 const char* const kCoreRegisters[] = {
-    "WREG",     "STATUS",   "BSR",     "PCL",   "PCLATH", "PCLATU",  "INTCON",  "FSR0L",
-    "FSR0H",    "FSR1L",    "FSR1H",   "INDF0", "INDF1",  "POSTINC0", "POSTINC1", "PREINC1",
-    "PRODL",    "PRODH",    "TABLAT",  "TBLPTRL", "TBLPTRH", "TBLPTRU"};
+    "WREG",  "STATUS", "BSR",   "PCL",   "PCLATH",   "PCLATU",   "INTCON",  "FSR0L",
+    "FSR0H", "FSR1L",  "FSR1H", "INDF0", "INDF1",    "POSTINC0", "POSTINC1", "PREINC1",
+    "PRODL", "PRODH",  "TABLAT", "TBLPTRL", "TBLPTRH", "TBLPTRU"};
 
 // "_CONFIG1H" -> "1H": the suffix the header gives the options of that byte.
 std::string WordSuffix(const std::string& word) {

@@ -19,13 +19,13 @@ int RunDevicesCommand(const std::vector<std::string>& args) {
                              "dedavic devices import|list [options]");
   command->require_subcommand(1);
   command->footer(
-      "Writes Defs/<DEVICE>.c and Defs/<DEVICE>.tlk for 14-bit core PIC devices from the device\n"
-      "facts of gputils (gpasm on the PATH, headers and linker scripts under DIR, by default\n"
+      "Writes Defs/<DEVICE>.c and Defs/<DEVICE>.tlk for PIC devices from the device facts of\n"
+      "gputils (gpasm on the PATH, headers and linker scripts under DIR, by default\n"
       "/usr/share/gputils). --all takes every PIC10, PIC12 and PIC16 device of the classic 14-bit\n"
-      "core (35 instructions); list shows them.");
+      "core (35 instructions) and every PIC18 device; list shows them.");
   CLI::App* import = AddSubcommand(*command, "import", "write the definition and memory map of devices",
                                    "dedavic devices import [--out DIR] [--gputils DIR] [--verbose] DEVICE... | --all");
-  import->add_option("devices", devices, "device names (P16F877A, 16f877a, PIC16F877A)")->type_name("DEVICE...");
+  import->add_option("devices", devices, "device names (P16F877A, 16f877a, PIC18F452)")->type_name("DEVICE...");
   import->add_flag("--all", all, "every device that list shows");
   import->add_option("--out", out, "the folder to write (by default the program folder's Defs)")->type_name("DIR");
   import->add_option("--gputils", gputils, "where gputils' header/ and lkr/ folders are")->type_name("DIR");
@@ -50,10 +50,10 @@ int RunDevicesCommand(const std::vector<std::string>& args) {
     return kFailed;
   }
   if (list->parsed()) {
-    for (const std::string& name : importer.ClassicMidRange()) std::printf("%s\n", name.c_str());
+    for (const std::string& name : importer.AllDevices()) std::printf("%s\n", name.c_str());
     return kSuccess;
   }
-  if (all) devices = importer.ClassicMidRange();
+  if (all) devices = importer.AllDevices();
   if (!DirectoryExists(out)) {
     std::fprintf(stderr, "dedavic: the folder %s does not exist\n", out.c_str());
     return kFailed;

@@ -134,6 +134,15 @@ int RunNew(const std::vector<std::string>& words) {
   TCliPrompt prompt;
   const std::string home = ProgramFolder();
   const bool defined = FileExists(home + "Defs/" + device + ".c");
+  if (IsUnknownDevice(home, device)) {
+    // The device list is what Defs/ holds; a name outside it is no device of either family.
+    std::fprintf(stderr,
+                 "dedavic: %s has no definition in %sDefs/: it is neither a PIC16 nor a PIC18 device of this "
+                 "installation (\"dedavic devices list\" shows the devices gputils knows, \"dedavic devices "
+                 "import\" writes their definitions)\n",
+                 device.c_str(), home.c_str());
+    return kFailed;
+  }
   const bool choosing = !a.Flags.empty() || !a.Scheme.empty();
   if (choosing && !defined) {
     std::fprintf(stderr, "dedavic: --flags and --scheme need the device's options, and %s has no definition %s\n",

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "link/DeviceLayout.h"
+#include "link/DeviceNameTable.h"
 #include "project/Paths.h"
 #include "project/TextUtil.h"
 
@@ -17,14 +18,6 @@ const std::pair<const char*, int> kCoreConstants[] = {
 };
 const char* const kCoreRegisters[] = {"INDF", "PCL", "STATUS", "FSR", "PCLATH", "INTCON"};
 
-// Our keywords, which no declared name may be.
-const std::set<std::string> kKeywords = {
-    "__asm", "_asm", "absolute", "asm", "auto", "bool", "break", "case", "char", "const",
-    "continue", "default", "do", "double", "else", "enum", "extern", "false", "float", "for",
-    "goto", "if", "inline", "int", "long", "org", "register", "return", "short", "signed",
-    "sizeof", "static", "struct", "switch", "true", "typedef", "union", "unsigned", "void",
-    "volatile", "while"};
-
 std::string NormalizedName(std::string_view name) {
   std::string n = UpperCase(Trim(name));
   if (n.rfind("PIC", 0) == 0) n = n.substr(3);
@@ -32,28 +25,6 @@ std::string NormalizedName(std::string_view name) {
     n = n.substr(1);
   return n;
 }
-
-// The names the definition declares, without regard to case, as C sees them.
-class TNameTable {
- public:
-  // False (with a note) when the name cannot be declared; a bit repeated with the same value is
-  // dropped silently.
-  bool Claim(const std::string& name, const std::string& what, int64_t value,
-             std::vector<std::string>& notes) {
-    if (kKeywords.count(name)) {
-      notes.push_back(what + " " + name + " is a keyword; left out");
-      return false;
-    }
-    auto [it, fresh] = names_.emplace(UpperCase(name), std::make_pair(what, value));
-    if (!fresh && !(what == "bit" && it->second.first == what && it->second.second == value))
-      notes.push_back(what + " " + name + " = " + std::to_string(value) + " clashes with the " +
-                      it->second.first + " of that name; left out");
-    return fresh;
-  }
-
- private:
-  std::map<std::string, std::pair<std::string, int64_t>> names_;  // upper-case name
-};
 
 struct TConfigChoice {
   std::string Name;
@@ -127,7 +98,7 @@ std::string ConfigWordName(const TDeviceHeader& h, const TGpasmProcessor& device
 std::string WriteDefinition(const std::string& name, const TGpasmProcessor& device,
                             const TDeviceHeader& h, const TDeviceLayout& layout,
                             std::vector<std::string>& notes, std::string& error) {
-  TNameTable names;
+  TDeviceNameTable names;
   std::string text;
   text += "// " + name + " device definition: special-function registers, scratch registers, bit\n";
   text += "// names and configuration words. Written by \"dedavic devices import\" from gputils'\n";
@@ -292,9 +263,11 @@ bool BuildDeviceFiles(const TGpasmProcessor& device, std::string_view headerText
 }
 
 bool TDeviceImporter::LoadCatalogue(std::string& error) {
-  std::string text;
-  if (!RunGpasm(where_.Gpasm, {"-s14"}, text, error)) return false;
-  devices_ = ParseGpasmProperties(text);
+  std::string text, text18;
+  if (!RunGpasm(where_.Gpasm, {"-s14"}, text, error) ||
+      !RunGpasm(where_.Gpasm, {"-s16"}, text18, error))
+    return false;
+  devices_ = ParseGpasmProperties(text + "\n" + text18);
   if (devices_.empty()) {
     error = where_.Gpasm + " listed no devices";
     return false;
@@ -321,11 +294,30 @@ std::vector<std::string> TDeviceImporter::ClassicMidRange() const {
   return list;
 }
 
+// Every PIC18 part of gputils is imported: each of its linker scripts gives the access bank of
+// the standard instruction set (the "#ELSE" of _EXTENDEDMODE), so no extended-only part has to be
+// left out; one that ever lacks it fails its import with a message and is written nowhere.
+std::vector<std::string> TDeviceImporter::Pic18Devices() const {
+  std::vector<std::string> list;
+  // gpasm counts two power-supply controllers (PS500, PS810) to the class; they are no PIC18.
+  static const std::regex family("18(F|LF|C|CR)[0-9].*");
+  for (const TGpasmProcessor& p : devices_)
+    if (p.Class == "PIC16E" && std::regex_match(p.ShortName(), family))
+      list.push_back("P" + p.ShortName());
+  return list;
+}
+
+std::vector<std::string> TDeviceImporter::AllDevices() const {
+  std::vector<std::string> list = ClassicMidRange();
+  for (std::string& name : Pic18Devices()) list.push_back(std::move(name));
+  return list;
+}
+
 bool TDeviceImporter::Import(std::string_view name, TImportedDevice& out,
                              std::string& error) const {
   const TGpasmProcessor* device = Find(name);
   if (!device) {
-    error = "unknown device " + std::string(name) + " (not a 14-bit core device of gputils)";
+    error = "unknown device " + std::string(name) + " (neither a 14-bit core nor a PIC18 device of gputils)";
     return false;
   }
   if (device->HeaderFile.empty() || device->LinkerScript.empty()) {
@@ -343,6 +335,7 @@ bool TDeviceImporter::Import(std::string_view name, TImportedDevice& out,
     error = "cannot read " + linkerPath;
     return false;
   }
+  if (device->Class == "PIC16E") return BuildDevice18Files(*device, headerText, linkerText, out, error);
   return BuildDeviceFiles(*device, headerText, linkerText, out, error);
 }
 

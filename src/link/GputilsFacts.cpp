@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -111,6 +112,8 @@ std::vector<TGpasmProcessor> ParseGpasmProperties(std::string_view text) {
       p->BankCount = NumberOr(value, 0);
     } else if (key == "Common RAM") {
       ParseRange(value, p->CommonFirst, p->CommonLast);
+    } else if (key == "Access Split") {
+      p->AccessSplit = NumberOr(value, -1);
     } else if (key == "Max. RAM Addr.") {
       p->MaxRam = NumberOr(value, -1);
     } else if (key == "Page Size") {
@@ -119,6 +122,8 @@ std::vector<TGpasmProcessor> ParseGpasmProperties(std::string_view text) {
       p->PageCount = NumberOr(value, 0);
     } else if (key == "Program Size") {
       p->ProgramSize = NumberOr(FirstWord(value), 0);
+    } else if (key == "Config Range") {
+      ParseRange(value, p->ConfigFirst, p->ConfigLast);
     } else if (key == "EEPROM Range") {
       ParseRange(value, p->EepromFirst, p->EepromLast);
     } else if (key == "Header File") {
@@ -254,11 +259,28 @@ TDeviceHeader ParseDeviceHeader(std::string_view text) {
 
 std::vector<TLinkerBlock> ParseLinkerScript(std::string_view text) {
   std::vector<TLinkerBlock> blocks;
+  std::vector<bool> branches;  // one per open #IFDEF/#IFNDEF: whether its current branch counts
   for (const std::string& raw : SplitLines(text)) {
     std::string line = Trim(raw.substr(0, raw.find("//")));
     std::vector<std::string> words = SplitWords(line);
     if (words.empty()) continue;
-    if (words[0] != "CODEPAGE" && words[0] != "DATABANK" && words[0] != "SHAREBANK") continue;
+    const std::string directive = UpperCase(words[0]);
+    if (directive == "#IFDEF" || directive == "#IFNDEF") {
+      branches.push_back(directive == "#IFNDEF");
+      continue;
+    }
+    if (directive == "#ELSE") {
+      if (!branches.empty()) branches.back() = !branches.back();
+      continue;
+    }
+    if (directive == "#FI") {
+      if (!branches.empty()) branches.pop_back();
+      continue;
+    }
+    if (std::find(branches.begin(), branches.end(), false) != branches.end()) continue;
+    if (words[0] != "CODEPAGE" && words[0] != "DATABANK" && words[0] != "SHAREBANK" &&
+        words[0] != "ACCESSBANK")
+      continue;
     TLinkerBlock b;
     b.Kind = words[0];
     bool haveStart = false, haveEnd = false;

@@ -30,14 +30,16 @@ struct TGpasmConfigWord {
 // One processor block of "gpasm -s" output.
 struct TGpasmProcessor {
   std::vector<std::string> Names;  // "pic16f877a", "p16f877a", "16f877a"
-  std::string Class;               // "PIC14"
+  std::string Class;               // "PIC14", "PIC16E" (PIC18)
   int32_t BankSize = 0;
   int32_t BankCount = 0;
   int32_t CommonFirst = -1, CommonLast = -1;
   int32_t MaxRam = -1;
+  int32_t AccessSplit = -1;  // PIC18: first address of the access bank's upper bank
   int32_t PageSize = 0;
   int32_t PageCount = 0;
-  int32_t ProgramSize = 0;  // words
+  int32_t ProgramSize = 0;  // words (PIC18: bytes)
+  int32_t ConfigFirst = -1, ConfigLast = -1;  // PIC18: the configuration bytes' range
   std::vector<TGpasmConfigWord> ConfigWords;
   int32_t EepromFirst = -1, EepromLast = -1;
   std::string HeaderFile;    // "p16f877a.inc"
@@ -70,13 +72,15 @@ struct TDeviceHeader {
 TDeviceHeader ParseDeviceHeader(std::string_view text);
 
 struct TLinkerBlock {
-  std::string Kind;  // "CODEPAGE", "DATABANK" or "SHAREBANK"
+  std::string Kind;  // "CODEPAGE", "DATABANK", "SHAREBANK" or "ACCESSBANK"
   std::string Name;
   int32_t Start = 0;
   int32_t End = 0;
   bool Protected = false;
 };
 
+// The blocks of a script as it reads without any symbol defined: of "#IFDEF _EXTENDEDMODE ...
+// #ELSE ... #FI" only the second branch counts.
 std::vector<TLinkerBlock> ParseLinkerScript(std::string_view text);
 
 // Runs gpasm with the arguments (no shell) and returns its standard output; false with a message

@@ -56,6 +56,7 @@ void TMcuInfo::Reset() {
   Banks.clear();
   AccessLow = TRange();
   AccessHigh = TRange();
+  AccessLowGiven = AccessHighGiven = false;
   // An empty map reserves nothing: its stack range holds no free address, so that
   // AllocStackByte never hands out address 0.
   StackRange = TRamRange();
@@ -137,6 +138,12 @@ int32_t TMcuInfo::BankOf(int32_t address) const {
 
 bool TMcuInfo::InAccessBank(int32_t address) const {
   return AccessLow.Contains(address) || AccessHigh.Contains(address);
+}
+
+bool TMcuInfo::HasAccessSplit() const {
+  return AccessLowGiven && AccessHighGiven && AccessLow.First == 0 && AccessLow.Last >= 0 &&
+         AccessHigh.First > AccessLow.Last &&
+         AccessHigh.Last >= AccessHigh.First;
 }
 
 bool TMcuInfo::IsMapped(int32_t bank, int32_t address) const {

@@ -81,6 +81,8 @@ class TMcuInfo {
   std::vector<TRange> Banks;              // index = bank number
   TRange AccessLow;                       // PIC18 access bank, lower half
   TRange AccessHigh;                      // PIC18 access bank, upper half
+  bool AccessLowGiven = false;            // the map has the directive of that half
+  bool AccessHighGiven = false;
   TRamRange StackRange;                   // the scratch registers STACK_n
   std::vector<int32_t> InterruptVectors;  // index = vector number
   int32_t ProcStack = 0;                  // kept; nothing consults it
@@ -116,6 +118,9 @@ class TMcuInfo {
   int32_t BankOf(int32_t address) const;
   int32_t HighestBank() const { return static_cast<int32_t>(Banks.size()) - 1; }
   bool InAccessBank(int32_t address) const;
+  // The map splits the PIC18 access bank: its RAM from address 0 and, above it, the
+  // special-function part.
+  bool HasAccessSplit() const;
   int32_t AccessHighFirst() const { return AccessHigh.First; }
   bool IsMapped(int32_t bank, int32_t address) const;
   bool InStackRange(int32_t address) const { return StackRange.Contains(address); }

@@ -15,6 +15,7 @@ namespace dedavi {
 namespace {
 constexpr int32_t kUnreadableUnit = 1005;  // a definition or library unit that exists but cannot be read
 constexpr int32_t kNoCodeGenerator = 1006;  // the family has no code generator yet
+constexpr int32_t kNoAccessSplit = 1007;    // a PIC18 memory map the linker cannot bank by
 }  // namespace
 
 TProjectToolchain::TProjectToolchain() {
@@ -124,6 +125,14 @@ int TProjectToolchain::CompileUnit(const TUnitCompileRequest& request) {
 }
 
 int TProjectToolchain::Link(const TProjectInfo& project, const std::vector<std::string>& units) {
+  if (project.IsPic18() && !Map.HasAccessSplit()) {
+    // Without it the bank pass would take every operand, the scratch registers too, as banked.
+    Message(kNoAccessSplit,
+            "The memory map of " + project.DeviceName +
+                " gives no access bank (setaccessbanklow and setaccessbankhigh); nothing was linked",
+            "");
+    return 1;
+  }
   Linker.Clear();
   Linker.Project = &project;
   Linker.McuInfo = &Map;

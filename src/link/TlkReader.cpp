@@ -135,9 +135,11 @@ void ReadMemoryMap(std::string_view text, TMcuInfo& map) {
     } else if (is("setaccessbanklow")) {
       int32_t first = in.Number(), last = in.Number();
       map.AccessLow = TRange(first, last);
+      map.AccessLowGiven = true;
     } else if (is("setaccessbankhigh")) {
       int32_t first = in.Number(), last = in.Number();
       map.AccessHigh = TRange(first, last);
+      map.AccessHighGiven = true;
     } else if (is("setstackrange")) {
       int32_t first = in.Number(), last = in.Number();
       map.StackRange.SetRange(first, last);

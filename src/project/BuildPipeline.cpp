@@ -287,6 +287,11 @@ int TBuildPipeline::BuildProject() {
       Report(bmZeroClock, mkError, "Device clock can not be zero");
       errors = 1;
     }
+    const bool knownDevice = !IsUnknownDevice(project.AppDir, project.DeviceName);
+    if (!knownDevice)
+      Report(bmUnknownDevice, mkError,
+             "Unknown device " + project.DeviceName + ": there is no definition Defs/" + project.DeviceName +
+                 ".c, so it is neither a PIC16 nor a PIC18 device of this installation");
     bool icd = project.BuildType == btIcdDebug;
     Toolchain.SetIcdBuild(icd);
     if (DeviceSetupStale) {
@@ -304,6 +309,7 @@ int TBuildPipeline::BuildProject() {
       if (errors > 0) break;
     }
     if (errors == 0) Link(errors);
+    if (!knownDevice && errors == 0) errors = 1;
     const bool linked = errors == 0;
     if (errors == 0) errors = Toolchain.WriteOutput(project);
     if (errors > 0) {

@@ -32,6 +32,7 @@ enum TBuildMessageNumber : int32_t {
   bmBuildStopped = 1004,          // a stage failed in a way it could not report itself
   bmInvalidDeviceName = 1005,     // not letters and digits: never made into a path or argument
   bmConfigurationHint = 1006,     // a configuration word the user probably did not mean
+  bmUnknownDevice = 1008,         // no definition in Defs/: a device of neither family
 };
 
 // The progress window's state. A window shows it; the build only reports into it.

@@ -1,5 +1,7 @@
 #include "project/ProjectInfo.h"
 
+#include <filesystem>
+
 #include "project/Paths.h"
 #include "project/TextUtil.h"
 
@@ -16,6 +18,15 @@ bool IsPlainDeviceName(std::string_view name) {
 std::string InvalidDeviceNameMessage(std::string_view name) {
   return "Device name \"" + std::string(name) + "\" is not valid: a device name holds only letters and digits, " +
          "such as P16F877A.";
+}
+
+bool IsUnknownDevice(const std::string& appDir, std::string_view name) {
+  const std::string defs = appDir + "Defs/";
+  if (!ResolvePath(defs + std::string(name) + ".c").empty()) return false;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(defs, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && LowerCase(it->path().extension().string()) == ".c") return true;
+  return false;
 }
 
 void TProjectInfo::SetDeviceClock(double mhz) {

@@ -18,6 +18,10 @@ bool IsPlainDeviceName(std::string_view name);
 // The message for a name that is not plain.
 std::string InvalidDeviceNameMessage(std::string_view name);
 
+// A name outside the device list of both families: Defs/ under the program folder holds device
+// definitions, but none for `name`. A folder without any definition lists nothing to judge by.
+bool IsUnknownDevice(const std::string& appDir, std::string_view name);
+
 class TProjectInfo {
  public:
   double DeviceClock = 0;            // MHz

@@ -198,6 +198,37 @@ TEST_F(CliTest, NewThenBuildPrintsOneTabSeparatedLinePerMessage) {
   EXPECT_NE(built.Output.find("File 'P16F877A.c' was not found"), std::string::npos) << built.Output;
 }
 
+// The device list is what Defs/ holds, of both families: a PIC18 name makes a PIC18 project, a
+// name outside the list is refused by new and named by build.
+TEST_F(CliTest, NewTakesDevicesOfBothFamiliesAndNamesAnUnknownOne) {
+  Home = DEDAVI_PROGRAM_DIR;
+  TCliRun created = Run({"new", Dir.Root + "a/A.raz", "--device", "p18f452", "--clock", "40"});
+  ASSERT_EQ(created.Status, 0) << created.Output;
+  const std::string raz = TBuildTestFolder::Read(Dir.Root + "a/A.raz");
+  EXPECT_NE(raz.find("[DeviceName]\nValue=P18F452\n"), std::string::npos) << raz;
+  EXPECT_NE(raz.find("Uses/p18/"), std::string::npos) << raz;
+  EXPECT_EQ(raz.find("Uses/p16/"), std::string::npos) << raz;
+
+  TCliRun unknown = Run({"new", Dir.Root + "b/B.raz", "--device", "P19F452", "--clock", "40"});
+  EXPECT_EQ(unknown.Status, 1) << unknown.Output;
+  EXPECT_NE(unknown.Output.find("P19F452 has no definition in"), std::string::npos) << unknown.Output;
+  EXPECT_NE(unknown.Output.find("neither a PIC16 nor a PIC18 device"), std::string::npos) << unknown.Output;
+  EXPECT_FALSE(std::filesystem::exists(Dir.Root + "b/B.raz"));
+  EXPECT_FALSE(std::filesystem::exists(Dir.Root + "b/B.c"));
+
+  std::string renamed = raz;
+  renamed.replace(renamed.find("Value=P18F452"), 13, "Value=P19F452");
+  Dir.Write("a/C.raz", renamed);
+  Dir.Write("a/A.c", "void main(void) {}\n");
+  TCliRun built = Run({"build", Dir.Root + "a/C.raz"});
+  EXPECT_EQ(built.Status, 1);
+  EXPECT_NE(built.Output.find("error\t0:0\t1008\tUnknown device P19F452: there is no definition "
+                              "Defs/P19F452.c, so it is neither a PIC16 nor a PIC18 device of this installation"),
+            std::string::npos)
+      << built.Output;
+  EXPECT_FALSE(std::filesystem::exists(Dir.Root + "a/C.hex"));
+}
+
 TEST_F(CliTest, BuildWithoutDeviceFilesFailsWithTheReasonAndShowsPreprocessorMessages) {
   std::string raz = Dir.Root + "proj/Demo.raz";
   ASSERT_EQ(Run({"new", raz, "--device", "P16F877A", "--clock", "20"}).Status, 0);

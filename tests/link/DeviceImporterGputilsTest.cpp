@@ -67,8 +67,8 @@ std::map<std::string, int64_t> Declared(const std::string& definition) {
 }
 
 TEST_F(WithGputils, CommittedFilesEqualAFreshImport) {
-  std::vector<std::string> devices = importer_->ClassicMidRange();
-  ASSERT_GT(devices.size(), 100u);
+  std::vector<std::string> devices = importer_->AllDevices();
+  ASSERT_GT(devices.size(), 400u);
   for (const std::string& name : devices) {
     TImportedDevice fresh;
     std::string error;

@@ -7,9 +7,11 @@
 #include <map>
 #include <regex>
 
+#include "link/DeviceImporter.h"
 #include "link/DeviceLayout.h"
 #include "link/McuInfo.h"
 #include "project/Paths.h"
+#include "project/TextUtil.h"
 
 namespace dedavi {
 namespace {
@@ -19,17 +21,22 @@ const std::string kDefs =
     std::filesystem::path(DEDAVI_TEST_DATA).parent_path().parent_path().parent_path().string() +
     "/data/Defs/";
 
-std::vector<std::string> CommittedDevices() {
+// The committed devices of one family, by name.
+std::vector<std::string> CommittedDevices(bool pic18 = false) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(kDefs))
-    if (entry.path().extension() == ".tlk") names.push_back(entry.path().stem().string());
+  for (const auto& entry : std::filesystem::directory_iterator(kDefs)) {
+    std::string name = entry.path().stem().string();
+    if (entry.path().extension() == ".tlk" && (name.rfind("P18", 0) == 0) == pic18)
+      names.push_back(name);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
 
 TEST(CommittedDevices, TheListedDevicesAreThere) {
   for (const char* name : {"P16F84A", "P16F628A", "P16F648A", "P16F873A", "P16F876A", "P16F877A",
-                           "P16F886", "P16F887", "P16F88", "P16F690", "P12F675"}) {
+                           "P16F886", "P16F887", "P16F88", "P16F690", "P12F675", "P18F452",
+                           "P18F4550", "P18F2550", "P18F8722", "P18F4620", "P18F26K22"}) {
     EXPECT_TRUE(FileExists(kDefs + name + ".c")) << name;
     EXPECT_TRUE(FileExists(kDefs + name + ".tlk")) << name;
   }
@@ -109,6 +116,83 @@ TEST(CommittedDevices, DefinitionsMatchTheirMaps) {
     for (std::sregex_iterator it(c.begin(), c.end(), anyUnderscore), end; it != end; ++it) ++all;
     EXPECT_EQ(all, names.size());
     // No library symbols, initialised RAM or calls: only declarations.
+    EXPECT_EQ(c.find('('), std::string::npos);
+  }
+}
+
+TEST(CommittedDevices, Pic18MapsKeepTheLinkersRules) {
+  std::vector<std::string> devices = CommittedDevices(true);
+  ASSERT_GT(devices.size(), 200u);
+  for (const std::string& name : devices) {
+    SCOPED_TRACE(name);
+    TMcuInfo map;
+    ASSERT_TRUE(map.LoadFromFile(kDefs + name + ".tlk"));
+    // Sixteen banks of 256 bytes; the access bank split in two at the same offset.
+    ASSERT_EQ(map.Banks.size(), 16u);
+    EXPECT_EQ(map.Banks[15].Last, 0xFFF);
+    ASSERT_TRUE(map.HasAccessSplit());
+    EXPECT_EQ(map.AccessLow.Last + 1, map.AccessHighFirst() - 0xF00);
+    EXPECT_EQ(map.AccessHigh.Last, 0xFFF);
+    // Scratch registers: 16 bytes of access RAM, outside RAM and bad RAM.
+    EXPECT_EQ(map.StackRange.Count(), 16);
+    for (int32_t a = map.StackRange.First; a <= map.StackRange.Last; ++a) {
+      EXPECT_TRUE(map.InAccessBank(a)) << Hex(a, 3);
+      EXPECT_EQ(map.BadRamIndex(a), -1);
+      for (const TRamRange& r : map.RamRanges) EXPECT_FALSE(r.Contains(a)) << Hex(a, 3);
+    }
+    // RAM: ascending from 0, each range inside one bank, below the special-function registers.
+    ASSERT_FALSE(map.RamRanges.empty());
+    EXPECT_EQ(map.RamRanges[0].First, 0);
+    for (size_t i = 0; i < map.RamRanges.size(); ++i) {
+      const TRamRange& r = map.RamRanges[i];
+      EXPECT_EQ(map.BankOf(r.First), map.BankOf(r.Last));
+      EXPECT_LT(r.Last, map.AccessHighFirst());
+      for (int32_t a = r.First; a <= r.Last; ++a) EXPECT_EQ(map.BadRamIndex(a), -1);
+      if (i > 0) EXPECT_GT(r.First, map.RamRanges[i - 1].Last);
+    }
+    EXPECT_GT(map.RamSize(), 0);
+    // Code: both vectors, one page from the high-priority vector, an even ROM size in bytes.
+    ASSERT_EQ(map.InterruptVectors, (std::vector<int32_t>{0x08, 0x18}));
+    ASSERT_EQ(map.Pages.size(), 1u);
+    EXPECT_EQ(map.Pages[0].First, 0x08);
+    EXPECT_EQ((map.LastRomAddress() + 1) % 2, 0);
+    EXPECT_GE(map.LastRomAddress(), 0xFFF);
+    EXPECT_EQ(map.Libraries, Pic18Libraries());
+    // An in-circuit-debugger build leaves the debugger the top 512 bytes.
+    const int32_t last = map.LastRomAddress();
+    map.SetIcdBuild(true);
+    if (map.IsIcdBuild()) EXPECT_EQ(map.LastRomAddress(), last + 1 - 512);
+  }
+}
+
+TEST(CommittedDevices, Pic18DefinitionsMatchTheirMaps) {
+  for (const std::string& name : CommittedDevices(true)) {
+    SCOPED_TRACE(name);
+    TMcuInfo map;
+    ASSERT_TRUE(map.LoadFromFile(kDefs + name + ".tlk"));
+    std::string c;
+    ASSERT_TRUE(ReadFileText(kDefs + name + ".c", c));
+    for (int n = 0; n < 16; ++n)
+      EXPECT_NE(c.find("register volatile unsigned char STACK_" + std::to_string(n) + " absolute " +
+                       Hex(map.StackRange.First + n, 3) + ";"),
+                std::string::npos)
+          << n;
+    for (const char* core : {"const unsigned char W = 0;", "const unsigned char F = 1;",
+                             "const unsigned char Z = 2;", "const unsigned char OV = 3;",
+                             "register volatile unsigned char STATUS absolute 0xFD8;",
+                             "register volatile unsigned char WREG absolute 0xFE8;",
+                             "register volatile unsigned char BSR absolute 0xFE0;",
+                             "const unsigned int MaxRam = 0xFFF;"})
+      EXPECT_NE(c.find(core), std::string::npos) << core;
+    // "_" names: the configuration bytes, each followed by its options, nothing else.
+    size_t words = 0;
+    for (const std::string& line : SplitLines(c)) {
+      if (line.find(" _") == std::string::npos) continue;
+      EXPECT_EQ(line.rfind("const unsigned ", 0), 0u) << line;
+      if (line.find(" _CONFIG") != std::string::npos) ++words;
+      else EXPECT_GT(words, 0u) << "an option before any configuration byte: " << line;
+    }
+    EXPECT_GT(words, 0u);
     EXPECT_EQ(c.find('('), std::string::npos);
   }
 }

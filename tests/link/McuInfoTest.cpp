@@ -282,6 +282,26 @@ TEST(McuInfoAllocation, AccessBankModeKeepsBlocksFromLeavingIt) {
   EXPECT_EQ(map.FindFreeBlock(3, amOneAccessBank), 0x60);
 }
 
+TEST(McuInfoAccessBank, SplitOnlyWhenBothHalvesAreGivenAndApart) {
+  const struct {
+    const char* text;
+    bool split;
+  } cases[] = {
+      {"#pragma setaccessbanklow(0, 0x7F)\n#pragma setaccessbankhigh(0xF80, 0xFFF)\n", true},
+      {"#pragma SETACCESSBANKLOW(0, 0x5F)\n#pragma setaccessbankhigh(0xF60, 0xFFF)\n", true},
+      {"#pragma setramspace(0, 0x7F)\n", false},  // a PIC16-style map
+      {"#pragma setaccessbanklow(0, 0x7F)\n", false},
+      {"#pragma setaccessbankhigh(0xF80, 0xFFF)\n", false},
+      {"#pragma setaccessbanklow(0, 0x7F)\n#pragma setaccessbankhigh(0x40, 0xFFF)\n", false},
+      {"#pragma setaccessbanklow(0x10, 0x7F)\n#pragma setaccessbankhigh(0xF80, 0xFFF)\n", false},
+      {"#pragma setaccessbanklow(0, x)\n#pragma setaccessbankhigh(y, z)\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Load(c.text).HasAccessSplit(), c.split);
+  }
+}
+
 TEST(McuInfoAllocation, IcdBadRamCountsOnlyInIcdBuilds) {
   std::string text = std::string(kTwoBanks) + "#pragma icdbadramscope(0x20, 0x2F)\n"
                      "#pragma icdstart()\n";

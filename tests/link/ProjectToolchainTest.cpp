@@ -27,5 +27,24 @@ TEST(ProjectToolchain, MemoryMapDecidesWhetherAnIcdBuildIsPossible) {
   EXPECT_TRUE(toolchain.MemoryMap().Pages.empty());
 }
 
+// A PIC18 map without the access bank would let every operand pass as banked: no link.
+TEST(ProjectToolchain, Pic18MapWithoutAnAccessSplitLinksNothing) {
+  test::TBuildTestFolder dir;
+  std::string map = dir.Write("P18F452.tlk",
+                              "#pragma setramspace(0, 0xFF)\n#pragma setbank(BANK0, 0, 0xFF)\n"
+                              "#pragma setstackrange(0x70, 0x7F)\n#pragma setpage(PAGE0, 8, 0x7FFF)\n");
+  TProjectToolchain toolchain;
+  std::vector<std::string> messages;
+  toolchain.Attach([&](std::unique_ptr<TErrorStructure> r) { messages.push_back(r->Text); }, nullptr);
+  TProjectInfo project;
+  project.DeviceName = "P18F452";
+  ASSERT_TRUE(toolchain.LoadMemoryMap(map, false));
+  EXPECT_EQ(toolchain.Link(project, {dir.Root + "main.tvl"}), 1);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0],
+            "The memory map of P18F452 gives no access bank (setaccessbanklow and setaccessbankhigh); "
+            "nothing was linked");
+}
+
 }  // namespace
 }  // namespace dedavi

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -198,6 +199,12 @@ TEST_F(BuildPipelineTest, FailuresStopTheBuildBeforeLaterStages) {
        [](TProjectInfo&, TFakeToolchain& f) { f.ThrowOnLink = true; },
        {"release", "compile A", "compile B", "map P16F877A.tlk"},
        {"1004 Build stopped: disk full"}},
+      // Last: the definition it writes stays for the cases after it.
+      {"a device outside the device list: even a link that passes fails the build",
+       [](TProjectInfo& p, TFakeToolchain&) { std::ofstream(p.AppDir + "Defs/P16F84A.c") << "char PORTB;\n"; },
+       {"release", "compile A", "compile B", "map P16F877A.tlk", "link"},
+       {"1008 Unknown device P16F877A: there is no definition Defs/P16F877A.c, so it is neither a PIC16 nor a "
+        "PIC18 device of this installation"}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.Name);

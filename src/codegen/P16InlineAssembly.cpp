@@ -89,10 +89,14 @@ std::optional<TAsmProblem> CheckPic16AsmLine(const std::string& text) {
   return std::nullopt;
 }
 
+int TP16CodeGen::AsmOpcodeOf(const std::string& mnemonic) const { return Pic16OpcodeOf(mnemonic); }
+
+std::optional<TAsmProblem> TP16CodeGen::CheckAsmLine(const std::string& text) const { return CheckPic16AsmLine(text); }
+
 void TP16CodeGen::EmitAsmLine(const std::string& text, int32_t asmFlag) {
   const bool user = asmFlag == 1;
   if (user && OnAsmMessage) {
-    if (auto problem = CheckPic16AsmLine(text)) {
+    if (auto problem = CheckAsmLine(text)) {
       auto message = std::make_unique<TErrorStructure>();
       message->Number = problem->Number;
       message->Line = CurLine;
@@ -111,7 +115,7 @@ void TP16CodeGen::EmitAsmLine(const std::string& text, int32_t asmFlag) {
   }
   if (line.Empty()) return;
   if (auto n = ScratchRegisterOf(line.Operand1)) MarkScratch(*n, 1);
-  const int opcode = Pic16OpcodeOf(line.Mnemonic);
+  const int opcode = AsmOpcodeOf(line.Mnemonic);
   const size_t before = Unit.Count();
   if (!line.Operand2.empty()) Emit2(opcode, line.Operand1, line.Operand2);
   else Emit1(opcode, line.Operand1);

@@ -3,6 +3,7 @@
 #include "codegen/P16Operands.h"
 #include "compiler/Pic18InstructionSet.h"
 #include "compiler/TVLRecordKinds.h"
+#include "project/TextUtil.h"
 
 namespace dedavi {
 
@@ -18,6 +19,13 @@ bool IsSkip(const TTVLStructure& r) {
   return IsInstructionRecord(r) && insn && insn->Conditional && insn->Operands != TPic18Operands::Branch8;
 }
 
+// MOVFF cannot write the program counter or the top of the return stack.
+bool MovffMayWrite(const std::string& destination) {
+  for (const char* r : {"PCL", "TOSL", "TOSH", "TOSU"})
+    if (SameText(destination, r)) return false;
+  return true;
+}
+
 std::string Ats(int32_t k) { return std::string(static_cast<size_t>(k), '@'); }
 
 }  // namespace
@@ -26,7 +34,7 @@ TP18CodeGen::TP18CodeGen() : TP16CodeGen(TFamily::Pic18, kPic18Opcodes) {}
 
 bool TP18CodeGen::Emit1(int opcode, const std::string& operand) {
   const size_t count = Unit.Count();
-  if (opcode == kPic18MOVWF && count > 0) {
+  if (opcode == kPic18MOVWF && count > 0 && MovffMayWrite(operand)) {
     const TTVLStructure& load = Unit.Last();
     const bool shadowed = count > 1 && IsSkip(Unit[count - 2]);
     if (IsInstructionRecord(load) && load.Ints[1] == kPic18MOVF && load.Strs[1] == "0" && !shadowed) {

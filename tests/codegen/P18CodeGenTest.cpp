@@ -27,6 +27,8 @@ TEST_F(P18CodeGen, FusionNeedsTheLoadRightBeforeTheStore) {
       {{"MOVF _a,1", "MOVWF _b"}, {"MOVF _a,1", "MOVWF _b"}},          // not a load of W
       {{"MOVF _a,0", "here:", "MOVWF _b"}, {"MOVF _a,0", "here:", "MOVWF _b"}},  // a label between
       {{"MOVLW 3", "MOVWF _b"}, {"MOVLW 3", "MOVWF _b"}},
+      {{"MOVF _a,0", "MOVWF PCL"}, {"MOVF _a,0", "MOVWF PCL"}},  // MOVFF cannot write PCL or TOS
+      {{"MOVF _a,0", "MOVWF tosu"}, {"MOVF _a,0", "MOVWF tosu"}},
       // A skipped load stays a load: a skipped MOVFF would lose the store too.
       {{"BTFSC _c,0", "MOVF _a,0", "MOVWF _b"}, {"BTFSC _c,0", "MOVF _a,0", "MOVWF _b"}},
   };

@@ -275,16 +275,22 @@ void TP16CodeGen::AddNarrowLong(const TIntermObj& d, const TIntermObj& b) {
 
 // --- sub
 
+bool TP16CodeGen::SubtractsNothingOrItself(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b) {
+  if (IsZeroConstant(b)) {
+    CopyWidened(d, a);
+    return true;
+  }
+  if (!SameStorage(a, b)) return false;
+  Emit1(Op.MOVLW, "0");
+  StoreWInAll(d, OperandBytes(d));
+  return true;
+}
+
 void TP16CodeGen::SubByte(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj& a = *ins.Src1;
   const TIntermObj& b = *ins.Src2;
-  if (IsZeroConstant(b)) return CopyWidened(d, a);
-  if (SameStorage(a, b)) {
-    Emit1(Op.MOVLW, "0");
-    StoreWInAll(d, OperandBytes(d));
-    return;
-  }
+  if (SubtractsNothingOrItself(d, a, b)) return;
   const bool wide = ins.OpTyped && OperandBytes(d) > 1;
   if (IsOneConstant(b) && OperandBytes(d) == 1) {
     if (SameStorage(d, a)) {
@@ -329,12 +335,7 @@ void TP16CodeGen::SubWord(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj& a = *ins.Src1;
   const TIntermObj& b = *ins.Src2;
-  if (IsZeroConstant(b)) return CopyWidened(d, a);
-  if (SameStorage(a, b)) {
-    Emit1(Op.MOVLW, "0");
-    StoreWInAll(d, OperandBytes(d));
-    return;
-  }
+  if (SubtractsNothingOrItself(d, a, b)) return;
   const bool inPlace = SameStorage(d, a);
   if (inPlace && OperandBytes(a) < 2) Copy(d, a, 2);
   LoadW(b, 0);
@@ -367,12 +368,7 @@ void TP16CodeGen::SubLong(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj& a = *ins.Src1;
   const TIntermObj& b = *ins.Src2;
-  if (IsZeroConstant(b)) return CopyWidened(d, a);
-  if (SameStorage(a, b)) {
-    Emit1(Op.MOVLW, "0");
-    StoreWInAll(d, OperandBytes(d));
-    return;
-  }
+  if (SubtractsNothingOrItself(d, a, b)) return;
   if (!SameStorage(d, a) || OperandBytes(a) < 4) Copy(d, a, 4);
   if (IsOneConstant(b)) {
     Emit1(Op.MOVLW, "1");

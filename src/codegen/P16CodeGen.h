@@ -71,6 +71,8 @@ class TP16CodeGen : public TNewVirtualMachine {
   void SubByte(const TinstMIR& ins);
   virtual void SubWord(const TinstMIR& ins);
   virtual void SubLong(const TinstMIR& ins);
+  // d <- a - 0 or d <- a - a written; false (and nothing written) for any other difference.
+  bool SubtractsNothingOrItself(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b);
   // The generic copy of a surviving operand into d, widened to d's size.
   void CopyWidened(const TIntermObj& d, const TIntermObj& s);
   // The first operand of a library routine: s copied into STACK_0.. at `bytes`.

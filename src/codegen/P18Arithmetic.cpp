@@ -89,12 +89,7 @@ void TP18CodeGen::SubWord(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj& a = *ins.Src1;
   const TIntermObj& b = *ins.Src2;
-  if (IsZeroConstant(b)) return CopyWidened(d, a);
-  if (SameStorage(a, b)) {
-    Emit1(kPic18MOVLW, "0");
-    StoreWInAll(d, OperandBytes(d));
-    return;
-  }
+  if (SubtractsNothingOrItself(d, a, b)) return;
   const bool inPlace = SameStorage(d, a);
   if (inPlace && OperandBytes(a) < 2) Copy(d, a, 2);
   LoadW(b, 0);
@@ -132,12 +127,7 @@ void TP18CodeGen::SubLong(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj& a = *ins.Src1;
   const TIntermObj& b = *ins.Src2;
-  if (IsZeroConstant(b)) return CopyWidened(d, a);
-  if (SameStorage(a, b)) {
-    Emit1(kPic18MOVLW, "0");
-    StoreWInAll(d, OperandBytes(d));
-    return;
-  }
+  if (SubtractsNothingOrItself(d, a, b)) return;
   if (!SameStorage(d, a) || OperandBytes(a) < 4) Copy(d, a, 4);
   for (int32_t k = 0; k < 4; ++k) {
     ByteOrExtensionIntoW(b, k);

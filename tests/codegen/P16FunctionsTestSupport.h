@@ -51,6 +51,21 @@ class FuncFixture : public test::CodeGenFixture<TGenerator> {
     gen.Generate(mir);
     return Written();
   }
+  // What function `name` made of "return; L_x:; return; end" gives after its entry label.
+  Code BodyOfReturns(const std::string& name) {
+    TMIRmachine list;
+    TIntermObj* f = Function(name);
+    list.BeginRoutine(f);
+    list.Return(nullptr);
+    list.Label("L_x");
+    list.Return(nullptr);
+    list.EndRoutine(f);
+    gen.Reset();
+    gen.Generate(list);
+    Code body = Written();
+    if (!body.empty()) body.erase(body.begin());
+    return body;
+  }
   // The records of the one function of the list, between its entry label and its end record.
   Code Body() {
     Code all = Generate();

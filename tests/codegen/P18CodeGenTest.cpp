@@ -7,7 +7,29 @@
 namespace dedavi::test {
 namespace {
 
-using P18CodeGen = P18Fixture;
+// One operation d <- a op b and the code expected for it.
+struct OpCase {
+  const char* what;
+  uint8_t op;
+  TIntermObj* d;
+  TIntermObj* a;
+  TIntermObj* b;
+  int32_t typeClass;
+  bool typed;
+  Code code;
+};
+
+class P18CodeGen : public P18Fixture {
+ protected:
+  void ExpectEach(const std::vector<OpCase>& cases) {
+    for (const OpCase& c : cases) {
+      gen.Reset();
+      mir.Clear();
+      Op(c.op, c.d, c.a, c.b, c.typeClass)->OpTyped = c.typed;
+      EXPECT_EQ(Generate(), c.code) << c.what;
+    }
+  }
+};
 
 TEST_F(P18CodeGen, ARegisterMoveIsOneMovffAndAConstantIsNot) {
   TIntermObj* x = Var("_x");
@@ -57,110 +79,66 @@ TEST_F(P18CodeGen, CopiesThroughPointersUseBothPairsWithoutSteps) {
 }
 
 TEST_F(P18CodeGen, AddsChainTheCarry) {
-  struct Case {
-    const char* what;
-    TIntermObj* d;
-    TIntermObj* a;
-    TIntermObj* b;
-    int32_t typeClass;
-    bool typed;
-    Code code;
-  };
   TIntermObj* i = Var("_i", tcInt, 2);
   TIntermObj* l = Var("_l", tcLong, 4);
-  const Case cases[] = {
-      {"int + int", i, Var("_a", tcInt, 2), Var("_b", tcInt, 2), tcInt, false,
+  ExpectEach({
+      {"int + int", moAdd, i, Var("_a", tcInt, 2), Var("_b", tcInt, 2), tcInt, false,
        {"MOVF _b,0", "ADDWF _a,0", "MOVWF _i", "MOVF _b+1,0", "ADDWFC _a+1,0", "MOVWF _i+1"}},
-      {"int += 1", i, i, Const(1), tcInt, false, {"INFSNZ _i,1", "INCF _i+1,1"}},
-      {"int += unsigned char", i, i, Var("_u"), tcInt, false, {"MOVF _u,0", "ADDWF _i,1", "BTFSC STATUS,C", "INCF _i+1,1"}},
-      {"int += signed char", i, i, Var("_s", tcShort), tcInt, false,
+      {"int += 1", moAdd, i, i, Const(1), tcInt, false, {"INFSNZ _i,1", "INCF _i+1,1"}},
+      {"int += unsigned char", moAdd, i, i, Var("_u"), tcInt, false, {"MOVF _u,0", "ADDWF _i,1", "BTFSC STATUS,C", "INCF _i+1,1"}},
+      {"int += signed char", moAdd, i, i, Var("_s", tcShort), tcInt, false,
        {"MOVF _s,0", "ADDWF _i,1", "MOVLW 0", "BTFSC _s,7", "MOVLW 255", "ADDWFC _i+1,1"}},
-      {"int = 300 + int", i, Const(300, tcInt, 2), Var("_a", tcInt, 2), tcInt, false,
+      {"int = 300 + int", moAdd, i, Const(300, tcInt, 2), Var("_a", tcInt, 2), tcInt, false,
        {"MOVLW 44", "ADDWF _a,0", "MOVWF _i", "MOVLW 1", "ADDWFC _a+1,0", "MOVWF _i+1"}},
-      {"int = signed char + int", i, Var("_s", tcShort), Var("_a", tcInt, 2), tcInt, false,
+      {"int = signed char + int", moAdd, i, Var("_s", tcShort), Var("_a", tcInt, 2), tcInt, false,
        {"MOVF _a,0", "ADDWF _s,0", "MOVWF _i", "MOVLW 0", "BTFSC _s,7", "MOVLW 255", "MOVWF _i+1", "MOVF _a+1,0",
         "ADDWFC _i+1,1"}},
-      {"byte sum kept as int", i, Var("_s", tcShort), Var("_u"), tcShort, true,
+      {"byte sum kept as int", moAdd, i, Var("_s", tcShort), Var("_u"), tcShort, true,
        {"MOVF _u,0", "ADDWF _s,0", "MOVWF _i", "MOVLW 0", "BTFSC _s,7", "MOVLW 255", "MOVWF _i+1", "MOVLW 0",
         "ADDWFC _i+1,1"}},
-      {"negative byte constant kept as int", i, Const(-3), Var("_u"), tcShort, true,
+      {"negative byte constant kept as int", moAdd, i, Const(-3), Var("_u"), tcShort, true,
        {"MOVF _u,0", "ADDLW 253", "MOVWF _i", "SETF _i+1", "MOVLW 0", "ADDWFC _i+1,1"}},
-      {"long + long", l, Var("_a", tcLong, 4), Var("_b", tcLong, 4), tcLong, false,
+      {"long + long", moAdd, l, Var("_a", tcLong, 4), Var("_b", tcLong, 4), tcLong, false,
        {"MOVFF _a,_l", "MOVFF _a+1,_l+1", "MOVFF _a+2,_l+2", "MOVFF _a+3,_l+3", "MOVF _b,0", "ADDWF _l,1",
         "MOVF _b+1,0", "ADDWFC _l+1,1", "MOVF _b+2,0", "ADDWFC _l+2,1", "MOVF _b+3,0", "ADDWFC _l+3,1"}},
-      {"long += 0x12345678", l, l, Const(0x12345678, tcLong, 4), tcLong, false,
+      {"long += 0x12345678", moAdd, l, l, Const(0x12345678, tcLong, 4), tcLong, false,
        {"MOVLW 120", "ADDWF _l,1", "MOVLW 86", "ADDWFC _l+1,1", "MOVLW 52", "ADDWFC _l+2,1", "MOVLW 18",
         "ADDWFC _l+3,1"}},
-  };
-  for (const Case& c : cases) {
-    gen.Reset();
-    mir.Clear();
-    Op(moAdd, c.d, c.a, c.b, c.typeClass)->OpTyped = c.typed;
-    EXPECT_EQ(Generate(), c.code) << c.what;
-  }
+  });
 }
 
 TEST_F(P18CodeGen, SubtractsChainTheBorrow) {
-  struct Case {
-    const char* what;
-    TIntermObj* d;
-    TIntermObj* a;
-    TIntermObj* b;
-    int32_t typeClass;
-    Code code;
-  };
   TIntermObj* i = Var("_i", tcInt, 2);
   TIntermObj* l = Var("_l", tcLong, 4);
-  const Case cases[] = {
-      {"int - int", i, Var("_a", tcInt, 2), Var("_b", tcInt, 2), tcInt,
+  ExpectEach({
+      {"int - int", moSub, i, Var("_a", tcInt, 2), Var("_b", tcInt, 2), tcInt, false,
        {"MOVF _b,0", "SUBWF _a,0", "MOVWF _i", "MOVF _b+1,0", "SUBWFB _a+1,0", "MOVWF _i+1"}},
-      {"int -= int", i, i, Var("_b", tcInt, 2), tcInt, {"MOVF _b,0", "SUBWF _i,1", "MOVF _b+1,0", "SUBWFB _i+1,1"}},
-      {"signed char - int", i, Var("_s", tcShort), Var("_b", tcInt, 2), tcInt,
+      {"int -= int", moSub, i, i, Var("_b", tcInt, 2), tcInt, false, {"MOVF _b,0", "SUBWF _i,1", "MOVF _b+1,0", "SUBWFB _i+1,1"}},
+      {"signed char - int", moSub, i, Var("_s", tcShort), Var("_b", tcInt, 2), tcInt, false,
        {"MOVF _b,0", "SUBWF _s,0", "MOVWF _i", "MOVFF _b+1,_i+1", "CLRF WREG", "BTFSC _s,7", "COMF WREG,1",
         "SUBFWB _i+1,1"}},
-      {"unsigned char - int", i, Var("_u"), Var("_b", tcInt, 2), tcInt,
+      {"unsigned char - int", moSub, i, Var("_u"), Var("_b", tcInt, 2), tcInt, false,
        {"MOVF _b,0", "SUBWF _u,0", "MOVWF _i", "MOVFF _b+1,_i+1", "CLRF WREG", "SUBFWB _i+1,1"}},
-      {"1000 - int", i, Const(1000, tcInt, 2), Var("_b", tcInt, 2), tcInt,
+      {"1000 - int", moSub, i, Const(1000, tcInt, 2), Var("_b", tcInt, 2), tcInt, false,
        {"MOVF _b,0", "SUBLW 232", "MOVWF _i", "MOVFF _b+1,_i+1", "MOVLW 3", "SUBFWB _i+1,1"}},
-      {"long - long", l, Var("_a", tcLong, 4), Var("_b", tcLong, 4), tcLong,
+      {"long - long", moSub, l, Var("_a", tcLong, 4), Var("_b", tcLong, 4), tcLong, false,
        {"MOVFF _a,_l", "MOVFF _a+1,_l+1", "MOVFF _a+2,_l+2", "MOVFF _a+3,_l+3", "MOVF _b,0", "SUBWF _l,1",
         "MOVF _b+1,0", "SUBWFB _l+1,1", "MOVF _b+2,0", "SUBWFB _l+2,1", "MOVF _b+3,0", "SUBWFB _l+3,1"}},
-  };
-  for (const Case& c : cases) {
-    gen.Reset();
-    mir.Clear();
-    Op(moSub, c.d, c.a, c.b, c.typeClass);
-    EXPECT_EQ(Generate(), c.code) << c.what;
-  }
+  });
 }
 
 TEST_F(P18CodeGen, ByteProductsUseTheMultiplierAndSignedOnesTheLibrary) {
-  struct Case {
-    const char* what;
-    TIntermObj* d;
-    TIntermObj* a;
-    TIntermObj* b;
-    int32_t typeClass;
-    bool typed;
-    Code code;
-  };
   TIntermObj* t = Var("_t");
   TIntermObj* w = Var("_w", tcUInt, 2);
-  const Case cases[] = {
-      {"a * b", t, Var("_a"), Var("_b"), tcUChar, false, {"MOVF _a,0", "MULWF _b", "MOVFF PRODL,_t"}},
-      {"a * 200", t, Var("_a"), Const(200, tcUChar), tcUChar, false, {"MOVLW 200", "MULWF _a", "MOVFF PRODL,_t"}},
+  ExpectEach({
+      {"a * b", moMul, t, Var("_a"), Var("_b"), tcUChar, false, {"MOVF _a,0", "MULWF _b", "MOVFF PRODL,_t"}},
+      {"a * 200", moMul, t, Var("_a"), Const(200, tcUChar), tcUChar, false, {"MOVLW 200", "MULWF _a", "MOVFF PRODL,_t"}},
       // Not even 1 or a power of two reaches a routine or a shift.
-      {"a * 4 kept as int", w, Var("_a"), Const(4), tcUChar, true,
+      {"a * 4 kept as int", moMul, w, Var("_a"), Const(4), tcUChar, true,
        {"MOVLW 4", "MULWF _a", "MOVFF PRODL,_w", "MOVFF PRODH,_w+1"}},
-      {"signed a * b", Var("STACK_0", tcShort), Var("_a", tcShort), Var("_b", tcShort), tcShort, true,
+      {"signed a * b", moMul, Var("STACK_0", tcShort), Var("_a", tcShort), Var("_b", tcShort), tcShort, true,
        {"MOVFF _b,STACK_4", "MOVFF _a,STACK_0", "CALL _mul_8x8_s"}},
-  };
-  for (const Case& c : cases) {
-    gen.Reset();
-    mir.Clear();
-    Op(moMul, c.d, c.a, c.b, c.typeClass)->OpTyped = c.typed;
-    EXPECT_EQ(Generate(), c.code) << c.what;
-  }
+  });
 }
 
 TEST_F(P18CodeGen, SingleBitsAreSetClearedAndToggledInPlace) {

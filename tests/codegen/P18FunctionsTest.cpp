@@ -40,21 +40,8 @@ TEST_F(P18FuncTest, EachKindOfFunctionEndsItsOwnWay) {
       {"interrupt_low", true, {"GOTO L_Low_Interrupt_end", "L_x:", "L_Low_Interrupt_end:", "RETFIE 0"}},
   };
   for (const Case& c : cases) {
-    TMIRmachine list;
-    TIntermObj* f = Function(c.name);
-    list.BeginRoutine(f);
-    list.Return(nullptr);
-    list.Label("L_x");
-    list.Return(nullptr);
-    list.EndRoutine(f);
-    gen.Reset();
     gen.NoContextSave = c.noContextSave;
-    gen.Generate(list);
-    Code body = Written();
-    ASSERT_FALSE(body.empty());
-    EXPECT_EQ(body.front(), "_" + c.name + ":");
-    body.erase(body.begin());
-    EXPECT_EQ(body, c.body) << c.name << " nosave " << c.noContextSave;
+    EXPECT_EQ(BodyOfReturns(c.name), c.body) << c.name << " nosave " << c.noContextSave;
   }
 }
 

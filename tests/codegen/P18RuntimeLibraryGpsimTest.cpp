@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 
+#include "support/GpsimCases.h"
 #include "support/OutsideTools.h"
 #include "support/RuntimeLibraryCases.h"
 
@@ -82,47 +83,7 @@ class Pic18RuntimeLibrary : public ::testing::Test {
       ADD_FAILURE() << "gpasm failed on " << routine << ":\n" << text.str();
       return results;
     }
-    std::map<std::string, unsigned> labels;
-    {
-      std::ifstream lst(Dir / (routine + ".lst"));
-      std::regex entry(R"(^(case\d+)\s+([0-9A-Fa-f]{8})\s*$)");
-      std::smatch m;
-      for (std::string line; std::getline(lst, line);)
-        if (std::regex_match(line, m, entry)) labels[m[1]] = std::stoul(m[2], nullptr, 16);
-    }
-    if (labels.size() != cases.size()) {
-      ADD_FAILURE() << "case labels not found in the listing of " << routine;
-      return results;
-    }
-    const std::string script = (Dir / "run.stc").string(), out = (Dir / "gpsim.txt").string();
-    {
-      std::ofstream s(script);
-      for (size_t i = 0; i < cases.size(); ++i) s << "break e " << labels["case" + std::to_string(i)] << "\n";
-      for (size_t i = 0; i < cases.size(); ++i) {
-        s << "run\n";
-        for (unsigned r : read) s << "reg(" << r << ")\n";
-      }
-      s << "quit\n";
-    }
-    testing::RunOutsideTool({"timeout", "30", "gpsim", "-i", "-p", "p18f452", hex, "-c", script}, out,
-                            std::chrono::seconds(35));
-    // "reg(0)" answers "REG000[...] = $28 = 0b00101000".
-    std::vector<unsigned> values;
-    {
-      std::ifstream in(out);
-      std::regex valueLine(R"(\] = \$([0-9a-fA-F]+))");
-      std::smatch m;
-      for (std::string line; std::getline(in, line);)
-        if (std::regex_search(line, m, valueLine)) values.push_back(std::stoul(m[1], nullptr, 16));
-    }
-    if (values.size() != cases.size() * read.size()) {
-      ADD_FAILURE() << "gpsim output not understood for " << routine;
-      return results;
-    }
-    for (size_t i = 0; i < cases.size(); ++i)
-      results.emplace_back(values.begin() + static_cast<std::ptrdiff_t>(i * read.size()),
-                           values.begin() + static_cast<std::ptrdiff_t>((i + 1) * read.size()));
-    return results;
+    return testing::RunCasesInGpsim(hex, "p18f452", cases.size(), read);
   }
 
   static uint32_t Bytes(const std::vector<unsigned>& regs, int first, int width) {

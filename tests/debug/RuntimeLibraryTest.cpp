@@ -21,6 +21,7 @@
 #include "Pic16TestProgram.h"
 #include "debug/Pic16Simulator.h"
 #include "project/TextUtil.h"
+#include "support/GpsimCases.h"
 #include "support/OutsideTools.h"
 #include "support/RuntimeLibraryCases.h"
 
@@ -193,45 +194,18 @@ TEST_F(RuntimeLibrary, GpsimAgreesOnSampleCases) {
     src += "\treturn\n\tend\n";
     const std::string hex = Assemble(std::string(r.Name) + "_gpsim", src);
     ASSERT_FALSE(hex.empty());
-    // Case labels from gpasm's listing symbol table.
-    std::map<std::string, unsigned> labels;
-    {
-      std::ifstream lst(Dir / (std::string(r.Name) + "_gpsim.lst"));
-      std::regex entry(R"(^(case\d+)\s+([0-9A-Fa-f]{8})\s*$)");
-      std::smatch m;
-      for (std::string line; std::getline(lst, line);)
-        if (std::regex_match(line, m, entry)) labels[m[1]] = std::stoul(m[2], nullptr, 16);
-    }
-    ASSERT_EQ(labels.size(), samples.size());
-    const std::string script = (Dir / "run.stc").string(), out = (Dir / "gpsim.txt").string();
-    {
-      std::ofstream s(script);
-      for (std::size_t i = 0; i < samples.size(); ++i) s << "break e " << labels["case" + std::to_string(i)] << "\n";
-      for (std::size_t i = 0; i < samples.size(); ++i) {
-        s << "run\n";
-        for (unsigned k = 0; k < 12; ++k) s << "reg(" << kStackBase + k << ")\n";
-      }
-      s << "quit\n";
-    }
-    testing::RunOutsideTool({"timeout", "20", "gpsim", "-i", "-p", "p16f877a", hex, "-c", script}, out, std::chrono::seconds(25));
-    // "reg(112)" answers "REG070[...] = $28 = 0b00101000".
-    std::vector<unsigned> values;
-    {
-      std::ifstream in(out);
-      std::regex valueLine(R"(REG[0-9a-fA-F]+\[.*\] = \$([0-9a-fA-F]+))");
-      std::smatch m;
-      for (std::string line; std::getline(in, line);)
-        if (std::regex_search(line, m, valueLine)) values.push_back(std::stoul(m[1], nullptr, 16));
-    }
-    ASSERT_EQ(values.size(), samples.size() * 12) << "gpsim output not understood";
+    std::vector<unsigned> registers;
+    for (unsigned k = 0; k < 12; ++k) registers.push_back(kStackBase + k);
+    const auto values = testing::RunCasesInGpsim(hex, "p16f877a", samples.size(), registers);
+    ASSERT_EQ(values.size(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
       const uint32_t a = samples[i].first & mask, b = samples[i].second & mask;
       uint32_t result = 0, remainder = 0;
       Expected(r, a, b, result, remainder);
       uint32_t got = 0, gotRemainder = 0;
-      for (int k = 0; k < r.ResultWidth; ++k) got |= values[i * 12 + k] << (8 * k);
+      for (int k = 0; k < r.ResultWidth; ++k) got |= values[i][k] << (8 * k);
       if (r.Divide)
-        for (int k = 0; k < r.Width; ++k) gotRemainder |= values[i * 12 + 8 + k] << (8 * k);
+        for (int k = 0; k < r.Width; ++k) gotRemainder |= values[i][8 + k] << (8 * k);
       EXPECT_EQ(got, result) << std::hex << a << ", " << b;
       EXPECT_EQ(gotRemainder, remainder) << std::hex << a << ", " << b;
     }

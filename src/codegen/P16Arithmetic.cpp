@@ -77,12 +77,18 @@ void TP16CodeGen::SubByPointerWidth(const TinstMIR& ins) {
 
 // --- add
 
+bool TP16CodeGen::AddsZero(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b) {
+  if (IsZeroConstant(a)) CopyWidened(d, b);
+  else if (IsZeroConstant(b)) CopyWidened(d, a);
+  else return false;
+  return true;
+}
+
 void TP16CodeGen::AddByte(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj* a = ins.Src1;
   const TIntermObj* b = ins.Src2;
-  if (IsZeroConstant(*a)) return CopyWidened(d, *b);
-  if (IsZeroConstant(*b)) return CopyWidened(d, *a);
+  if (AddsZero(d, *a, *b)) return;
   if (IsOneConstant(*b)) std::swap(a, b);
   const bool wide = ins.OpTyped && OperandBytes(d) > 1;
   if (IsOneConstant(*a) && OperandBytes(d) == 1) {
@@ -136,8 +142,7 @@ void TP16CodeGen::AddWord(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj* a = ins.Src1;
   const TIntermObj* b = ins.Src2;
-  if (IsZeroConstant(*a)) return CopyWidened(d, *b);
-  if (IsZeroConstant(*b)) return CopyWidened(d, *a);
+  if (AddsZero(d, *a, *b)) return;
   if (SameStorage(d, *b)) std::swap(a, b);
   if (IsOneConstant(*b) && SameStorage(d, *a)) {
     Emit2(Op.INCF, d.OffsetName(0), kF);
@@ -187,8 +192,7 @@ void TP16CodeGen::AddLong(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj* a = ins.Src1;
   const TIntermObj* b = ins.Src2;
-  if (IsZeroConstant(*a)) return CopyWidened(d, *b);
-  if (IsZeroConstant(*b)) return CopyWidened(d, *a);
+  if (AddsZero(d, *a, *b)) return;
   if (IsOneConstant(*a)) std::swap(a, b);
   if (IsOneConstant(*b)) {
     if (!SameStorage(d, *a) || OperandBytes(*a) < 4) Copy(d, *a, 4);
@@ -345,6 +349,10 @@ void TP16CodeGen::SubWord(const TinstMIR& ins) {
     EmitFileOrLiteral(Op.SUBWF, ByteText(a, 0), IsLiteralOperand(a), kW);
     Emit1(Op.MOVWF, d.OffsetName(0));
   }
+  SubWordHighByte(d, a, b, inPlace);
+}
+
+void TP16CodeGen::SubWordHighByte(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b, bool inPlace) {
   // b's high byte plus the borrow, taken from the high byte of a.
   ByteOrExtensionIntoW(b, 1);
   Emit2(Op.BTFSS, "STATUS", "C");

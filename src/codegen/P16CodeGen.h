@@ -69,8 +69,12 @@ class TP16CodeGen : public TNewVirtualMachine {
   // The high byte of a one-byte sum kept in two bytes: both extensions and the low byte's carry.
   virtual void AddByteCarry(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b);
   void SubByte(const TinstMIR& ins);
-  virtual void SubWord(const TinstMIR& ins);
+  void SubWord(const TinstMIR& ins);
   virtual void SubLong(const TinstMIR& ins);
+  // d <- a + 0 or d <- 0 + b written; false (and nothing written) for any other sum.
+  bool AddsZero(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b);
+  // The high byte of a two-byte difference, after the low byte has left its borrow in C.
+  virtual void SubWordHighByte(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b, bool inPlace);
   // d <- a - 0 or d <- a - a written; false (and nothing written) for any other difference.
   bool SubtractsNothingOrItself(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b);
   // The generic copy of a surviving operand into d, widened to d's size.

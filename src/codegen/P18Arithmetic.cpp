@@ -35,8 +35,7 @@ void TP18CodeGen::AddWord(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj* a = ins.Src1;
   const TIntermObj* b = ins.Src2;
-  if (IsZeroConstant(*a)) return CopyWidened(d, *b);
-  if (IsZeroConstant(*b)) return CopyWidened(d, *a);
+  if (AddsZero(d, *a, *b)) return;
   // ADDWFC has no literal form: a constant stays in b's place, loaded into W.
   if (SameStorage(d, *b) || a->IsConstant()) std::swap(a, b);
   if (SameStorage(d, *a)) {
@@ -75,8 +74,7 @@ void TP18CodeGen::AddLong(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj* a = ins.Src1;
   const TIntermObj* b = ins.Src2;
-  if (IsZeroConstant(*a)) return CopyWidened(d, *b);
-  if (IsZeroConstant(*b)) return CopyWidened(d, *a);
+  if (AddsZero(d, *a, *b)) return;
   if (SameStorage(d, *b) || a->IsConstant()) std::swap(a, b);
   if (!SameStorage(d, *a) || OperandBytes(*a) < 4) Copy(d, *a, 4);
   for (int32_t k = 0; k < 4; ++k) {
@@ -85,22 +83,12 @@ void TP18CodeGen::AddLong(const TinstMIR& ins) {
   }
 }
 
-void TP18CodeGen::SubWord(const TinstMIR& ins) {
-  const TIntermObj& d = *ins.Dest;
-  const TIntermObj& a = *ins.Src1;
-  const TIntermObj& b = *ins.Src2;
-  if (SubtractsNothingOrItself(d, a, b)) return;
-  const bool inPlace = SameStorage(d, a);
-  if (inPlace && OperandBytes(a) < 2) Copy(d, a, 2);
-  LoadW(b, 0);
+void TP18CodeGen::SubWordHighByte(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b, bool inPlace) {
   if (inPlace) {
-    Emit2(kPic18SUBWF, d.OffsetName(0), kF);
     ByteOrExtensionIntoW(b, 1);
     Emit2(kPic18SUBWFB, d.OffsetName(1), kF);
     return;
   }
-  EmitFileOrLiteral(kPic18SUBWF, ByteText(a, 0), IsLiteralOperand(a), kW);
-  Emit1(kPic18MOVWF, d.OffsetName(0));
   if (!a.IsConstant() && OperandBytes(a) >= 2) {
     ByteOrExtensionIntoW(b, 1);
     Emit2(kPic18SUBWFB, a.OffsetName(1), kW);

@@ -28,7 +28,7 @@ class TP18CodeGen : public TP16CodeGen {
   void AddByteCarry(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b) override;
   void AddWord(const TinstMIR& ins) override;
   void AddLong(const TinstMIR& ins) override;
-  void SubWord(const TinstMIR& ins) override;
+  void SubWordHighByte(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b, bool inPlace) override;
   void SubLong(const TinstMIR& ins) override;
   void MulByClass(TinstMIR& ins, int32_t typeClass) override;
   void EmitTestZero(const TIntermObj& o, int32_t bytes) override;

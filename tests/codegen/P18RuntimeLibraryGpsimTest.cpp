@@ -126,14 +126,6 @@ TEST_F(Pic18RuntimeLibrary, IntegerRoutinesGiveWhatCSays) {
 }
 
 TEST_F(Pic18RuntimeLibrary, FloatArithmeticIsCorrectlyRounded) {
-  struct TOp {
-    const char* Name;
-    std::function<double(double, double)> Apply;
-  };
-  const TOp ops[] = {{"add_32x32_fp", [](double a, double b) { return a + b; }},
-                     {"sub_32x32_fp", [](double a, double b) { return a - b; }},
-                     {"mul_32x32_fp", [](double a, double b) { return a * b; }},
-                     {"div_32x32_fp", [](double a, double b) { return a / b; }}};
   std::mt19937 rng(99);
   std::vector<TCase> cases;
   const uint32_t one = 0x7F000000, minusOne = 0x7F800000, half = 0x7E000000;
@@ -143,7 +135,7 @@ TEST_F(Pic18RuntimeLibrary, FloatArithmeticIsCorrectlyRounded) {
     const auto random = [&] { return (100u + rng() % 56) << 24 | (rng() & 0xFFFFFF); };
     cases.push_back({random(), random()});
   }
-  for (const TOp& op : ops) {
+  for (const TFloatOp& op : kFloatOps) {
     SCOPED_TRACE(op.Name);
     const auto results = Run(op.Name, cases, 4, Registers(kStackBase, 4));
     ASSERT_EQ(results.size(), cases.size());

@@ -241,17 +241,9 @@ std::vector<std::pair<uint32_t, uint32_t>> FloatPairs(std::mt19937& rng) {
 
 TEST_F(RuntimeLibrary, FloatArithmeticIsCorrectlyRounded) {
   if (!testing::OutsideToolAvailable("gpasm")) GTEST_SKIP() << "gpasm is not installed";
-  struct TOp {
-    const char* Name;
-    std::function<double(double, double)> Apply;
-  };
-  const TOp ops[] = {{"add_32x32_fp", [](double a, double b) { return a + b; }},
-                     {"sub_32x32_fp", [](double a, double b) { return a - b; }},
-                     {"mul_32x32_fp", [](double a, double b) { return a * b; }},
-                     {"div_32x32_fp", [](double a, double b) { return a / b; }}};
   std::mt19937 rng(99);
   const auto pairs = FloatPairs(rng);
-  for (const TOp& op : ops) {
+  for (const TFloatOp& op : kFloatOps) {
     SCOPED_TRACE(op.Name);
     ASSERT_TRUE(FloatBodies.count(op.Name)) << "math_double.c has no asm routine " << op.Name;
     const std::string hex = Assemble(op.Name, Harness(FloatBodies[op.Name]));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -98,5 +99,15 @@ inline uint32_t DeviceBits(double v) {
   if (biased <= 0) return 0;
   return static_cast<uint32_t>(biased) << 24 | sign | (static_cast<uint32_t>(scaled) & 0x7FFFFF);
 }
+
+// The floating routines of both libraries and the operation of C they carry out.
+struct TFloatOp {
+  const char* Name;
+  double (*Apply)(double, double);
+};
+inline const TFloatOp kFloatOps[] = {{"add_32x32_fp", [](double a, double b) { return a + b; }},
+                                     {"sub_32x32_fp", [](double a, double b) { return a - b; }},
+                                     {"mul_32x32_fp", [](double a, double b) { return a * b; }},
+                                     {"div_32x32_fp", [](double a, double b) { return a / b; }}};
 
 }  // namespace dedavi::test

@@ -381,7 +381,9 @@ void sub_32x32_fp(void)
   }
 }
 
-/* a * b, rounded to nearest even */
+/* a * b, rounded to nearest even. The 48-bit product of the mantissas comes from the nine byte
+   products of the hardware multiplier, the columns of b's top byte first, so that each byte of
+   b is free for a column of the product once it is used: STACK_10:9:8:6:5:4 at the end. */
 void mul_32x32_fp(void)
 {
   asm {
@@ -406,32 +408,95 @@ void mul_32x32_fp(void)
     DECF	STACK_13, 1
     BSF	STACK_2, 7
     BSF	STACK_6, 7
+    CLRF	STACK_7
     CLRF	STACK_8
     CLRF	STACK_9
     CLRF	STACK_10
-    MOVLW	24
-    MOVWF	STACK_11
-  fmul_loop:
-    BTFSS	STACK_4, 0
-    GOTO	fmul_noadd
+    CLRF	STACK_11
     MOVF	STACK_0, 0
-    ADDWF	STACK_8, 1
-    MOVF	STACK_1, 0
+    MULWF	STACK_6
+    MOVF	PRODL, 0
+    ADDWF	STACK_7, 1
+    MOVF	PRODH, 0
+    ADDWFC	STACK_8, 1
+    MOVLW	0
     ADDWFC	STACK_9, 1
-    MOVF	STACK_2, 0
     ADDWFC	STACK_10, 1
-    GOTO	fmul_shift
-  fmul_noadd:
-    BCF	STATUS, 0
-  fmul_shift:
-    RRCF	STACK_10, 1
-    RRCF	STACK_9, 1
-    RRCF	STACK_8, 1
-    RRCF	STACK_6, 1
-    RRCF	STACK_5, 1
-    RRCF	STACK_4, 1
-    DECFSZ	STACK_11, 1
-    GOTO	fmul_loop
+    MOVF	STACK_1, 0
+    MULWF	STACK_6
+    MOVF	PRODL, 0
+    ADDWF	STACK_8, 1
+    MOVF	PRODH, 0
+    ADDWFC	STACK_9, 1
+    MOVLW	0
+    ADDWFC	STACK_10, 1
+    MOVF	STACK_2, 0
+    MULWF	STACK_6
+    MOVF	PRODL, 0
+    ADDWF	STACK_9, 1
+    MOVF	PRODH, 0
+    ADDWFC	STACK_10, 1
+    CLRF	STACK_6
+    MOVF	STACK_0, 0
+    MULWF	STACK_5
+    MOVF	PRODL, 0
+    ADDWF	STACK_11, 1
+    MOVF	PRODH, 0
+    ADDWFC	STACK_7, 1
+    MOVLW	0
+    ADDWFC	STACK_8, 1
+    ADDWFC	STACK_9, 1
+    ADDWFC	STACK_10, 1
+    MOVF	STACK_1, 0
+    MULWF	STACK_5
+    MOVF	PRODL, 0
+    ADDWF	STACK_7, 1
+    MOVF	PRODH, 0
+    ADDWFC	STACK_8, 1
+    MOVLW	0
+    ADDWFC	STACK_9, 1
+    ADDWFC	STACK_10, 1
+    MOVF	STACK_2, 0
+    MULWF	STACK_5
+    MOVF	PRODL, 0
+    ADDWF	STACK_8, 1
+    MOVF	PRODH, 0
+    ADDWFC	STACK_9, 1
+    MOVLW	0
+    ADDWFC	STACK_10, 1
+    MOVF	STACK_0, 0
+    MULWF	STACK_4
+    MOVF	PRODL, 0
+    ADDWF	STACK_6, 1
+    MOVF	PRODH, 0
+    ADDWFC	STACK_11, 1
+    MOVLW	0
+    ADDWFC	STACK_7, 1
+    ADDWFC	STACK_8, 1
+    ADDWFC	STACK_9, 1
+    ADDWFC	STACK_10, 1
+    MOVF	STACK_1, 0
+    MULWF	STACK_4
+    MOVF	PRODL, 0
+    ADDWF	STACK_11, 1
+    MOVF	PRODH, 0
+    ADDWFC	STACK_7, 1
+    MOVLW	0
+    ADDWFC	STACK_8, 1
+    ADDWFC	STACK_9, 1
+    ADDWFC	STACK_10, 1
+    MOVF	STACK_2, 0
+    MULWF	STACK_4
+    MOVF	PRODL, 0
+    ADDWF	STACK_7, 1
+    MOVF	PRODH, 0
+    ADDWFC	STACK_8, 1
+    MOVLW	0
+    ADDWFC	STACK_9, 1
+    ADDWFC	STACK_10, 1
+    MOVFF	STACK_6, STACK_4
+    MOVFF	STACK_11, STACK_5
+    MOVFF	STACK_7, STACK_6
     BTFSC	STACK_10, 7
     GOTO	fmul_high
     BCF	STATUS, 0

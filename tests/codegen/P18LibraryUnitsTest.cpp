@@ -1,9 +1,10 @@
-// The PIC18 run-time library units through the front end with the PIC18 generator, as the build
-// compiles them: each compiles without a message, its inline assembly included, and defines
-// the routines generated code calls by name.
+// The PIC18 generator behind the front end and the optimizer, as the build wires it: small
+// programs give the PIC18 forms, and the run-time library units each compile without a
+// message, their inline assembly included, and define the routines generated code calls.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -24,13 +25,8 @@ struct TCompiledUnit {
   std::vector<std::string> Code;
 };
 
-TCompiledUnit CompileLibraryUnit(const std::string& path, bool lineRecords = true) {
+TCompiledUnit CompileForPic18(const std::string& name, const std::string& text, bool lineRecords) {
   TCompiledUnit out;
-  std::string text;
-  if (!ReadFileText(path, text)) {
-    out.Messages.push_back("cannot read " + path);
-    return out;
-  }
   test::TOpenP18CodeGen generator;
   generator.EmitLineRecords = lineRecords;
   TDedavICompiler compiler;
@@ -40,7 +36,7 @@ TCompiledUnit CompileLibraryUnit(const std::string& path, bool lineRecords = tru
   compiler.SetFamily(TFamily::Pic18);
   compiler.SetCodeGenerator(&generator);
   compiler.SetMir(std::make_unique<TMIRmachine>(std::make_unique<Toptimizer>()));
-  compiler.SetUnitName(std::filesystem::path(path).stem().string());
+  compiler.SetUnitName(name);
   compiler.SetText("\r\n" + text);
   if (!compiler.Compile()) out.Messages.push_back("compile failed");
   for (const TTVLStructure& r : generator.Unit) {
@@ -48,6 +44,12 @@ TCompiledUnit CompileLibraryUnit(const std::string& path, bool lineRecords = tru
     if (r.Kind() == rkInstruction || r.Kind() == rkAsmInstruction) out.Code.push_back(test::TOpenP18CodeGen::RecordText(r));
   }
   return out;
+}
+
+TCompiledUnit CompileLibraryUnit(const std::string& path, bool lineRecords = true) {
+  std::string text;
+  if (!ReadFileText(path, text)) return {{"cannot read " + path}, {}, {}};
+  return CompileForPic18(std::filesystem::path(path).stem().string(), text, lineRecords);
 }
 
 TEST(Pic18Library, EveryUnitCompilesWithoutAMessage) {
@@ -76,6 +78,44 @@ TEST(Pic18Library, DefinesEveryRoutineTheGeneratorCalls) {
         "_word2double", "_longword2double", "_int2double", "_longint2double", "_double2byte", "_double2word",
         "_double2longword", "_double2int", "_double2longint", "_____DoIFC"})
     EXPECT_TRUE(defined.count(LowerCase(std::string(routine + 1)))) << routine;
+}
+
+// True when `part` stands in `code` as one unbroken run.
+bool Contains(const test::Code& code, const test::Code& part) {
+  return std::search(code.begin(), code.end(), part.begin(), part.end()) != code.end();
+}
+
+TEST(Pic18Programs, CompileToThePic18Forms) {
+  struct Case {
+    const char* what;
+    const char* source;
+    test::Code part;
+  };
+  const Case cases[] = {
+      {"byte copy", "unsigned char x, y;\nvoid main(void)\n{\n  x = y;\n}\n", {"MOVFF _y,_x"}},
+      {"byte product", "unsigned char a, b, c;\nvoid main(void)\n{\n  c = a * b;\n}\n",
+       {"MOVF _a,0", "MULWF _b", "MOVFF PRODL,STACK_0"}},
+      {"copy through pointers", "int a[2], b[2];\nvoid main(void)\n{\n  int *p = a;\n  int *q = b;\n  *p = *q;\n}\n",
+       {"MOVFF POSTINC0,STACK_0", "MOVFF POSTINC0,STACK_0+1"}},
+      {"copy through pointers, written", "int a[2], b[2];\nvoid main(void)\n{\n  int *p = a;\n  int *q = b;\n  *p = *q;\n}\n",
+       {"MOVFF STACK_0,POSTINC1", "MOVFF STACK_0+1,POSTINC1"}},
+      {"long sum", "long a, b;\nvoid main(void)\n{\n  a = a + b;\n}\n",
+       {"MOVF _b,0", "ADDWF _a,1", "MOVF _b+1,0", "ADDWFC _a+1,1", "MOVF _b+2,0", "ADDWFC _a+2,1", "MOVF _b+3,0",
+        "ADDWFC _a+3,1"}},
+      {"call through a pointer", "void f(void)\n{\n}\nvoid (*fp)(void);\nvoid main(void)\n{\n  fp = f;\n  fp();\n}\n",
+       {"CALL _____DoIFC"}},
+      {"low-priority interrupt", "unsigned char n;\nvoid interrupt_low(void)\n{\n  if (n) return;\n  n = 1;\n}\n",
+       {"GOTO L_Low_Interrupt_end"}},
+  };
+  for (const Case& c : cases) {
+    const TCompiledUnit unit = CompileForPic18("prog", c.source, false);
+    EXPECT_TRUE(unit.Messages.empty()) << c.what << ": " << unit.Messages.front();
+    EXPECT_TRUE(Contains(unit.Code, c.part)) << c.what << ":\n" << ::testing::PrintToString(unit.Code);
+    for (const std::string& line : unit.Code) {
+      EXPECT_FALSE(line.starts_with("CALL _mul")) << c.what;
+      EXPECT_FALSE(line.starts_with("INCF FSR")) << c.what;  // the pointer pairs step themselves
+    }
+  }
 }
 
 TEST(Pic18Library, TheIndirectCallJumpsByWritingTheProgramCounter) {

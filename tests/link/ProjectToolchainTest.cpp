@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "project/BuildTestFolder.h"
+#include "project/ProjectInfo.h"
 
 namespace dedavi {
 namespace {
@@ -25,6 +26,18 @@ TEST(ProjectToolchain, MemoryMapDecidesWhetherAnIcdBuildIsPossible) {
   toolchain.ClearDevice();
   EXPECT_FALSE(toolchain.MemoryMapInIcdMode());
   EXPECT_TRUE(toolchain.MemoryMap().Pages.empty());
+}
+
+TEST(ProjectToolchain, TheDeviceChoosesTheGeneratorsFamily) {
+  TProjectToolchain toolchain;
+  TProjectInfo project;
+  const std::pair<const char*, TFamily> devices[] = {{"P16F877A", TFamily::Pic16}, {"P18F452", TFamily::Pic18}};
+  for (const auto& [device, family] : devices) {
+    project.DeviceName = device;
+    toolchain.SelectFamily(project);
+    ASSERT_NE(toolchain.Compiler().CodeGenerator(), nullptr) << device;
+    EXPECT_EQ(toolchain.Compiler().CodeGenerator()->Family, family) << device;
+  }
 }
 
 }  // namespace

@@ -337,7 +337,7 @@ void TP16CodeGen::NotByWidth(TinstMIR& ins, int32_t bytes) {
 
 bool TP16CodeGen::FlagsDescribe(const TIntermObj& operand) const {
   // Size 0 marks a temporary the optimizer left unstored.
-  if (operand.Size > 1 || !Program || CurIndex < 1) return false;
+  if (operand.Size > 1 || !Program || CurIndex < 1 || !LastStoreSetsZ()) return false;
   const TinstMIR& previous = *(*Program)[CurIndex - 1];
   if (previous.Kind != mkOperation || !previous.Dest || previous.Dest->Size > 1) return false;
   if (previous.Dest->AsmName != operand.AsmName || operand.AsmName.empty()) return false;

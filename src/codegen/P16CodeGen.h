@@ -191,6 +191,9 @@ class TP16CodeGen : public TNewVirtualMachine {
   virtual std::optional<TAsmProblem> CheckAsmLine(const std::string& text) const;
   // Bytes of a code address (a function pointer's parameter-block bytes follow them).
   int32_t CodeAddressBytes() const { return PointerUnit + 1; }
+  // Whether the last instruction written leaves Z describing what it stored (a move between
+  // registers that touches no flag does not).
+  virtual bool LastStoreSetsZ() const { return true; }
   // Bit number of a bit-field member within the byte its name gives.
   static int32_t BitNumber(const TIntermObj& member);
   // !b and the jumps on a one-bit member.

@@ -50,6 +50,15 @@ bool TP18CodeGen::Emit1(int opcode, const std::string& operand) {
   return TP16CodeGen::Emit1(opcode, operand);
 }
 
+bool TP18CodeGen::LastStoreSetsZ() const {
+  // A copy fused into MOVFF no longer passes through W, so Z says nothing about it.
+  for (size_t i = Unit.Count(); i-- > 0;) {
+    const TTVLStructure& r = Unit[i];
+    if (IsInstructionRecord(r)) return r.Ints[1] != kPic18MOVFF;
+  }
+  return true;
+}
+
 void TP18CodeGen::PrepareOperands(TinstMIR& ins) {
   WriteTarget = ins.Dest;
   TP16CodeGen::PrepareOperands(ins);

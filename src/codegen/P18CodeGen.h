@@ -23,6 +23,7 @@ class TP18CodeGen : public TP16CodeGen {
 
  protected:
   void PrepareOperands(TinstMIR& ins) override;
+  bool LastStoreSetsZ() const override;
 
   // --- arithmetic (P18Arithmetic.cpp)
   void AddByteCarry(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b) override;

@@ -174,6 +174,16 @@ TEST_F(P18CodeGen, ShiftsRotateThroughCarryAndLoopOnZ) {
                               "L__1:"}));
 }
 
+TEST_F(P18CodeGen, AMovffLeavesTheFlagsToBeTestedAgain) {
+  TIntermObj* x = Var("_x");
+  Op(moSub, x, Var("_y"), Const(0), tcUChar);  // a copy: one MOVFF, which sets no flag
+  mir.IfGoto(x, "L_a");
+  Op(moSub, x, x, Var("_y"), tcUChar);  // SUBWF sets Z for what it stores
+  mir.IfGoto(x, "L_b");
+  EXPECT_EQ(Generate(), (Code{"MOVFF _y,_x", "MOVF _x,1", "BTFSS STATUS,Z", "GOTO L_a",
+                              "MOVF _y,0", "SUBWF _x,1", "BTFSS STATUS,Z", "GOTO L_b"}));
+}
+
 TEST_F(P18CodeGen, ZeroTestsAndComplements) {
   TIntermObj* fp = Var("_fp", tcPointer, 5);
   mir.IfGoto(Var("_x"), "L_a");

@@ -14,8 +14,6 @@ namespace {
 const std::string kW = "0";
 const std::string kF = "1";
 
-bool IsFunctionObject(const TIntermObj& o) { return o.IsFunction || o.TypeCode == tcFunction; }
-
 int BitwiseOpcode(const TCoreOpcodes& Op, uint8_t op) {
   switch (op) {
     case moAnd: return Op.ANDWF;

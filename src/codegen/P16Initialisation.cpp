@@ -13,8 +13,6 @@ namespace dedavi {
 
 namespace {
 
-bool IsFunctionObject(const TIntermObj& o) { return o.IsFunction || o.TypeCode == tcFunction; }
-
 int32_t ElementBytes(const TIntermObj& e) {
   if (e.Size > 0) return e.Size;
   const int32_t size = ScalarSizeOfCode(e.TypeCode);

@@ -22,8 +22,6 @@ const std::string kHiAddr = "___DoICPHiAddr";
 const std::string kSavePclath = "___DoICPSavePCLATH";
 const std::string kReadByte = "_____DoICP";
 
-bool IsFunctionObject(const TIntermObj& o) { return o.IsFunction || o.TypeCode == tcFunction; }
-
 }  // namespace
 
 int32_t TP16CodeGen::BitNumber(const TIntermObj& member) {

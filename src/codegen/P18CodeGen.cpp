@@ -9,8 +9,6 @@ namespace dedavi {
 
 namespace {
 
-bool IsFunctionObject(const TIntermObj& o) { return o.IsFunction || o.TypeCode == tcFunction; }
-
 bool IsInstructionRecord(const TTVLStructure& r) { return r.Kind() == rkInstruction || r.Kind() == rkAsmInstruction; }
 
 // A skip acts on the one instruction after it: a MOVF in its shadow must stay on its own.

@@ -77,53 +77,64 @@ void TP16CodeGen::SubByPointerWidth(const TinstMIR& ins) {
 
 // --- add
 
+bool TP16CodeGen::AddsZero(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b) {
+  if (IsZeroConstant(a)) CopyWidened(d, b);
+  else if (IsZeroConstant(b)) CopyWidened(d, a);
+  else return false;
+  return true;
+}
+
 void TP16CodeGen::AddByte(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj* a = ins.Src1;
   const TIntermObj* b = ins.Src2;
-  if (IsZeroConstant(*a)) return CopyWidened(d, *b);
-  if (IsZeroConstant(*b)) return CopyWidened(d, *a);
+  if (AddsZero(d, *a, *b)) return;
   if (IsOneConstant(*b)) std::swap(a, b);
   const bool wide = ins.OpTyped && OperandBytes(d) > 1;
   if (IsOneConstant(*a) && OperandBytes(d) == 1) {
     if (SameStorage(d, *b)) {
-      Emit2(kPic16INCF, ByteText(d, 0), kF);
+      Emit2(Op.INCF, ByteText(d, 0), kF);
     } else {
-      Emit2(kPic16INCF, ByteText(*b, 0), kW);
-      Emit1(kPic16MOVWF, ByteText(d, 0));
+      Emit2(Op.INCF, ByteText(*b, 0), kW);
+      Emit1(Op.MOVWF, ByteText(d, 0));
     }
     return;
   }
   if (SameStorage(d, *a)) {
     LoadW(*b, 0);
-    Emit2(kPic16ADDWF, ByteText(*a, 0), kF);
+    Emit2(Op.ADDWF, ByteText(*a, 0), kF);
   } else if (SameStorage(d, *b)) {
     LoadW(*a, 0);
-    Emit2(kPic16ADDWF, ByteText(*b, 0), kF);
+    Emit2(Op.ADDWF, ByteText(*b, 0), kF);
   } else {
     LoadW(*b, 0);
-    EmitFileOrLiteral(kPic16ADDWF, ByteText(*a, 0), IsLiteralOperand(*a), kW);
-    Emit1(kPic16MOVWF, ByteText(d, 0));
+    EmitFileOrLiteral(Op.ADDWF, ByteText(*a, 0), IsLiteralOperand(*a), kW);
+    Emit1(Op.MOVWF, ByteText(d, 0));
   }
-  if (!wide) return;
+  if (wide) AddByteCarry(d, *a, *b);
+}
+
+void TP16CodeGen::AddByteCarry(const TIntermObj& d, const TIntermObj& a0, const TIntermObj& b0) {
+  const TIntermObj* a = &a0;
+  const TIntermObj* b = &b0;
   const std::string high = d.OffsetName(1);
   // The high byte: a's extension, the carry of the low byte, then b's extension.
   if (IsPlainConstant(*a)) {
-    Emit1(kPic16CLRF, high);
-    if (a->Value < 0) Emit2(kPic16COMF, high, kF);
+    Emit1(Op.CLRF, high);
+    if (a->Value < 0) Emit2(Op.COMF, high, kF);
   } else if (IsSignedOperand(*a)) {
     ExtensionIntoW(*a);
-    Emit1(kPic16MOVWF, high);
+    Emit1(Op.MOVWF, high);
   } else {
-    Emit1(kPic16CLRF, high);
+    Emit1(Op.CLRF, high);
   }
-  Emit2(kPic16BTFSC, "STATUS", "C");
-  Emit2(kPic16INCF, high, kF);
+  Emit2(Op.BTFSC, "STATUS", "C");
+  Emit2(Op.INCF, high, kF);
   if (IsNegativeConstant(*b)) {
-    Emit2(kPic16DECF, high, kF);
+    Emit2(Op.DECF, high, kF);
   } else if (!b->IsConstant() && IsSignedOperand(*b)) {
     ExtensionIntoW(*b);
-    Emit2(kPic16ADDWF, high, kF);
+    Emit2(Op.ADDWF, high, kF);
   }
 }
 
@@ -131,50 +142,49 @@ void TP16CodeGen::AddWord(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj* a = ins.Src1;
   const TIntermObj* b = ins.Src2;
-  if (IsZeroConstant(*a)) return CopyWidened(d, *b);
-  if (IsZeroConstant(*b)) return CopyWidened(d, *a);
+  if (AddsZero(d, *a, *b)) return;
   if (SameStorage(d, *b)) std::swap(a, b);
   if (IsOneConstant(*b) && SameStorage(d, *a)) {
-    Emit2(kPic16INCF, d.OffsetName(0), kF);
+    Emit2(Op.INCF, d.OffsetName(0), kF);
     if (OperandBytes(d) > 1) {
-      Emit2(kPic16BTFSC, "STATUS", "Z");
-      Emit2(kPic16INCF, d.OffsetName(1), kF);
+      Emit2(Op.BTFSC, "STATUS", "Z");
+      Emit2(Op.INCF, d.OffsetName(1), kF);
     }
     return;
   }
   if (SameStorage(d, *a)) {
     if (OperandBytes(*a) < 2) Copy(d, *a, 2);
     LoadW(*b, 0);
-    Emit2(kPic16ADDWF, d.OffsetName(0), kF);
+    Emit2(Op.ADDWF, d.OffsetName(0), kF);
     if (SourceBytes(*b) >= 2 && !(IsPlainConstant(*b) && b->ValueBytes[1] == 0)) {
       LoadW(*b, 1);
-      Emit2(kPic16BTFSC, "STATUS", "C");
-      Emit1(kPic16ADDLW, "1");
-      Emit2(kPic16ADDWF, d.OffsetName(1), kF);
+      Emit2(Op.BTFSC, "STATUS", "C");
+      Emit1(Op.ADDLW, "1");
+      Emit2(Op.ADDWF, d.OffsetName(1), kF);
     } else if (!b->IsConstant() && IsSignedOperand(*b)) {
       ExtensionIntoW(*b);
-      Emit2(kPic16BTFSC, "STATUS", "C");
-      Emit1(kPic16ADDLW, "1");
-      Emit2(kPic16ADDWF, d.OffsetName(1), kF);
+      Emit2(Op.BTFSC, "STATUS", "C");
+      Emit1(Op.ADDLW, "1");
+      Emit2(Op.ADDWF, d.OffsetName(1), kF);
     } else {
-      Emit2(kPic16BTFSC, "STATUS", "C");
-      Emit2(kPic16INCF, d.OffsetName(1), kF);
+      Emit2(Op.BTFSC, "STATUS", "C");
+      Emit2(Op.INCF, d.OffsetName(1), kF);
     }
     return;
   }
   LoadW(*b, 0);
-  EmitFileOrLiteral(kPic16ADDWF, ByteText(*a, 0), IsLiteralOperand(*a), kW);
-  Emit1(kPic16MOVWF, d.OffsetName(0));
+  EmitFileOrLiteral(Op.ADDWF, ByteText(*a, 0), IsLiteralOperand(*a), kW);
+  Emit1(Op.MOVWF, d.OffsetName(0));
   ByteOrExtensionIntoW(*a, 1);
-  Emit2(kPic16BTFSC, "STATUS", "C");
-  Emit1(kPic16ADDLW, "1");
+  Emit2(Op.BTFSC, "STATUS", "C");
+  Emit1(Op.ADDLW, "1");
   if (SourceBytes(*b) >= 2) {
-    EmitFileOrLiteral(kPic16ADDWF, ByteText(*b, 1), IsLiteralOperand(*b), kW);
-    Emit1(kPic16MOVWF, d.OffsetName(1));
+    EmitFileOrLiteral(Op.ADDWF, ByteText(*b, 1), IsLiteralOperand(*b), kW);
+    Emit1(Op.MOVWF, d.OffsetName(1));
   } else {
-    Emit1(kPic16MOVWF, d.OffsetName(1));
+    Emit1(Op.MOVWF, d.OffsetName(1));
     ExtensionIntoW(*b);
-    Emit2(kPic16ADDWF, d.OffsetName(1), kF);
+    Emit2(Op.ADDWF, d.OffsetName(1), kF);
   }
 }
 
@@ -182,15 +192,14 @@ void TP16CodeGen::AddLong(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj* a = ins.Src1;
   const TIntermObj* b = ins.Src2;
-  if (IsZeroConstant(*a)) return CopyWidened(d, *b);
-  if (IsZeroConstant(*b)) return CopyWidened(d, *a);
+  if (AddsZero(d, *a, *b)) return;
   if (IsOneConstant(*a)) std::swap(a, b);
   if (IsOneConstant(*b)) {
     if (!SameStorage(d, *a) || OperandBytes(*a) < 4) Copy(d, *a, 4);
-    Emit2(kPic16INCF, d.OffsetName(0), kF);
+    Emit2(Op.INCF, d.OffsetName(0), kF);
     for (int32_t k = 1; k < 4; ++k) {
-      Emit2(kPic16BTFSC, "STATUS", "Z");
-      Emit2(kPic16INCF, d.OffsetName(k), kF);
+      Emit2(Op.BTFSC, "STATUS", "Z");
+      Emit2(Op.INCF, d.OffsetName(k), kF);
     }
     return;
   }
@@ -211,10 +220,10 @@ void TP16CodeGen::AddLong(const TinstMIR& ins) {
     // In place, a narrower a (d read with a temporary's type) is widened by its own sign.
     Copy(d, *a, 4);
   }
-  Emit2(kPic16MOVF, b->OffsetName(0), kW);
-  Emit2(kPic16ADDWF, d.OffsetName(0), kF);
+  Emit2(Op.MOVF, b->OffsetName(0), kW);
+  Emit2(Op.ADDWF, d.OffsetName(0), kF);
   for (int32_t k = 1; k < 4; ++k) {
-    Emit2(kPic16MOVF, b->OffsetName(k), kW);
+    Emit2(Op.MOVF, b->OffsetName(k), kW);
     AddWWithCarry(d.OffsetName(k));
   }
 }
@@ -223,32 +232,32 @@ void TP16CodeGen::AddLong(const TinstMIR& ins) {
 // read between the skip and the ADDWF and the linker can select d's bank ahead of the skip: with
 // W = 255 and C set the sum is W = 0 with C set, and adding it is skipped.
 void TP16CodeGen::AddWWithCarry(const std::string& dest) {
-  Emit2(kPic16BTFSC, "STATUS", "C");
-  Emit1(kPic16ADDLW, "1");
-  Emit2(kPic16BTFSS, "STATUS", "C");
-  Emit2(kPic16ADDWF, dest, kF);
+  Emit2(Op.BTFSC, "STATUS", "C");
+  Emit1(Op.ADDLW, "1");
+  Emit2(Op.BTFSS, "STATUS", "C");
+  Emit2(Op.ADDWF, dest, kF);
 }
 
 void TP16CodeGen::AddNarrowLong(const TIntermObj& d, const TIntermObj& b) {
   // W = the byte plus the carry in, exactly: a 255 with a carry adds nothing and keeps C set.
   auto addLiteral = [&](int32_t k, unsigned byte) {
     if (byte == 255) {
-      Emit1(kPic16MOVLW, "255");
-      Emit2(kPic16BTFSS, "STATUS", "C");
+      Emit1(Op.MOVLW, "255");
+      Emit2(Op.BTFSS, "STATUS", "C");
     } else {
-      Emit1(kPic16MOVLW, std::to_string(byte));
-      Emit2(kPic16BTFSC, "STATUS", "C");
-      Emit1(kPic16MOVLW, std::to_string(byte + 1));
+      Emit1(Op.MOVLW, std::to_string(byte));
+      Emit2(Op.BTFSC, "STATUS", "C");
+      Emit1(Op.MOVLW, std::to_string(byte + 1));
     }
-    Emit2(kPic16ADDWF, d.OffsetName(k), kF);
+    Emit2(Op.ADDWF, d.OffsetName(k), kF);
   };
   LoadW(b, 0);
-  Emit2(kPic16ADDWF, d.OffsetName(0), kF);
+  Emit2(Op.ADDWF, d.OffsetName(0), kF);
   for (int32_t k = 1; k < 4; ++k) {
     if (b.IsConstant()) {
       addLiteral(k, IsAddressConstant(b) ? 0 : b.ValueBytes[static_cast<size_t>(k)]);
     } else if (k < OperandBytes(b)) {
-      Emit2(kPic16MOVF, b.OffsetName(k), kW);
+      Emit2(Op.MOVF, b.OffsetName(k), kW);
       AddWWithCarry(d.OffsetName(k));
     } else if (!IsSignedOperand(b)) {
       addLiteral(k, 0);
@@ -256,10 +265,10 @@ void TP16CodeGen::AddNarrowLong(const TIntermObj& d, const TIntermObj& b) {
       // The extension is 0 or 255: one chain for each, chosen by b's sign bit.
       const std::string negative = NewLabel();
       const std::string done = NewLabel();
-      Emit2(kPic16BTFSC, b.OffsetName(OperandBytes(b) - 1), "7");
-      Emit1(kPic16GOTO, negative);
+      Emit2(Op.BTFSC, b.OffsetName(OperandBytes(b) - 1), "7");
+      Emit1(Op.GOTO, negative);
       for (int32_t j = k; j < 4; ++j) addLiteral(j, 0);
-      Emit1(kPic16GOTO, done);
+      Emit1(Op.GOTO, done);
       EmitLabel(negative);
       for (int32_t j = k; j < 4; ++j) addLiteral(j, 255);
       EmitLabel(done);
@@ -270,53 +279,59 @@ void TP16CodeGen::AddNarrowLong(const TIntermObj& d, const TIntermObj& b) {
 
 // --- sub
 
+bool TP16CodeGen::SubtractsNothingOrItself(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b) {
+  if (IsZeroConstant(b)) {
+    CopyWidened(d, a);
+    return true;
+  }
+  if (!SameStorage(a, b)) return false;
+  Emit1(Op.MOVLW, "0");
+  StoreWInAll(d, OperandBytes(d));
+  return true;
+}
+
 void TP16CodeGen::SubByte(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj& a = *ins.Src1;
   const TIntermObj& b = *ins.Src2;
-  if (IsZeroConstant(b)) return CopyWidened(d, a);
-  if (SameStorage(a, b)) {
-    Emit1(kPic16MOVLW, "0");
-    StoreWInAll(d, OperandBytes(d));
-    return;
-  }
+  if (SubtractsNothingOrItself(d, a, b)) return;
   const bool wide = ins.OpTyped && OperandBytes(d) > 1;
   if (IsOneConstant(b) && OperandBytes(d) == 1) {
     if (SameStorage(d, a)) {
-      Emit2(kPic16DECF, ByteText(d, 0), kF);
+      Emit2(Op.DECF, ByteText(d, 0), kF);
     } else {
-      Emit2(kPic16DECF, ByteText(a, 0), kW);
-      Emit1(kPic16MOVWF, ByteText(d, 0));
+      Emit2(Op.DECF, ByteText(a, 0), kW);
+      Emit1(Op.MOVWF, ByteText(d, 0));
     }
     return;
   }
   LoadW(b, 0);
   if (SameStorage(d, a)) {
-    Emit2(kPic16SUBWF, d.OffsetName(0), kF);
+    Emit2(Op.SUBWF, d.OffsetName(0), kF);
   } else {
-    EmitFileOrLiteral(kPic16SUBWF, ByteText(a, 0), IsLiteralOperand(a), kW);
-    Emit1(kPic16MOVWF, ByteText(d, 0));
+    EmitFileOrLiteral(Op.SUBWF, ByteText(a, 0), IsLiteralOperand(a), kW);
+    Emit1(Op.MOVWF, ByteText(d, 0));
   }
   if (!wide) return;
   const std::string high = d.OffsetName(1);
-  Emit1(kPic16CLRF, high);
-  Emit2(kPic16BTFSS, "STATUS", "C");
-  Emit2(kPic16DECF, high, kF);
+  Emit1(Op.CLRF, high);
+  Emit2(Op.BTFSS, "STATUS", "C");
+  Emit2(Op.DECF, high, kF);
   if (IsNegativeConstant(a)) {
-    Emit2(kPic16DECF, high, kF);
+    Emit2(Op.DECF, high, kF);
   } else if (!a.IsConstant() && IsSignedOperand(a)) {
-    Emit1(kPic16MOVLW, "255");
-    Emit2(kPic16BTFSS, a.OffsetName(0), "7");
-    Emit1(kPic16MOVLW, "0");
-    Emit2(kPic16ADDWF, high, kF);
+    Emit1(Op.MOVLW, "255");
+    Emit2(Op.BTFSS, a.OffsetName(0), "7");
+    Emit1(Op.MOVLW, "0");
+    Emit2(Op.ADDWF, high, kF);
   }
   if (IsNegativeConstant(b)) {
-    Emit2(kPic16INCF, high, kF);
+    Emit2(Op.INCF, high, kF);
   } else if (!b.IsConstant() && IsSignedOperand(b)) {
-    Emit1(kPic16MOVLW, "1");
-    Emit2(kPic16BTFSS, b.OffsetName(0), "7");
-    Emit1(kPic16MOVLW, "0");
-    Emit2(kPic16ADDWF, high, kF);
+    Emit1(Op.MOVLW, "1");
+    Emit2(Op.BTFSS, b.OffsetName(0), "7");
+    Emit1(Op.MOVLW, "0");
+    Emit2(Op.ADDWF, high, kF);
   }
 }
 
@@ -324,36 +339,35 @@ void TP16CodeGen::SubWord(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj& a = *ins.Src1;
   const TIntermObj& b = *ins.Src2;
-  if (IsZeroConstant(b)) return CopyWidened(d, a);
-  if (SameStorage(a, b)) {
-    Emit1(kPic16MOVLW, "0");
-    StoreWInAll(d, OperandBytes(d));
-    return;
-  }
+  if (SubtractsNothingOrItself(d, a, b)) return;
   const bool inPlace = SameStorage(d, a);
   if (inPlace && OperandBytes(a) < 2) Copy(d, a, 2);
   LoadW(b, 0);
   if (inPlace) {
-    Emit2(kPic16SUBWF, d.OffsetName(0), kF);
+    Emit2(Op.SUBWF, d.OffsetName(0), kF);
   } else {
-    EmitFileOrLiteral(kPic16SUBWF, ByteText(a, 0), IsLiteralOperand(a), kW);
-    Emit1(kPic16MOVWF, d.OffsetName(0));
+    EmitFileOrLiteral(Op.SUBWF, ByteText(a, 0), IsLiteralOperand(a), kW);
+    Emit1(Op.MOVWF, d.OffsetName(0));
   }
+  SubWordHighByte(d, a, b, inPlace);
+}
+
+void TP16CodeGen::SubWordHighByte(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b, bool inPlace) {
   // b's high byte plus the borrow, taken from the high byte of a.
   ByteOrExtensionIntoW(b, 1);
-  Emit2(kPic16BTFSS, "STATUS", "C");
-  Emit1(kPic16ADDLW, "1");
+  Emit2(Op.BTFSS, "STATUS", "C");
+  Emit1(Op.ADDLW, "1");
   if (inPlace) {
-    Emit2(kPic16SUBWF, d.OffsetName(1), kF);
+    Emit2(Op.SUBWF, d.OffsetName(1), kF);
   } else if (SourceBytes(a) >= 2) {
-    EmitFileOrLiteral(kPic16SUBWF, ByteText(a, 1), IsLiteralOperand(a), kW);
-    Emit1(kPic16MOVWF, d.OffsetName(1));
+    EmitFileOrLiteral(Op.SUBWF, ByteText(a, 1), IsLiteralOperand(a), kW);
+    Emit1(Op.MOVWF, d.OffsetName(1));
   } else {
-    Emit1(kPic16CLRF, d.OffsetName(1));
-    Emit2(kPic16SUBWF, d.OffsetName(1), kF);
+    Emit1(Op.CLRF, d.OffsetName(1));
+    Emit2(Op.SUBWF, d.OffsetName(1), kF);
     if (IsSignedOperand(a)) {
       ExtensionIntoW(a);
-      Emit2(kPic16ADDWF, d.OffsetName(1), kF);
+      Emit2(Op.ADDWF, d.OffsetName(1), kF);
     }
   }
 }
@@ -362,28 +376,23 @@ void TP16CodeGen::SubLong(const TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj& a = *ins.Src1;
   const TIntermObj& b = *ins.Src2;
-  if (IsZeroConstant(b)) return CopyWidened(d, a);
-  if (SameStorage(a, b)) {
-    Emit1(kPic16MOVLW, "0");
-    StoreWInAll(d, OperandBytes(d));
-    return;
-  }
+  if (SubtractsNothingOrItself(d, a, b)) return;
   if (!SameStorage(d, a) || OperandBytes(a) < 4) Copy(d, a, 4);
   if (IsOneConstant(b)) {
-    Emit1(kPic16MOVLW, "1");
-    Emit2(kPic16SUBWF, d.OffsetName(0), kF);
+    Emit1(Op.MOVLW, "1");
+    Emit2(Op.SUBWF, d.OffsetName(0), kF);
     for (int32_t k = 1; k < 4; ++k) {
-      Emit2(kPic16BTFSS, "STATUS", "C");
-      Emit2(kPic16SUBWF, d.OffsetName(k), kF);
+      Emit2(Op.BTFSS, "STATUS", "C");
+      Emit2(Op.SUBWF, d.OffsetName(k), kF);
     }
     return;
   }
-  Emit2(kPic16MOVF, b.OffsetName(0), kW);
-  Emit2(kPic16SUBWF, d.OffsetName(0), kF);
+  Emit2(Op.MOVF, b.OffsetName(0), kW);
+  Emit2(Op.SUBWF, d.OffsetName(0), kF);
   // The upper bytes add the complement: d - b - borrow = d + ~b + C, and the carry out of that
   // sum is the SUBWF carry (set when nothing is borrowed).
   for (int32_t k = 1; k < 4; ++k) {
-    Emit2(kPic16COMF, b.OffsetName(k), "W");
+    Emit2(Op.COMF, b.OffsetName(k), Op.ComplementToW);
     AddWWithCarry(d.OffsetName(k));
   }
 }

@@ -25,12 +25,12 @@ void TP16CodeGen::LoadDispatcherAddress(const TIntermObj& p) {
   for (const char* name : {kLoAddr, kHiAddr, kSavePclath}) ReferenceGlobal(name + 1, name);
   // The dispatcher selects no bank: the address bytes are written last, so the CALL that
   // follows is made in their bank, whichever bank holds the saved PCLATH.
-  Emit2(kPic16MOVF, "PCLATH", kW);
-  Emit1(kPic16MOVWF, kSavePclath);
+  Emit2(Op.MOVF, "PCLATH", kW);
+  Emit1(Op.MOVWF, kSavePclath);
   LoadW(p, 0);
-  Emit1(kPic16MOVWF, kLoAddr);
+  Emit1(Op.MOVWF, kLoAddr);
   LoadW(p, 1);
-  Emit1(kPic16MOVWF, kHiAddr);
+  Emit1(Op.MOVWF, kHiAddr);
 }
 
 void TP16CodeGen::GenCall(TinstMIR& ins) {
@@ -40,13 +40,13 @@ void TP16CodeGen::GenCall(TinstMIR& ins) {
     // A function pointer holds the code address in bytes 0 and 1 (byte 2 addresses the
     // parameter block, which the arguments were already written through).
     LoadDispatcherAddress(*callee.Indirect);
-    Emit1(kPic16CALL, kIndirectCall);
-    Emit2(kPic16MOVF, kSavePclath, kW);
-    Emit1(kPic16MOVWF, "PCLATH");
+    Emit1(Op.CALL, kIndirectCall);
+    Emit2(Op.MOVF, kSavePclath, kW);
+    Emit1(Op.MOVWF, "PCLATH");
     return;
   }
   if (OnReference) OnReference(CurFunction, callee.AsmName);
-  Emit1(kPic16CALL, callee.AsmName);
+  Emit1(Op.CALL, callee.AsmName);
 }
 
 }  // namespace dedavi

@@ -14,19 +14,21 @@ namespace {
 const std::string kW = "0";
 const std::string kF = "1";
 
-bool IsFunctionObject(const TIntermObj& o) { return o.IsFunction || o.TypeCode == tcFunction; }
-
-int BitwiseOpcode(uint8_t op) {
+int BitwiseOpcode(const TCoreOpcodes& Op, uint8_t op) {
   switch (op) {
-    case moAnd: return kPic16ANDWF;
-    case moOr: return kPic16IORWF;
-    default: return kPic16XORWF;
+    case moAnd: return Op.ANDWF;
+    case moOr: return Op.IORWF;
+    default: return Op.XORWF;
   }
 }
 
 }  // namespace
 
-TP16CodeGen::TP16CodeGen() : TNewVirtualMachine(TFamily::Pic16) { MakeConstants(); }
+TP16CodeGen::TP16CodeGen() : TP16CodeGen(TFamily::Pic16, kPic16Opcodes) {}
+
+TP16CodeGen::TP16CodeGen(TFamily family, const TCoreOpcodes& opcodes) : TNewVirtualMachine(family), Op(opcodes) {
+  MakeConstants();
+}
 
 TIntermObj* TP16CodeGen::MakeConstant(int64_t value) {
   auto constant = std::make_unique<TIntermObj>();
@@ -72,7 +74,7 @@ std::string TP16CodeGen::ByteText(const TIntermObj& o, int32_t k) {
     return o.Value < 0 ? "255" : "0";
   }
   if (IsIndirectOperand(o)) {
-    if (k >= 1) Emit2(kPic16INCF, "FSR", kF);
+    if (k >= 1) Emit2(Op.INCF, "FSR", kF);
     return IndirectRegister;
   }
   return o.OffsetName(k);
@@ -85,19 +87,19 @@ void TP16CodeGen::ReferenceProgramMemoryTable(const TIntermObj& target) {
 
 void TP16CodeGen::LoadW(const TIntermObj& o, int32_t k) {
   const std::string text = ByteText(o, k);
-  EmitFileOrLiteral(kPic16MOVF, text, IsLiteralOperand(o), kW);
+  EmitFileOrLiteral(Op.MOVF, text, IsLiteralOperand(o), kW);
 }
 
 void TP16CodeGen::ExtensionIntoW(const TIntermObj& o) {
   if (IsPlainConstant(o)) {
-    Emit1(kPic16MOVLW, o.Value < 0 ? "255" : "0");
+    Emit1(Op.MOVLW, o.Value < 0 ? "255" : "0");
     return;
   }
-  Emit1(kPic16MOVLW, "0");
+  Emit1(Op.MOVLW, "0");
   if (o.IsConstant() || !IsSignedOperand(o)) return;
   const std::string top = IsIndirectOperand(o) ? IndirectRegister : o.OffsetName(OperandBytes(o) - 1);
-  Emit2(kPic16BTFSC, top, "7");
-  Emit1(kPic16MOVLW, "255");
+  Emit2(Op.BTFSC, top, "7");
+  Emit1(Op.MOVLW, "255");
 }
 
 void TP16CodeGen::ByteOrExtensionIntoW(const TIntermObj& o, int32_t k) {
@@ -106,56 +108,57 @@ void TP16CodeGen::ByteOrExtensionIntoW(const TIntermObj& o, int32_t k) {
 }
 
 void TP16CodeGen::StoreWInAll(const TIntermObj& d, int32_t bytes) {
-  for (int32_t k = 0; k < bytes; ++k) Emit1(kPic16MOVWF, ByteText(d, k));
+  for (int32_t k = 0; k < bytes; ++k) Emit1(Op.MOVWF, ByteText(d, k));
 }
 
 void TP16CodeGen::Copy(const TIntermObj& d, const TIntermObj& s, int32_t bytes) {
   if (bytes == 1) {
     if (IsZeroConstant(s)) {
-      for (int32_t k = 0; k < OperandBytes(d); ++k) Emit1(kPic16CLRF, ByteText(d, k));
+      for (int32_t k = 0; k < OperandBytes(d); ++k) Emit1(Op.CLRF, ByteText(d, k));
     } else if (!SameStorage(d, s)) {
       LoadW(s, 0);
-      Emit1(kPic16MOVWF, ByteText(d, 0));
+      Emit1(Op.MOVWF, ByteText(d, 0));
     }
     return;
   }
   // The 3-4 byte assign writes byte 3 only into a four-byte destination.
-  const int32_t n = bytes == 2 ? 2 : (d.Size == 3 ? 3 : 4);
+  // A five-byte function pointer takes its parameter-block address too.
+  const int32_t n = bytes == 2 ? 2 : (d.Size == 3 || d.Size == 5 ? d.Size : 4);
   // An address constant has a byte text for every byte of the pointer it is stored in.
   const int32_t sourceBytes = IsAddressConstant(s) ? n : OperandBytes(s);
   if (IsZeroConstant(s)) {
-    for (int32_t k = 0; k < n; ++k) Emit1(kPic16CLRF, ByteText(d, k));
+    for (int32_t k = 0; k < n; ++k) Emit1(Op.CLRF, ByteText(d, k));
     return;
   }
   if (SameStorage(d, s)) {
     if (sourceBytes < n) {
       ExtensionIntoW(s);
-      for (int32_t k = sourceBytes; k < n; ++k) Emit1(kPic16MOVWF, d.OffsetName(k));
+      for (int32_t k = sourceBytes; k < n; ++k) Emit1(Op.MOVWF, d.OffsetName(k));
     }
     return;
   }
   const int32_t copied = std::min(sourceBytes, n);
   for (int32_t k = 0; k < copied; ++k) {
     LoadW(s, k);
-    Emit1(kPic16MOVWF, ByteText(d, k));
+    Emit1(Op.MOVWF, ByteText(d, k));
   }
   if (copied == n) return;
   // The upper bytes: the source's sign, read from its top byte (already in d when d is direct).
   const bool signedVariable = !s.IsConstant() && IsSignedOperand(s);
   const std::string top = IsIndirectOperand(d) ? ByteText(s, copied - 1) : d.OffsetName(copied - 1);
   if (n == 2 && IsPlainConstant(s) && IsSignedOperand(s)) {
-    Emit1(kPic16MOVLW, std::to_string(s.ValueBytes[1]));
-    Emit1(kPic16MOVWF, ByteText(d, 1));
+    Emit1(Op.MOVLW, std::to_string(s.ValueBytes[1]));
+    Emit1(Op.MOVWF, ByteText(d, 1));
   } else if (signedVariable) {
-    Emit1(kPic16MOVLW, "0");
-    Emit2(kPic16BTFSC, top, "7");
-    Emit1(kPic16MOVLW, "255");
-    for (int32_t k = copied; k < n; ++k) Emit1(kPic16MOVWF, ByteText(d, k));
+    Emit1(Op.MOVLW, "0");
+    Emit2(Op.BTFSC, top, "7");
+    Emit1(Op.MOVLW, "255");
+    for (int32_t k = copied; k < n; ++k) Emit1(Op.MOVWF, ByteText(d, k));
   } else if (IsNegativeConstant(s)) {
-    Emit1(kPic16MOVLW, "255");
-    for (int32_t k = copied; k < n; ++k) Emit1(kPic16MOVWF, ByteText(d, k));
+    Emit1(Op.MOVLW, "255");
+    for (int32_t k = copied; k < n; ++k) Emit1(Op.MOVWF, ByteText(d, k));
   } else {
-    for (int32_t k = copied; k < n; ++k) Emit1(kPic16CLRF, ByteText(d, k));
+    for (int32_t k = copied; k < n; ++k) Emit1(Op.CLRF, ByteText(d, k));
   }
 }
 
@@ -189,16 +192,20 @@ void TP16CodeGen::GenAnd(TinstMIR& ins) {
       IsPlainConstant(*Next->Src1) && Next->Src1->Value == *n && shift->Kind == mkOperation && shift->Op == moShr &&
       shift->Src2 == Next->Dest && shift->Dest && shift->Src1 && SameStorage(*shift->Dest, *ins.Dest) &&
       SameStorage(*shift->Src1, *ins.Dest)) {
-    Emit1(kPic16MOVLW, "0");
-    Emit2(kPic16BTFSC, ByteText(*ins.Src1, 0), std::to_string(*n));
-    Emit1(kPic16MOVLW, "1");
-    Emit1(kPic16MOVWF, ByteText(*ins.Dest, 0));
+    ExtractBit(*ins.Dest, *ins.Src1, *n);
     Next->Kind = mkConsumed;
     shift->Kind = mkConsumed;
     Next = nullptr;
     return;
   }
   DispatchByClass(TClassTable::And, ins, typeClass);
+}
+
+void TP16CodeGen::ExtractBit(const TIntermObj& t, const TIntermObj& x, int32_t n) {
+  Emit1(Op.MOVLW, "0");
+  Emit2(Op.BTFSC, ByteText(x, 0), std::to_string(n));
+  Emit1(Op.MOVLW, "1");
+  Emit1(Op.MOVWF, ByteText(t, 0));
 }
 
 void TP16CodeGen::GenOr(TinstMIR& ins) { DispatchByClass(TClassTable::Or, ins, OperationClass(ins)); }
@@ -211,7 +218,7 @@ void TP16CodeGen::BitwiseByClass(TinstMIR& ins, uint8_t op, int32_t typeClass) {
   const TIntermObj& d = *ins.Dest;
   if (a->IsConstant()) std::swap(a, b);
   if (SameStorage(*b, d)) std::swap(a, b);
-  const int opcode = BitwiseOpcode(op);
+  const int opcode = BitwiseOpcode(Op, op);
   const int32_t bytes = BytesOfClass(typeClass);
   const bool inPlace = SameStorage(*a, d);
   // In place, the bytes of d beyond a narrower a (d read with a temporary's type) are not a's:
@@ -223,16 +230,17 @@ void TP16CodeGen::BitwiseByClass(TinstMIR& ins, uint8_t op, int32_t typeClass) {
   const auto WidenByteResult = [&] {
     if (bytes != 1 || !ins.OpTyped || OperandBytes(d) <= 1) return;
     ExtensionIntoW(*a);
-    Emit1(kPic16MOVWF, d.OffsetName(1));
+    Emit1(Op.MOVWF, d.OffsetName(1));
     ExtensionIntoW(*b);
     Emit2(opcode, d.OffsetName(1), kF);
   };
   if (inPlace) WidenByteResult();
 
   if (inPlace && IsPlainConstant(*b)) {
-    // A single bit set or cleared; the and mask must be the complement of one bit over 64 bits.
+    // A single bit set, cleared or toggled; the and mask must be the complement of one bit over
+    // 64 bits.
     std::optional<int32_t> bit;
-    if (op == moOr) bit = PowerOfTwo(*b);
+    if (op == moOr || (op == moXor && Op.BTG)) bit = PowerOfTwo(*b);
     if (op == moAnd) {
       TIntermObj inverse;
       inverse.Storage = skLiteral;
@@ -240,7 +248,8 @@ void TP16CodeGen::BitwiseByClass(TinstMIR& ins, uint8_t op, int32_t typeClass) {
       bit = PowerOfTwo(inverse);
     }
     if (bit && *bit < 8 * OperandBytes(d)) {
-      Emit2(op == moOr ? kPic16BSF : kPic16BCF, d.OffsetName(*bit / 8), std::to_string(*bit % 8));
+      const int bitOpcode = op == moOr ? Op.BSF : op == moAnd ? Op.BCF : Op.BTG;
+      Emit2(bitOpcode, d.OffsetName(*bit / 8), std::to_string(*bit % 8));
       BitInstructionAt = CurIndex;
       return;
     }
@@ -255,9 +264,9 @@ void TP16CodeGen::BitwiseByClass(TinstMIR& ins, uint8_t op, int32_t typeClass) {
     ByteOrExtensionIntoW(*b, k);
     if (k < OperandBytes(*a) || a->IsConstant()) {
       EmitFileOrLiteral(opcode, ByteText(*a, k), IsLiteralOperand(*a), kW);
-      Emit1(kPic16MOVWF, ByteText(d, k));
+      Emit1(Op.MOVWF, ByteText(d, k));
     } else {
-      Emit1(kPic16MOVWF, ByteText(d, k));
+      Emit1(Op.MOVWF, ByteText(d, k));
       ExtensionIntoW(*a);
       Emit2(opcode, ByteText(d, k), kF);
     }
@@ -279,10 +288,10 @@ void TP16CodeGen::ComplementByClass(TinstMIR& ins, int32_t typeClass) {
   }
   for (int32_t k = 0; k < bytes; ++k) {
     if (inPlace) {
-      Emit2(kPic16COMF, ByteText(d, k), "F");
+      Emit2(Op.COMF, ByteText(d, k), Op.ComplementToF);
     } else {
-      Emit2(kPic16COMF, ByteText(a, k), "W");
-      Emit1(kPic16MOVWF, ByteText(d, k));
+      Emit2(Op.COMF, ByteText(a, k), Op.ComplementToW);
+      Emit1(Op.MOVWF, ByteText(d, k));
     }
   }
 }
@@ -291,10 +300,10 @@ void TP16CodeGen::ComplementByClass(TinstMIR& ins, int32_t typeClass) {
 
 void TP16CodeGen::EmitTestZero(const TIntermObj& o, int32_t bytes) {
   const bool literal = IsLiteralOperand(o);
-  EmitFileOrLiteral(kPic16MOVF, ByteText(o, 0), literal, kW);
+  EmitFileOrLiteral(Op.MOVF, ByteText(o, 0), literal, kW);
   if (bytes == 1) return;
   const int32_t last = bytes == 2 ? 2 : (OperandBytes(o) >= 4 ? 4 : 3);
-  for (int32_t k = 1; k < last; ++k) EmitFileOrLiteral(kPic16IORWF, ByteText(o, k), literal, kW);
+  for (int32_t k = 1; k < last; ++k) EmitFileOrLiteral(Op.IORWF, ByteText(o, k), literal, kW);
 }
 
 void TP16CodeGen::TestZero(TinstMIR& ins, int32_t bytes) {
@@ -318,15 +327,15 @@ void TP16CodeGen::GenNot(TinstMIR& ins) {
 
 void TP16CodeGen::NotByWidth(TinstMIR& ins, int32_t bytes) {
   EmitTestZero(*ins.Src1, bytes);
-  Emit1(kPic16MOVLW, "1");
-  Emit2(kPic16BTFSS, "STATUS", "Z");
-  Emit1(kPic16MOVLW, "0");
+  Emit1(Op.MOVLW, "1");
+  Emit2(Op.BTFSS, "STATUS", "Z");
+  Emit1(Op.MOVLW, "0");
   StoreWInAll(*ins.Dest, OperandBytes(*ins.Dest));
 }
 
 bool TP16CodeGen::FlagsDescribe(const TIntermObj& operand) const {
   // Size 0 marks a temporary the optimizer left unstored.
-  if (operand.Size > 1 || !Program || CurIndex < 1) return false;
+  if (operand.Size > 1 || !Program || CurIndex < 1 || !LastStoreSetsZ()) return false;
   const TinstMIR& previous = *(*Program)[CurIndex - 1];
   if (previous.Kind != mkOperation || !previous.Dest || previous.Dest->Size > 1) return false;
   if (previous.Dest->AsmName != operand.AsmName || operand.AsmName.empty()) return false;
@@ -356,8 +365,8 @@ void TP16CodeGen::GenIfGoto(TinstMIR& ins) {
       x = ins.Src2;
     }
     if (n) {
-      Emit2(ins.Op == moAnd ? kPic16BTFSC : kPic16BTFSS, x->OffsetName(*n / 8), std::to_string(*n % 8));
-      Emit1(kPic16GOTO, ins.Text);
+      Emit2(ins.Op == moAnd ? Op.BTFSC : Op.BTFSS, x->OffsetName(*n / 8), std::to_string(*n % 8));
+      Emit1(Op.GOTO, ins.Text);
       TestDone = false;
       return;
     }
@@ -368,8 +377,8 @@ void TP16CodeGen::GenIfGoto(TinstMIR& ins) {
     } else {
       if (!TestDone && FlagsDescribe(*ins.Src1)) TestDone = true;
       if (!TestDone) EmitTestZero(*ins.Src1, BytesOfClass(WidthIndexOf(*ins.Src1)));
-      Emit2(ins.Op == moNot ? kPic16BTFSC : kPic16BTFSS, "STATUS", "Z");
-      Emit1(kPic16GOTO, ins.Text);
+      Emit2(ins.Op == moNot ? Op.BTFSC : Op.BTFSS, "STATUS", "Z");
+      Emit1(Op.GOTO, ins.Text);
     }
   }
   TestDone = false;

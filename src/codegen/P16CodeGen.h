@@ -7,10 +7,13 @@
 // Operations are in P16Arithmetic, P16Comparisons, P16Shifts, P16MulDiv, P16Conversions and
 // P16Pointers; the frame operations without a body here emit nothing yet.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "codegen/CoreOpcodes.h"
 #include "compiler/VirtualMachine.h"
+#include "codegen/P16InlineAssembly.h"
 #include "project/ErrorStructure.h"
 
 namespace dedavi {
@@ -30,11 +33,16 @@ class TP16CodeGen : public TNewVirtualMachine {
   TIntermObj* MakeConstant(int64_t value);
   // Text of byte k of an operand; for an indirect operand k >= 1 first steps FSR to that byte,
   // so the bytes of one indirect operand must be asked for once each, lowest first.
-  std::string ByteText(const TIntermObj& o, int32_t k);
+  virtual std::string ByteText(const TIntermObj& o, int32_t k);
   // Code that uses the address of a program-memory object needs its RETLW table linked.
-  void ReferenceProgramMemoryTable(const TIntermObj& target);
+  virtual void ReferenceProgramMemoryTable(const TIntermObj& target);
 
  protected:
+  // For a family that shares these sequences: its own numbering of the same instructions.
+  TP16CodeGen(TFamily family, const TCoreOpcodes& opcodes);
+
+  const TCoreOpcodes& Op;
+
   void MakeConstants() override;
 
   // --- idioms
@@ -47,7 +55,7 @@ class TP16CodeGen : public TNewVirtualMachine {
   void Copy(const TIntermObj& d, const TIntermObj& s, int32_t bytes);
   void StoreWInAll(const TIntermObj& d, int32_t bytes);
   // Z set when o is zero.
-  void EmitTestZero(const TIntermObj& o, int32_t bytes);
+  virtual void EmitTestZero(const TIntermObj& o, int32_t bytes);
   // Width index of a value for not and check: pointers and floats by size, others by code.
   static int32_t WidthIndexOf(const TIntermObj& o);
   static int32_t BytesOfClass(int32_t typeClass);
@@ -55,12 +63,20 @@ class TP16CodeGen : public TNewVirtualMachine {
   static int32_t SourceBytes(const TIntermObj& o);
 
   // Integer add and sub by width (P16Arithmetic.cpp).
-  void AddByte(const TinstMIR& ins);
-  void AddWord(const TinstMIR& ins);
-  void AddLong(const TinstMIR& ins);
+  virtual void AddByte(const TinstMIR& ins);
+  virtual void AddWord(const TinstMIR& ins);
+  virtual void AddLong(const TinstMIR& ins);
+  // The high byte of a one-byte sum kept in two bytes: both extensions and the low byte's carry.
+  virtual void AddByteCarry(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b);
   void SubByte(const TinstMIR& ins);
   void SubWord(const TinstMIR& ins);
-  void SubLong(const TinstMIR& ins);
+  virtual void SubLong(const TinstMIR& ins);
+  // d <- a + 0 or d <- 0 + b written; false (and nothing written) for any other sum.
+  bool AddsZero(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b);
+  // The high byte of a two-byte difference, after the low byte has left its borrow in C.
+  virtual void SubWordHighByte(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b, bool inPlace);
+  // d <- a - 0 or d <- a - a written; false (and nothing written) for any other difference.
+  bool SubtractsNothingOrItself(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b);
   // The generic copy of a surviving operand into d, widened to d's size.
   void CopyWidened(const TIntermObj& d, const TIntermObj& s);
   // The first operand of a library routine: s copied into STACK_0.. at `bytes`.
@@ -81,6 +97,8 @@ class TP16CodeGen : public TNewVirtualMachine {
   void EmitGlobalInitialisation() override;
   // The register W is saved in on interrupt entry.
   std::string InterruptWSave() const;
+  // Where a return inside an interrupt routine jumps: the start of its epilogue.
+  virtual std::string InterruptEndLabel(const TIntermObj& function) const;
   // p's code address (bytes 0 and 1) into the library's address variables, PCLATH saved.
   void LoadDispatcherAddress(const TIntermObj& p);
   // The lines that store v's initial value, in the assembly form EmitAsmLine reads.
@@ -145,7 +163,7 @@ class TP16CodeGen : public TNewVirtualMachine {
   // moves into the shift and the assign emits nothing.
   bool ForwardShiftCount(TinstMIR& ins);
   // The shift loop with the count in W: `left`, or right with `arithmetic` keeping the sign.
-  void ShiftLoop(const TIntermObj& d, int32_t bytes, bool left, bool arithmetic);
+  virtual void ShiftLoop(const TIntermObj& d, int32_t bytes, bool left, bool arithmetic);
   void ShiftStep(const TIntermObj& d, int32_t bytes, bool left, bool arithmetic);
   // Operand A into STACK_0.., operand B into STACK_4.., each at `bytes`.
   void LoadRoutineOperands(const TIntermObj& a, const TIntermObj& b, int32_t bytes);
@@ -160,9 +178,22 @@ class TP16CodeGen : public TNewVirtualMachine {
   // Floating add and sub through the library; the result is copied into d.
   void FloatArithmetic(TinstMIR& ins, const char* routine);
   // d <- *p through a pointer to program memory, one library call per byte.
-  void ReadProgramMemory(const TIntermObj& d, const TIntermObj& p, int32_t bytes);
+  virtual void ReadProgramMemory(const TIntermObj& d, const TIntermObj& p, int32_t bytes);
   // Loads FSR from the pointer an indirect operand is reached through.
-  void LoadPointerRegister(const TIntermObj& indirect);
+  virtual void LoadPointerRegister(const TIntermObj& indirect);
+  // t <- bit n of x as 0 or 1.
+  virtual void ExtractBit(const TIntermObj& t, const TIntermObj& x, int32_t n);
+  // The register a bit store writes through when the member is reached through a pointer,
+  // after pointing the pointer register at it.
+  virtual std::string BitTargetThroughPointer(const TIntermObj& member);
+  // Opcode number of an inline assembly mnemonic (0 when unknown) and the check of a user line.
+  virtual int AsmOpcodeOf(const std::string& mnemonic) const;
+  virtual std::optional<TAsmProblem> CheckAsmLine(const std::string& text) const;
+  // Bytes of a code address (a function pointer's parameter-block bytes follow them).
+  int32_t CodeAddressBytes() const { return PointerUnit + 1; }
+  // Whether the last instruction written leaves Z describing what it stored (a move between
+  // registers that touches no flag does not).
+  virtual bool LastStoreSetsZ() const { return true; }
   // Bit number of a bit-field member within the byte its name gives.
   static int32_t BitNumber(const TIntermObj& member);
   // !b and the jumps on a one-bit member.
@@ -177,12 +208,16 @@ class TP16CodeGen : public TNewVirtualMachine {
   void SubByPointerWidth(const TinstMIR& ins);
 
 
+  // Position of the last variable the "GlobalIni" function initialised; line 0 when none.
+  int32_t LastInitialisedFile = 0;
+  int32_t LastInitialisedLine = 0;
+  // Set while FunctionEnd writes the function's final return sequence.
+  bool EndingFunction = false;
+
  private:
   TIntermObj CountRegister;  // STACK_4 as the count of a shift made from a mul or div
   // MIR index of the last and/or written as a single BSF or BCF: it leaves Z as it was.
   int32_t BitInstructionAt = -1;
-  // Set while FunctionEnd writes the function's final return sequence.
-  bool EndingFunction = false;
   // The previous instruction left Z describing `operand`.
   bool FlagsDescribe(const TIntermObj& operand) const;
 };

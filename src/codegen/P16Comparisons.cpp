@@ -93,14 +93,14 @@ void TP16CodeGen::CompareByClass(TinstMIR& ins, uint8_t op, int32_t typeClass) {
 
 void TP16CodeGen::ComparisonResult(TinstMIR& ins, const std::string& flag, bool trueWhenSet) {
   if (ins.Kind == mkIfGoto) {
-    Emit2(trueWhenSet ? kPic16BTFSC : kPic16BTFSS, "STATUS", flag);
-    Emit1(kPic16GOTO, ins.Text);
+    Emit2(trueWhenSet ? Op.BTFSC : Op.BTFSS, "STATUS", flag);
+    Emit1(Op.GOTO, ins.Text);
     return;
   }
   const TIntermObj& d = *ins.Dest;
-  Emit1(kPic16MOVLW, "1");
-  Emit2(trueWhenSet ? kPic16BTFSS : kPic16BTFSC, "STATUS", flag);
-  Emit1(kPic16MOVLW, "0");
+  Emit1(Op.MOVLW, "1");
+  Emit2(trueWhenSet ? Op.BTFSS : Op.BTFSC, "STATUS", flag);
+  Emit1(Op.MOVLW, "0");
   if (IsIndirectOperand(d)) LoadPointerRegister(d);
   StoreWInAll(d, OperandBytes(d));
 }
@@ -117,35 +117,35 @@ void TP16CodeGen::CompareOrder(const TIntermObj& a, const TIntermObj& b, int32_t
   auto subtractByte = [&](int32_t k) {
     if (HasByte(a, k)) {
       ByteOrExtensionIntoW(b, k);
-      EmitFileOrLiteral(kPic16SUBWF, a.IsConstant() ? ByteText(a, k) : a.OffsetName(k), IsLiteralOperand(a), kW);
+      EmitFileOrLiteral(Op.SUBWF, a.IsConstant() ? ByteText(a, k) : a.OffsetName(k), IsLiteralOperand(a), kW);
     } else if (!IsSignedOperand(a)) {
       ByteOrExtensionIntoW(b, k);
-      Emit1(kPic16SUBLW, "0");
+      Emit1(Op.SUBLW, "0");
     } else if (scratch) {
       ExtensionIntoW(a);
-      Emit1(kPic16MOVWF, scratch->OffsetName(0));
+      Emit1(Op.MOVWF, scratch->OffsetName(0));
       ByteOrExtensionIntoW(b, k);
-      Emit2(kPic16SUBWF, scratch->OffsetName(0), kW);
+      Emit2(Op.SUBWF, scratch->OffsetName(0), kW);
     } else {
       // a's extension is 0 or 255: subtract from the one its sign bit selects.
       ByteOrExtensionIntoW(b, k);
-      Emit2(kPic16BTFSS, TopByte(a), "7");
-      Emit1(kPic16SUBLW, "0");
-      Emit2(kPic16BTFSC, TopByte(a), "7");
-      Emit1(kPic16SUBLW, "255");
+      Emit2(Op.BTFSS, TopByte(a), "7");
+      Emit1(Op.SUBLW, "0");
+      Emit2(Op.BTFSC, TopByte(a), "7");
+      Emit1(Op.SUBLW, "255");
     }
   };
 
   // The sign byte of a signed operand, biased by 128 so that an unsigned compare orders it.
   auto biasedIntoW = [&](const TIntermObj& o, int32_t k) {
     if (HasByte(o, k)) {
-      Emit1(kPic16MOVLW, "128");
-      EmitFileOrLiteral(kPic16XORWF, o.IsConstant() ? ByteText(o, k) : o.OffsetName(k), IsLiteralOperand(o), kW);
+      Emit1(Op.MOVLW, "128");
+      EmitFileOrLiteral(Op.XORWF, o.IsConstant() ? ByteText(o, k) : o.OffsetName(k), IsLiteralOperand(o), kW);
     } else {
-      Emit1(kPic16MOVLW, "128");
+      Emit1(Op.MOVLW, "128");
       if (IsSignedOperand(o)) {
-        Emit2(kPic16BTFSC, TopByte(o), "7");
-        Emit1(kPic16MOVLW, "127");
+        Emit2(Op.BTFSC, TopByte(o), "7");
+        Emit1(Op.MOVLW, "127");
       }
     }
   };
@@ -156,24 +156,24 @@ void TP16CodeGen::CompareOrder(const TIntermObj& a, const TIntermObj& b, int32_t
     const TSign sa = SignOf(a, k);
     const TSign sb = SignOf(b, k);
     if (sa.Known && sb.Known) {
-      if (sa.Negative != sb.Negative) Emit2(sa.Negative ? kPic16BCF : kPic16BSF, "STATUS", "C");
+      if (sa.Negative != sb.Negative) Emit2(sa.Negative ? Op.BCF : Op.BSF, "STATUS", "C");
     } else if (sa.Known) {
-      Emit2(sa.Negative ? kPic16BTFSS : kPic16BTFSC, sb.Register, "7");
-      Emit2(sa.Negative ? kPic16BCF : kPic16BSF, "STATUS", "C");
+      Emit2(sa.Negative ? Op.BTFSS : Op.BTFSC, sb.Register, "7");
+      Emit2(sa.Negative ? Op.BCF : Op.BSF, "STATUS", "C");
     } else if (sb.Known) {
-      Emit2(sb.Negative ? kPic16BTFSS : kPic16BTFSC, sa.Register, "7");
-      Emit2(sb.Negative ? kPic16BSF : kPic16BCF, "STATUS", "C");
+      Emit2(sb.Negative ? Op.BTFSS : Op.BTFSC, sa.Register, "7");
+      Emit2(sb.Negative ? Op.BSF : Op.BCF, "STATUS", "C");
     } else {
       const std::string negative = NewLabel();
       const std::string done = NewLabel();
-      Emit2(kPic16BTFSC, sa.Register, "7");
-      Emit1(kPic16GOTO, negative);
-      Emit2(kPic16BTFSC, sb.Register, "7");
-      Emit2(kPic16BSF, "STATUS", "C");
-      Emit1(kPic16GOTO, done);
+      Emit2(Op.BTFSC, sa.Register, "7");
+      Emit1(Op.GOTO, negative);
+      Emit2(Op.BTFSC, sb.Register, "7");
+      Emit2(Op.BSF, "STATUS", "C");
+      Emit1(Op.GOTO, done);
       EmitLabel(negative);
-      Emit2(kPic16BTFSS, sb.Register, "7");
-      Emit2(kPic16BCF, "STATUS", "C");
+      Emit2(Op.BTFSS, sb.Register, "7");
+      Emit2(Op.BCF, "STATUS", "C");
       EmitLabel(done);
     }
   };
@@ -182,9 +182,9 @@ void TP16CodeGen::CompareOrder(const TIntermObj& a, const TIntermObj& b, int32_t
     if (isSigned && k == bytes - 1) {
       if (scratch) {
         biasedIntoW(a, k);
-        Emit1(kPic16MOVWF, scratch->OffsetName(0));
+        Emit1(Op.MOVWF, scratch->OffsetName(0));
         biasedIntoW(b, k);
-        Emit2(kPic16SUBWF, scratch->OffsetName(0), kW);
+        Emit2(Op.SUBWF, scratch->OffsetName(0), kW);
       } else {
         subtractByte(k);
         fixSigns(k);
@@ -193,8 +193,8 @@ void TP16CodeGen::CompareOrder(const TIntermObj& a, const TIntermObj& b, int32_t
       subtractByte(k);
     }
     if (k > 0) {
-      Emit2(kPic16BTFSS, "STATUS", "Z");
-      Emit1(kPic16GOTO, end);
+      Emit2(Op.BTFSS, "STATUS", "Z");
+      Emit1(Op.GOTO, end);
     }
   }
   if (!end.empty()) EmitLabel(end);
@@ -209,30 +209,30 @@ void TP16CodeGen::CompareEqual(const TIntermObj& a, const TIntermObj& b, int32_t
     const bool bHas = HasByte(b, k);
     if (aHas && bHas) {
       LoadW(a, k);
-      EmitFileOrLiteral(kPic16XORWF, b.IsConstant() ? ByteText(b, k) : b.OffsetName(k), IsLiteralOperand(b), kW);
+      EmitFileOrLiteral(Op.XORWF, b.IsConstant() ? ByteText(b, k) : b.OffsetName(k), IsLiteralOperand(b), kW);
     } else if (aHas || bHas) {
       // The narrower side contributes its extension byte.
       const TIntermObj& wide = aHas ? a : b;
       ExtensionIntoW(aHas ? b : a);
-      EmitFileOrLiteral(kPic16XORWF, wide.IsConstant() ? ByteText(wide, k) : wide.OffsetName(k),
+      EmitFileOrLiteral(Op.XORWF, wide.IsConstant() ? ByteText(wide, k) : wide.OffsetName(k),
                         IsLiteralOperand(wide), kW);
     } else if (scratch) {
       // Both extensions: a's is kept in the destination for the compare.
       ExtensionIntoW(a);
-      Emit1(kPic16MOVWF, scratch->OffsetName(0));
+      Emit1(Op.MOVWF, scratch->OffsetName(0));
       ExtensionIntoW(b);
-      Emit2(kPic16XORWF, scratch->OffsetName(0), kW);
+      Emit2(Op.XORWF, scratch->OffsetName(0), kW);
     } else {
       ExtensionIntoW(b);
       if (IsSignedOperand(a)) {
-        Emit2(kPic16BTFSC, TopByte(a), "7");
-        Emit1(kPic16XORLW, "255");
+        Emit2(Op.BTFSC, TopByte(a), "7");
+        Emit1(Op.XORLW, "255");
       }
-      Emit1(kPic16IORLW, "0");  // Z from W, whichever way the skip went
+      Emit1(Op.IORLW, "0");  // Z from W, whichever way the skip went
     }
     if (k > 0) {
-      Emit2(kPic16BTFSS, "STATUS", "Z");
-      Emit1(kPic16GOTO, end);
+      Emit2(Op.BTFSS, "STATUS", "Z");
+      Emit1(Op.GOTO, end);
     }
   }
   if (!end.empty()) EmitLabel(end);

@@ -34,7 +34,7 @@ void TP16CodeGen::LoadFirstOperand(const TIntermObj& s, int32_t bytes) {
   MarkScratch(0, bytes);
 }
 
-void TP16CodeGen::CallRoutine(const std::string& name) { Emit1(kPic16CALL, LowerCase(name)); }
+void TP16CodeGen::CallRoutine(const std::string& name) { Emit1(Op.CALL, LowerCase(name)); }
 
 void TP16CodeGen::GenCast(TinstMIR& ins) {
   if (!ins.Dest || !ins.Src1) return;

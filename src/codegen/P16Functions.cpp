@@ -10,8 +10,6 @@ namespace dedavi {
 
 namespace {
 
-const char* const kInterruptEnd = "L_Interrupt_end";
-
 // C names compare without regard to case.
 bool IsMain(const TIntermObj& function) { return SameText(function.Ident, "main"); }
 
@@ -23,21 +21,23 @@ void TP16CodeGen::FunctionEnd(TIntermObj* function) {
   EndingFunction = false;
 }
 
+std::string TP16CodeGen::InterruptEndLabel(const TIntermObj&) const { return "L_Interrupt_end"; }
+
 void TP16CodeGen::EmitReturn(TIntermObj* function) {
   const bool interrupt = function && IsInterruptRoutine(*function);
   if (!EndingFunction) {
     // A return inside the interrupt routine must still run the epilogue at its end.
-    if (interrupt) Emit1(kPic16GOTO, kInterruptEnd);
-    else Emit1(kPic16RETURN, "");
+    if (interrupt) Emit1(Op.GOTO, InterruptEndLabel(*function));
+    else Emit1(Op.RETURN, "");
     return;
   }
   if (interrupt) {
     InterruptEpilogue(function);
   } else if (function && IsMain(*function)) {
     // Nothing called main: the program ends in a one-instruction loop.
-    Emit1(kPic16GOTO, "$");
+    Emit1(Op.GOTO, "$");
   } else {
-    Emit1(kPic16RETURN, "");
+    Emit1(Op.RETURN, "");
   }
 }
 

@@ -13,8 +13,6 @@ namespace dedavi {
 
 namespace {
 
-bool IsFunctionObject(const TIntermObj& o) { return o.IsFunction || o.TypeCode == tcFunction; }
-
 int32_t ElementBytes(const TIntermObj& e) {
   if (e.Size > 0) return e.Size;
   const int32_t size = ScalarSizeOfCode(e.TypeCode);
@@ -24,36 +22,31 @@ int32_t ElementBytes(const TIntermObj& e) {
 std::string Byte(const std::string& v, int32_t i) { return v + "+" + std::to_string(i); }
 
 // The stores of an address element: target t's address, byte by byte, as the element's width
-// asks (a function pointer's third byte addresses the callee's parameter block).
-void AddressLines(const TIntermObj& e, const std::string& v, int32_t at, std::vector<std::string>& out) {
+// asks. A function's code address has `codeBytes` bytes; a function pointer's further bytes
+// address the callee's parameter block (none for a callee without parameters, zero beyond the
+// block address).
+void AddressLines(const TIntermObj& e, const std::string& v, int32_t at, int32_t codeBytes,
+                  std::vector<std::string>& out) {
   const TIntermObj& t = *e.TypeLink;
   const bool function = IsFunctionObject(t);
   const std::string prefix = function || t.Storage != skRam ? "#" : "";
   // The element names the address with any offset into t ("_buf+2").
   const std::string name = e.AsmName.empty() ? t.AsmName : e.AsmName;
   const int32_t bytes = ElementBytes(e);
-  out.push_back("MOVLW\t" + prefix + name);
-  out.push_back("MOVWF\t" + Byte(v, at));
-  if (bytes >= 2) {
-    out.push_back("MOVLW\t@" + prefix + name);
-    out.push_back("MOVWF\t" + Byte(v, at + 1));
-  }
-  if (bytes >= 3) {
-    if (!function) {
-      out.push_back("MOVLW\t@@" + prefix + name);
-      out.push_back("MOVWF\t" + Byte(v, at + 2));
-    } else if (!t.Params.empty()) {
-      out.push_back("MOVLW\tFARG_" + FrameOwnerName(t));
-      out.push_back("MOVWF\t" + Byte(v, at + 2));
+  const int32_t blockBytes = codeBytes - 1;  // a RAM address is one byte shorter than a code one
+  for (int32_t k = 0; k < bytes; ++k) {
+    std::string value = std::string(static_cast<size_t>(k), '@') + prefix + name;
+    if (function && k >= codeBytes) {
+      const int32_t blockByte = k - codeBytes;
+      if (blockByte >= blockBytes) {
+        out.push_back("CLRF\t" + Byte(v, at + k));
+        continue;
+      }
+      if (t.Params.empty()) continue;
+      value = std::string(static_cast<size_t>(blockByte), '@') + "FARG_" + FrameOwnerName(t);
     }
-  }
-  if (bytes >= 4) {
-    if (function) {
-      out.push_back("CLRF\t" + Byte(v, at + 3));
-    } else {
-      out.push_back("MOVLW\t@@@" + prefix + name);
-      out.push_back("MOVWF\t" + Byte(v, at + 3));
-    }
+    out.push_back("MOVLW\t" + value);
+    out.push_back("MOVWF\t" + Byte(v, at + k));
   }
 }
 
@@ -77,7 +70,7 @@ std::vector<std::string> TP16CodeGen::InitialisationLines(const TIntermObj& v) c
     if (e->TypeCode == tcUnresolved) {
       for (int32_t k = 0; k < bytes; ++k) out.push_back("CLRF\t" + Byte(name, at + k));
     } else if (IsAddressConstant(*e)) {
-      AddressLines(*e, name, at, out);
+      AddressLines(*e, name, at, CodeAddressBytes(), out);
     } else {
       // Only four value bytes exist; a wider element's rest is zero.
       for (int32_t k = 0; k < bytes; ++k) {
@@ -103,6 +96,7 @@ void TP16CodeGen::EmitGlobalInitialisation() {
   const std::vector<std::string>* files = SourceFiles ? SourceFiles : (Program ? &Program->SourceFiles : nullptr);
   const int32_t savedLine = CurLine;
   const int32_t savedFile = CurFileIndex;
+  LastInitialisedLine = 0;
   for (TIntermObj* v : *GlobalVariables) {
     if (!v) continue;
     // The stores carry the declaration's position, so the debugger shows them there.
@@ -114,7 +108,10 @@ void TP16CodeGen::EmitGlobalInitialisation() {
           break;
         }
     }
-    if (v->Storage == skRam) EmitLocalInitialisation(v);
+    if (v->Storage != skRam) continue;
+    EmitLocalInitialisation(v);
+    LastInitialisedFile = CurFileIndex;
+    LastInitialisedLine = CurLine;
   }
   CurLine = savedLine;
   CurFileIndex = savedFile;

@@ -64,7 +64,8 @@ std::optional<int32_t> ScratchRegisterOf(const std::string& operand) {
   return std::stoi(number) + std::stoi(offset);
 }
 
-std::optional<TAsmProblem> CheckPic16AsmLine(const std::string& text) {
+std::optional<TAsmProblem> CheckAsmLineWith(const std::string& text,
+                                            const std::function<std::optional<TOperandCount>(const std::string&)>& counts) {
   const TAsmLine line = SplitAsmLine(text);
   const std::string whole = Trim(text.substr(0, text.find(';')));
   if (line.IsLabel) {
@@ -72,27 +73,37 @@ std::optional<TAsmProblem> CheckPic16AsmLine(const std::string& text) {
     return std::nullopt;
   }
   if (line.Empty()) return std::nullopt;
-  const TPic16Instruction* insn = Pic16Instruction(Pic16OpcodeOf(line.Mnemonic));
-  if (!insn) return TAsmProblem{52, line.Mnemonic};
+  const std::optional<TOperandCount> count = counts(line.Mnemonic);
+  if (!count) return TAsmProblem{52, line.Mnemonic};
   const int operands = (line.Operand1.empty() ? 0 : 1) + (line.Operand2.empty() ? 0 : 1) + line.ExtraOperands;
-  int least = 1;
-  int most = 1;
-  switch (insn->Operands) {
-    case TPic16Operands::None: least = most = 0; break;
-    case TPic16Operands::FileDest: most = 2; break;  // the destination defaults to the register
-    case TPic16Operands::FileBit: least = most = 2; break;
-    case TPic16Operands::File:
-    case TPic16Operands::Literal8:
-    case TPic16Operands::Address11: break;
-  }
-  if (operands < least || operands > most) return TAsmProblem{59, whole};
+  if (operands < count->Least || operands > count->Most) return TAsmProblem{59, whole};
   return std::nullopt;
 }
+
+std::optional<TAsmProblem> CheckPic16AsmLine(const std::string& text) {
+  return CheckAsmLineWith(text, [](const std::string& mnemonic) -> std::optional<TOperandCount> {
+    const TPic16Instruction* insn = Pic16Instruction(Pic16OpcodeOf(mnemonic));
+    if (!insn) return std::nullopt;
+    switch (insn->Operands) {
+      case TPic16Operands::None: return TOperandCount{0, 0};
+      case TPic16Operands::FileDest: return TOperandCount{1, 2};  // the destination defaults to the register
+      case TPic16Operands::FileBit: return TOperandCount{2, 2};
+      case TPic16Operands::File:
+      case TPic16Operands::Literal8:
+      case TPic16Operands::Address11: break;
+    }
+    return TOperandCount{1, 1};
+  });
+}
+
+int TP16CodeGen::AsmOpcodeOf(const std::string& mnemonic) const { return Pic16OpcodeOf(mnemonic); }
+
+std::optional<TAsmProblem> TP16CodeGen::CheckAsmLine(const std::string& text) const { return CheckPic16AsmLine(text); }
 
 void TP16CodeGen::EmitAsmLine(const std::string& text, int32_t asmFlag) {
   const bool user = asmFlag == 1;
   if (user && OnAsmMessage) {
-    if (auto problem = CheckPic16AsmLine(text)) {
+    if (auto problem = CheckAsmLine(text)) {
       auto message = std::make_unique<TErrorStructure>();
       message->Number = problem->Number;
       message->Line = CurLine;
@@ -111,7 +122,7 @@ void TP16CodeGen::EmitAsmLine(const std::string& text, int32_t asmFlag) {
   }
   if (line.Empty()) return;
   if (auto n = ScratchRegisterOf(line.Operand1)) MarkScratch(*n, 1);
-  const int opcode = Pic16OpcodeOf(line.Mnemonic);
+  const int opcode = AsmOpcodeOf(line.Mnemonic);
   const size_t before = Unit.Count();
   if (!line.Operand2.empty()) Emit2(opcode, line.Operand1, line.Operand2);
   else Emit1(opcode, line.Operand1);

@@ -4,6 +4,7 @@
 // by blanks, tabs or commas.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,5 +32,15 @@ struct TAsmProblem {
   std::string Argument;
 };
 std::optional<TAsmProblem> CheckPic16AsmLine(const std::string& text);
+
+// The fewest and most operands a mnemonic takes.
+struct TOperandCount {
+  int Least;
+  int Most;
+};
+// The checks of every family: a label's shape, a known mnemonic (`counts` gives nothing for an
+// unknown one) and its operand count.
+std::optional<TAsmProblem> CheckAsmLineWith(const std::string& text,
+                                            const std::function<std::optional<TOperandCount>(const std::string&)>& counts);
 
 }  // namespace dedavi

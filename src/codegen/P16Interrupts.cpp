@@ -20,31 +20,31 @@ std::string TP16CodeGen::InterruptWSave() const { return IcdBuild ? "STACK_14" :
 
 void TP16CodeGen::InterruptPrologue(TIntermObj*) {
   if (NoContextSave) return;
-  Emit1(kPic16MOVWF, InterruptWSave());
-  Emit2(kPic16SWAPF, "STATUS", kW);
-  Emit1(kPic16CLRF, "STATUS");
-  Emit1(kPic16MOVWF, "?saveSTATUS");
-  Emit2(kPic16MOVF, "FSR", kW);
-  Emit1(kPic16MOVWF, "?saveFSR");
-  Emit2(kPic16MOVF, "PCLATH", kW);
-  Emit1(kPic16MOVWF, "?savePCLATH");
-  Emit1(kPic16CLRF, "PCLATH");
+  Emit1(Op.MOVWF, InterruptWSave());
+  Emit2(Op.SWAPF, "STATUS", kW);
+  Emit1(Op.CLRF, "STATUS");
+  Emit1(Op.MOVWF, "?saveSTATUS");
+  Emit2(Op.MOVF, "FSR", kW);
+  Emit1(Op.MOVWF, "?saveFSR");
+  Emit2(Op.MOVF, "PCLATH", kW);
+  Emit1(Op.MOVWF, "?savePCLATH");
+  Emit1(Op.CLRF, "PCLATH");
 }
 
 void TP16CodeGen::InterruptEpilogue(TIntermObj*) {
   EmitLabel("L_Interrupt_end");
   if (!NoContextSave) {
-    Emit2(kPic16MOVF, "?savePCLATH", kW);
-    Emit1(kPic16MOVWF, "PCLATH");
-    Emit2(kPic16MOVF, "?saveFSR", kW);
-    Emit1(kPic16MOVWF, "FSR");
-    Emit2(kPic16SWAPF, "?saveSTATUS", kW);
-    Emit1(kPic16MOVWF, "STATUS");
+    Emit2(Op.MOVF, "?savePCLATH", kW);
+    Emit1(Op.MOVWF, "PCLATH");
+    Emit2(Op.MOVF, "?saveFSR", kW);
+    Emit1(Op.MOVWF, "FSR");
+    Emit2(Op.SWAPF, "?saveSTATUS", kW);
+    Emit1(Op.MOVWF, "STATUS");
     // Two swaps give W back without the Z change a MOVF would make.
-    Emit2(kPic16SWAPF, InterruptWSave(), kF);
-    Emit2(kPic16SWAPF, InterruptWSave(), kW);
+    Emit2(Op.SWAPF, InterruptWSave(), kF);
+    Emit2(Op.SWAPF, InterruptWSave(), kW);
   }
-  Emit1(kPic16RETFIE, "");
+  Emit1(Op.RETFIE, "");
 }
 
 }  // namespace dedavi

@@ -93,8 +93,8 @@ void TP16CodeGen::LoadRoutineOperands(const TIntermObj& a, const TIntermObj& b, 
 }
 
 void TP16CodeGen::ShiftForPowerOfTwo(TinstMIR& ins, const TIntermObj& x, int32_t k, bool left, int32_t typeClass) {
-  Emit1(kPic16MOVLW, std::to_string(k));
-  Emit1(kPic16MOVWF, StackName(kSecondOperand));
+  Emit1(Op.MOVLW, std::to_string(k));
+  Emit1(Op.MOVWF, StackName(kSecondOperand));
   MarkScratch(kSecondOperand, 1);
   CountRegister.ResetValue();
   CountRegister.AsmName = StackName(kSecondOperand);
@@ -197,8 +197,8 @@ void TP16CodeGen::ModByClass(TinstMIR& ins, int32_t typeClass) {
   LoadRoutineOperands(a, b, bytes);
   CallRoutine(kDivRoutines[typeClass]);
   for (int32_t k = 0; k < bytes; ++k) {
-    Emit2(kPic16MOVF, StackName(kRemainder + k), kW);
-    Emit1(kPic16MOVWF, StackName(k));
+    Emit2(Op.MOVF, StackName(kRemainder + k), kW);
+    Emit1(Op.MOVWF, StackName(k));
   }
 }
 
@@ -221,14 +221,14 @@ void TP16CodeGen::FloatArithmetic(TinstMIR& ins, const char* routine) {
   if (IsIndirectOperand(d)) {
     LoadPointerRegister(d);
     for (int32_t k = 0; k < bytes; ++k) {
-      Emit2(kPic16MOVF, result.OffsetName(k), kW);
-      Emit1(kPic16MOVWF, ByteText(d, k));
+      Emit2(Op.MOVF, result.OffsetName(k), kW);
+      Emit1(Op.MOVWF, ByteText(d, k));
     }
     return;
   }
   for (int32_t k = bytes - 1; k >= 0; --k) {
-    Emit2(kPic16MOVF, result.OffsetName(k), kW);
-    Emit1(kPic16MOVWF, d.OffsetName(k));
+    Emit2(Op.MOVF, result.OffsetName(k), kW);
+    Emit1(Op.MOVWF, d.OffsetName(k));
   }
 }
 

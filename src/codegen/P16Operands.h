@@ -17,6 +17,7 @@ inline bool IsPlainConstant(const TIntermObj& o) { return o.IsConstant() && !IsA
 // Loaded with the literal form of an instruction (MOVLW rather than MOVF).
 inline bool IsLiteralOperand(const TIntermObj& o) { return o.IsConstant(); }
 inline bool IsIndirectOperand(const TIntermObj& o) { return o.Indirect != nullptr && !o.IsConstant(); }
+inline bool IsFunctionObject(const TIntermObj& o) { return o.IsFunction || o.TypeCode == tcFunction; }
 inline bool IsSignedOperand(const TIntermObj& o) { return o.TypeCode == tcShort || o.TypeCode == tcInt || o.TypeCode == tcLong; }
 
 // Zero and one also in the floating format.

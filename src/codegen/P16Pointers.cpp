@@ -22,8 +22,6 @@ const std::string kHiAddr = "___DoICPHiAddr";
 const std::string kSavePclath = "___DoICPSavePCLATH";
 const std::string kReadByte = "_____DoICP";
 
-bool IsFunctionObject(const TIntermObj& o) { return o.IsFunction || o.TypeCode == tcFunction; }
-
 }  // namespace
 
 int32_t TP16CodeGen::BitNumber(const TIntermObj& member) {
@@ -33,9 +31,10 @@ int32_t TP16CodeGen::BitNumber(const TIntermObj& member) {
 }
 
 void TP16CodeGen::LoadPointerRegister(const TIntermObj& indirect) {
-  if (!indirect.Indirect) return;
+  // A pointer the optimizer put in FSR itself needs no load.
+  if (!indirect.Indirect || SameText(ByteText(*indirect.Indirect, 0), "FSR")) return;
   LoadW(*indirect.Indirect, 0);
-  Emit1(kPic16MOVWF, "FSR");
+  Emit1(Op.MOVWF, "FSR");
 }
 
 // --- address of
@@ -60,12 +59,14 @@ void TP16CodeGen::GenAddr(TinstMIR& ins) {
   address->Size = OperandBytes(d);
   Scratch.push_back(std::move(address));
   const TIntermObj& a = *Scratch.back();
-  // A RAM address is one byte; a code address two, a function's third byte its arguments.
-  const int32_t bytes = std::min(OperandBytes(d), inRam ? 1 : IsFunctionObject(s) ? 3 : 2);
+  // A RAM address is a pointer unit, a code address one byte more, and a function's address
+  // is followed by that of its parameter block.
+  const int32_t bytes =
+      std::min(OperandBytes(d), inRam ? PointerUnit : IsFunctionObject(s) ? 2 * PointerUnit + 1 : PointerUnit + 1);
   if (IsIndirectOperand(d)) LoadPointerRegister(d);
   for (int32_t k = 0; k < bytes; ++k) {
-    Emit1(kPic16MOVLW, ByteText(a, k));
-    Emit1(kPic16MOVWF, ByteText(d, k));
+    Emit1(Op.MOVLW, ByteText(a, k));
+    Emit1(Op.MOVWF, ByteText(d, k));
   }
 }
 
@@ -75,16 +76,12 @@ void TP16CodeGen::GenDeref(TinstMIR& ins) {
   if (!ins.Dest || !ins.Src1) return;
   TIntermObj& p = *ins.Src1;
   if (ins.Pointer) ins.Pointer->Indirect = &p;
-  if (p.TypeCode == tcPointer && p.Size == RomPointerSize(TFamily::Pic16)) {
+  if (p.TypeCode == tcPointer && p.Size == RomPointerSize(Family)) {
     ReadProgramMemory(*ins.Dest, p, std::min(AssignBytes(ins, *ins.Dest), OperandBytes(*ins.Dest)));
     return;
   }
   if (!ins.Pointer) return;
-  // A pointer the optimizer put in FSR itself needs no load.
-  if (!SameText(ByteText(p, 0), "FSR")) {
-    LoadW(p, 0);
-    Emit1(kPic16MOVWF, "FSR");
-  }
+  LoadPointerRegister(*ins.Pointer);
   TinstMIR& assign = *ScratchMIR;
   assign = TinstMIR();
   assign.Kind = mkOperation;
@@ -98,19 +95,19 @@ void TP16CodeGen::GenDeref(TinstMIR& ins) {
 
 void TP16CodeGen::ReadProgramMemory(const TIntermObj& d, const TIntermObj& p, int32_t bytes) {
   auto restorePclath = [&] {
-    Emit2(kPic16MOVF, kSavePclath, kW);
-    Emit1(kPic16MOVWF, "PCLATH");
+    Emit2(Op.MOVF, kSavePclath, kW);
+    Emit1(Op.MOVWF, "PCLATH");
   };
   LoadDispatcherAddress(p);
-  Emit1(kPic16CALL, kReadByte);
-  Emit1(kPic16MOVWF, ByteText(d, 0));
+  Emit1(Op.CALL, kReadByte);
+  Emit1(Op.MOVWF, ByteText(d, 0));
   restorePclath();
   for (int32_t k = 1; k < bytes && k < 4; ++k) {
-    Emit2(kPic16INCF, kLoAddr, kF);
-    Emit2(kPic16BTFSC, "STATUS", "Z");
-    Emit2(kPic16INCF, kHiAddr, kF);
-    Emit1(kPic16CALL, kReadByte);
-    Emit1(kPic16MOVWF, ByteText(d, k));
+    Emit2(Op.INCF, kLoAddr, kF);
+    Emit2(Op.BTFSC, "STATUS", "Z");
+    Emit2(Op.INCF, kHiAddr, kF);
+    Emit1(Op.CALL, kReadByte);
+    Emit1(Op.MOVWF, ByteText(d, k));
     restorePclath();
   }
 }
@@ -122,28 +119,32 @@ void TP16CodeGen::GenSetBit(TinstMIR& ins) {
   const TIntermObj& d = *ins.Dest;
   const TIntermObj& s = *ins.Src1;
   const int32_t bit = BitNumber(d);
-  if (IsIndirectOperand(d)) LoadPointerRegister(d);
-  const std::string target = ByteText(d, 0);
+  const std::string target = IsIndirectOperand(d) ? BitTargetThroughPointer(d) : ByteText(d, 0);
   if (IsPlainConstant(s)) {
-    Emit2((s.Value & 1) ? kPic16BSF : kPic16BCF, target, std::to_string(bit));
+    Emit2((s.Value & 1) ? Op.BSF : Op.BCF, target, std::to_string(bit));
     return;
   }
   // Bit 0 of s into bit `bit` of d: d ^ ((d ^ m) & m) flips only the bit that differs.
   const std::string mask = std::to_string(1 << bit);
-  Emit1(kPic16MOVLW, "0");
-  Emit2(kPic16BTFSC, ByteText(s, 0), "0");
-  Emit1(kPic16MOVLW, mask);
-  Emit2(kPic16XORWF, target, kW);
-  Emit1(kPic16ANDLW, mask);
-  Emit2(kPic16XORWF, target, kF);
+  Emit1(Op.MOVLW, "0");
+  Emit2(Op.BTFSC, ByteText(s, 0), "0");
+  Emit1(Op.MOVLW, mask);
+  Emit2(Op.XORWF, target, kW);
+  Emit1(Op.ANDLW, mask);
+  Emit2(Op.XORWF, target, kF);
+}
+
+std::string TP16CodeGen::BitTargetThroughPointer(const TIntermObj& member) {
+  LoadPointerRegister(member);
+  return ByteText(member, 0);
 }
 
 void TP16CodeGen::NotOfBit(TinstMIR& ins) {
   const TIntermObj& b = *ins.Src1;
   if (IsIndirectOperand(b)) LoadPointerRegister(b);
-  Emit1(kPic16MOVLW, "1");
-  Emit2(kPic16BTFSC, ByteText(b, 0), std::to_string(BitNumber(b)));
-  Emit1(kPic16MOVLW, "0");
+  Emit1(Op.MOVLW, "1");
+  Emit2(Op.BTFSC, ByteText(b, 0), std::to_string(BitNumber(b)));
+  Emit1(Op.MOVLW, "0");
   if (IsIndirectOperand(*ins.Dest)) LoadPointerRegister(*ins.Dest);
   StoreWInAll(*ins.Dest, OperandBytes(*ins.Dest));
 }
@@ -151,8 +152,8 @@ void TP16CodeGen::NotOfBit(TinstMIR& ins) {
 void TP16CodeGen::JumpOnBit(TinstMIR& ins) {
   const TIntermObj& b = *ins.Src1;
   if (IsIndirectOperand(b)) LoadPointerRegister(b);
-  Emit2(ins.Op == moNot ? kPic16BTFSS : kPic16BTFSC, ByteText(b, 0), std::to_string(BitNumber(b)));
-  Emit1(kPic16GOTO, ins.Text);
+  Emit2(ins.Op == moNot ? Op.BTFSS : Op.BTFSC, ByteText(b, 0), std::to_string(BitNumber(b)));
+  Emit1(Op.GOTO, ins.Text);
 }
 
 }  // namespace dedavi

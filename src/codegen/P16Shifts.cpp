@@ -75,15 +75,15 @@ void TP16CodeGen::GenShr(TinstMIR& ins) {
 void TP16CodeGen::ShiftStep(const TIntermObj& d, int32_t bytes, bool left, bool arithmetic) {
   const std::string top = d.OffsetName(bytes - 1);
   if (left) {
-    for (int32_t k = 0; k < bytes; ++k) Emit2(kPic16RLF, d.OffsetName(k), kF);
-    Emit2(kPic16BCF, d.OffsetName(0), "0");
+    for (int32_t k = 0; k < bytes; ++k) Emit2(Op.RLF, d.OffsetName(k), kF);
+    Emit2(Op.BCF, d.OffsetName(0), "0");
     return;
   }
-  for (int32_t k = bytes - 1; k >= 0; --k) Emit2(kPic16RRF, d.OffsetName(k), kF);
-  Emit2(kPic16BCF, top, "7");
+  for (int32_t k = bytes - 1; k >= 0; --k) Emit2(Op.RRF, d.OffsetName(k), kF);
+  Emit2(Op.BCF, top, "7");
   if (arithmetic) {
-    Emit2(kPic16BTFSC, top, "6");
-    Emit2(kPic16BSF, top, "7");
+    Emit2(Op.BTFSC, top, "6");
+    Emit2(Op.BSF, top, "7");
   }
 }
 
@@ -91,11 +91,11 @@ void TP16CodeGen::ShiftLoop(const TIntermObj& d, int32_t bytes, bool left, bool 
   const std::string again = NewLabel();
   const std::string done = NewLabel();
   EmitLabel(again);
-  Emit2(kPic16BTFSC, "STATUS", "Z");
-  Emit1(kPic16GOTO, done);
+  Emit2(Op.BTFSC, "STATUS", "Z");
+  Emit1(Op.GOTO, done);
   ShiftStep(d, bytes, left, arithmetic);
-  Emit1(kPic16ADDLW, "255");
-  Emit1(kPic16GOTO, again);
+  Emit1(Op.ADDLW, "255");
+  Emit1(Op.GOTO, again);
   EmitLabel(done);
 }
 
@@ -139,15 +139,15 @@ void TP16CodeGen::ShlByWidth(TinstMIR& ins, int32_t bytes) {
     const auto moved = static_cast<int32_t>(n / 8);
     for (int32_t k = bytes - 1; k >= moved; --k) {
       ByteOrExtensionIntoW(s, k - moved);
-      Emit1(kPic16MOVWF, d.OffsetName(k));
+      Emit1(Op.MOVWF, d.OffsetName(k));
     }
-    for (int32_t k = moved - 1; k >= 0; --k) Emit1(kPic16CLRF, d.OffsetName(k));
+    for (int32_t k = moved - 1; k >= 0; --k) Emit1(Op.CLRF, d.OffsetName(k));
     return;
   }
   // Any other constant count takes the loop; Z must say the count is not zero.
   Copy(d, s, width);
-  Emit1(kPic16MOVLW, std::to_string(n));
-  Emit2(kPic16BCF, "STATUS", "Z");
+  Emit1(Op.MOVLW, std::to_string(n));
+  Emit2(Op.BCF, "STATUS", "Z");
   ShiftLoop(d, bytes, true, false);
 }
 
@@ -160,9 +160,9 @@ void TP16CodeGen::ShrByClass(TinstMIR& ins, int32_t typeClass) {
   // The sign of the shifted value: bit 7 of its top byte at the shift's width.
   auto signIntoW = [&] {
     if (!s.IsConstant() && IsSignedOperand(s) && OperandBytes(s) > bytes) {
-      Emit1(kPic16MOVLW, "0");
-      Emit2(kPic16BTFSC, s.OffsetName(bytes - 1), "7");
-      Emit1(kPic16MOVLW, "255");
+      Emit1(Op.MOVLW, "0");
+      Emit2(Op.BTFSC, s.OffsetName(bytes - 1), "7");
+      Emit1(Op.MOVLW, "255");
     } else {
       ExtensionIntoW(s);
     }
@@ -191,19 +191,19 @@ void TP16CodeGen::ShrByClass(TinstMIR& ins, int32_t typeClass) {
     const auto moved = static_cast<int32_t>(n / 8);
     for (int32_t k = 0; k + moved < bytes; ++k) {
       ByteOrExtensionIntoW(s, k + moved);
-      Emit1(kPic16MOVWF, d.OffsetName(k));
+      Emit1(Op.MOVWF, d.OffsetName(k));
     }
     if (arithmetic) {
       signIntoW();
-      for (int32_t k = bytes - moved; k < bytes; ++k) Emit1(kPic16MOVWF, d.OffsetName(k));
+      for (int32_t k = bytes - moved; k < bytes; ++k) Emit1(Op.MOVWF, d.OffsetName(k));
     } else {
-      for (int32_t k = bytes - moved; k < bytes; ++k) Emit1(kPic16CLRF, d.OffsetName(k));
+      for (int32_t k = bytes - moved; k < bytes; ++k) Emit1(Op.CLRF, d.OffsetName(k));
     }
     return;
   }
   Copy(d, s, width);
-  Emit1(kPic16MOVLW, std::to_string(n));
-  Emit2(kPic16BCF, "STATUS", "Z");
+  Emit1(Op.MOVLW, std::to_string(n));
+  Emit2(Op.BCF, "STATUS", "Z");
   ShiftLoop(d, bytes, false, arithmetic);
 }
 

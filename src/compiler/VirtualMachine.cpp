@@ -303,8 +303,7 @@ bool TNewVirtualMachine::IsInterruptRoutine(const TIntermObj& function) const {
 
 void TNewVirtualMachine::FunctionBegin(TIntermObj* function) {
   if (TTVLStructure* record = NewRecord(rkFunctionBegin)) record->Strs[0] = RecordName(*function);
-  EmitLabel(function->AsmName);
-  NewRecord(rkEmpty);
+  WriteFunctionLabel(*function);
   ReferencedNames.clear();
   for (const auto& [name, object] : function->References) {
     if (!object) continue;
@@ -323,6 +322,11 @@ void TNewVirtualMachine::FunctionBegin(TIntermObj* function) {
     if (local && local->Storage == skRam && local->StorageClass != scStatic && !local->InitList.empty())
       EmitLocalInitialisation(local);
   if (function->AsmName.starts_with("GlobalIni")) EmitGlobalInitialisation();
+}
+
+void TNewVirtualMachine::WriteFunctionLabel(const TIntermObj& function) {
+  EmitLabel(function.AsmName);
+  NewRecord(rkEmpty);
 }
 
 void TNewVirtualMachine::ReferenceGlobal(const std::string& cName, const std::string& asmName) {

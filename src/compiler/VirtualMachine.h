@@ -122,6 +122,8 @@ class TNewVirtualMachine {
   // Writes a line record when the instruction starts a new source line.
   void WriteLineRecord(const TinstMIR& ins);
   virtual void FunctionBegin(TIntermObj* function);
+  // The function's label after its begin record.
+  virtual void WriteFunctionLabel(const TIntermObj& function);
   virtual void FunctionEnd(TIntermObj* function);
   virtual bool IsInterruptRoutine(const TIntermObj& function) const;
   // Called once after the last instruction.
@@ -192,8 +194,10 @@ class TNewVirtualMachine {
   virtual void ToDouble(TinstMIR& ins, TConversionKind source) = 0;
   virtual void FromDouble(TinstMIR& ins, TConversionKind destination) = 0;
 
- private:
+ protected:
   TTVLStructure* NewRecord(int32_t kind);
+
+ private:
   // An instruction record at the current line and file; nullptr when it cannot be made.
   TTVLStructure* NewInstruction(int opcode, const std::string& operand);
 };

@@ -2,6 +2,7 @@
 
 #include "codegen/Optimizer.h"
 #include "codegen/P16CodeGen.h"
+#include "codegen/P18CodeGen.h"
 #include "compiler/MIRListing.h"
 #include "link/ListExporter.h"
 #include "link/MemoryStatistics.h"
@@ -51,7 +52,8 @@ void TProjectToolchain::SelectFamily(const TProjectInfo& project) {
   FrontEnd.Reset();
   FrontEnd.SetCodeGenerator(nullptr);
   Generator.reset();
-  if (!project.IsPic18()) Generator = std::make_unique<TP16CodeGen>();
+  if (project.IsPic18()) Generator = std::make_unique<TP18CodeGen>();
+  else Generator = std::make_unique<TP16CodeGen>();
   FrontEnd.SetCodeGenerator(Generator.get());
   FrontEnd.SetMir(std::make_unique<TMIRmachine>(std::make_unique<Toptimizer>()));
   FrontEnd.SetProject(&project);

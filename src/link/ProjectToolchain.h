@@ -62,7 +62,7 @@ class TProjectToolchain : public IBuildToolchain {
   void PrepareLoader(const TProjectInfo& project);
   void ReportLoaderProblems();
 
-  // The generator of the project's family (none yet for PIC18); the front end uses it, so it is
+  // The generator of the project's family; the front end uses it, so it is
   // declared first and outlives it.
   std::unique_ptr<TNewVirtualMachine> Generator;
   TDedavICompiler FrontEnd;

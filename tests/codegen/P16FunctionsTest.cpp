@@ -78,20 +78,7 @@ TEST_F(P16FuncTest, ReturnsInsideAFunction) {
       {"main", {"RETURN", "L_x:", "GOTO $"}},
       {"interrupt", Joined({kSave15, {"GOTO L_Interrupt_end", "L_x:"}, kRestore15})},
   };
-  for (const Case& c : cases) {
-    TMIRmachine list;
-    TIntermObj* f = Function(c.name);
-    list.BeginRoutine(f);
-    list.Return(nullptr);
-    list.Label("L_x");
-    list.Return(nullptr);
-    list.EndRoutine(f);
-    gen.Reset();
-    gen.Generate(list);
-    Code body = Written();
-    body.erase(body.begin());
-    EXPECT_EQ(body, c.body) << c.name;
-  }
+  for (const Case& c : cases) EXPECT_EQ(BodyOfReturns(c.name), c.body) << c.name;
 }
 
 TEST_F(P16FuncTest, InterruptPrologueComesBeforeLocalInitialisation) {

@@ -1,5 +1,5 @@
 #pragma once
-// The PIC16 generator fixture for functions, calls and initial values: constants named by their
+// The generator fixture for functions, calls and initial values: constants named by their
 // value, functions with an assembly name of their own, and every written record read back,
 // assembly lines included.
 
@@ -10,8 +10,13 @@ namespace dedavi::testing {
 using test::Code;
 using test::RecordText;
 
-class P16FuncTest : public test::P16Fixture {
+template <typename TGenerator>
+class FuncFixture : public test::CodeGenFixture<TGenerator> {
  protected:
+  using test::CodeGenFixture<TGenerator>::Var;
+  using test::CodeGenFixture<TGenerator>::gen;
+  using test::CodeGenFixture<TGenerator>::mir;
+
   TIntermObj* Const(int64_t value, int32_t code = tcUChar, int32_t size = 1) {
     TIntermObj* o = Var(std::to_string(value), code, size);
     o->Storage = skLiteral;
@@ -39,12 +44,27 @@ class P16FuncTest : public test::P16Fixture {
   Code Written() const {
     Code out;
     for (const TTVLStructure& r : gen.Unit)
-      if (r.Kind() == rkInstruction || r.Kind() == rkAsmInstruction || r.Kind() == rkLabel) out.push_back(RecordText(r));
+      if (r.Kind() == rkInstruction || r.Kind() == rkAsmInstruction || r.Kind() == rkLabel) out.push_back(TGenerator::RecordText(r));
     return out;
   }
   Code Generate() {
     gen.Generate(mir);
     return Written();
+  }
+  // What function `name` made of "return; L_x:; return; end" gives after its entry label.
+  Code BodyOfReturns(const std::string& name) {
+    TMIRmachine list;
+    TIntermObj* f = Function(name);
+    list.BeginRoutine(f);
+    list.Return(nullptr);
+    list.Label("L_x");
+    list.Return(nullptr);
+    list.EndRoutine(f);
+    gen.Reset();
+    gen.Generate(list);
+    Code body = Written();
+    if (!body.empty()) body.erase(body.begin());
+    return body;
   }
   // The records of the one function of the list, between its entry label and its end record.
   Code Body() {
@@ -53,5 +73,7 @@ class P16FuncTest : public test::P16Fixture {
     return all;
   }
 };
+
+using P16FuncTest = FuncFixture<test::TOpenP16CodeGen>;
 
 }  // namespace dedavi::testing

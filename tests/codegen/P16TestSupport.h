@@ -1,5 +1,5 @@
 #pragma once
-// A PIC16 generator with a hand-built MIR list: operands are made by name, type code and size,
+// A code generator with a hand-built MIR list: operands are made by name, type code and size,
 // and the generated records come back as "MNEMONIC a,b" lines (labels as "name:").
 
 #include <gtest/gtest.h>
@@ -21,26 +21,30 @@ using Code = std::vector<std::string>;
 class TOpenP16CodeGen : public TP16CodeGen {
  public:
   using TP16CodeGen::InitialisationLines;
+  static std::string RecordText(const TTVLStructure& r);
 };
 
 // An instruction as "MNEMONIC a,b" (opcode 0 as "DATA"), a label as "name:".
-inline std::string RecordText(const TTVLStructure& r) {
+template <typename TInstruction>
+std::string RecordText(const TTVLStructure& r, const TInstruction* (*lookup)(int)) {
   if (r.Kind() == rkLabel) return r.Strs[0] + ":";
-  const TPic16Instruction* insn = Pic16Instruction(r.Ints[1]);
+  const TInstruction* insn = lookup(r.Ints[1]);
   std::string text(insn ? insn->Mnemonic : "DATA");
   if (!r.Strs[0].empty()) text += " " + r.Strs[0];
   if (!r.Strs[1].empty()) text += "," + r.Strs[1];
   return text;
 }
+inline std::string RecordText(const TTVLStructure& r) { return RecordText(r, &Pic16Instruction); }
 
-class P16Fixture : public ::testing::Test {
+template <typename TGenerator>
+class CodeGenFixture : public ::testing::Test {
  protected:
   TIntermObjOwner objects;
   TMIRmachine mir;
-  TOpenP16CodeGen gen;
+  TGenerator gen;
   std::vector<std::string> told;  // names given to OnReference
 
-  P16Fixture() {
+  CodeGenFixture() {
     gen.OnReference = [this](TIntermObj*, const std::string& name) { told.push_back(name); };
   }
 
@@ -92,7 +96,7 @@ class P16Fixture : public ::testing::Test {
     return f;
   }
 
-  static std::string Text(const TTVLStructure& r) { return RecordText(r); }
+  static std::string Text(const TTVLStructure& r) { return TGenerator::RecordText(r); }
   // Instructions and labels as text.
   Code Generate() {
     gen.Generate(mir);
@@ -102,5 +106,9 @@ class P16Fixture : public ::testing::Test {
     return out;
   }
 };
+
+inline std::string TOpenP16CodeGen::RecordText(const TTVLStructure& r) { return test::RecordText(r); }
+
+using P16Fixture = CodeGenFixture<TOpenP16CodeGen>;
 
 }  // namespace dedavi::test

@@ -21,31 +21,17 @@
 #include "Pic16TestProgram.h"
 #include "debug/Pic16Simulator.h"
 #include "project/TextUtil.h"
+#include "support/GpsimCases.h"
 #include "support/OutsideTools.h"
+#include "support/RuntimeLibraryCases.h"
 
 namespace dedavi {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test;
 
 constexpr unsigned kStackBase = 0x70;  // common RAM of the P16F877A: the scratch registers
-
-// Function name -> lines of its asm block, from a library source.
-std::map<std::string, std::vector<std::string>> AsmBodies(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::map<std::string, std::vector<std::string>> bodies;
-  std::regex head(R"(void\s+(\w+)\s*\(\s*void\s*\)\s*\{\s*asm\s*\{([^}]*)\})");
-  const std::string s = text.str();
-  for (std::sregex_iterator it(s.begin(), s.end(), head), end; it != end; ++it) {
-    std::vector<std::string> lines;
-    for (const std::string& line : SplitLines((*it)[2].str()))
-      if (!Trim(line).empty()) lines.push_back(Trim(line));
-    bodies[(*it)[1].str()] = lines;
-  }
-  return bodies;
-}
 
 // The libraries' own variables, in bank 0 of the harness.
 const char* const kLibraryVariables =
@@ -93,46 +79,6 @@ class TRoutineRunner {
   TPic16Simulator Sim;
 };
 
-struct TRoutineCase {
-  const char* Name;
-  int Width;         // operand bytes
-  int ResultWidth;   // bytes of the result in STACK_0
-  bool Signed;
-  bool Divide;       // also a remainder in STACK_8
-};
-
-const TRoutineCase kRoutines[] = {
-    {"Mul_8X8_U", 1, 2, false, false},   {"Mul_8X8_S", 1, 2, true, false},
-    {"Mul_16X16_U", 2, 2, false, false}, {"Mul_16X16_S", 2, 2, true, false},
-    {"mul_32x32_u", 4, 4, false, false}, {"mul_32x32_s", 4, 4, true, false},
-    {"Div_8X8_U", 1, 1, false, true},    {"Div_8X8_S", 1, 1, true, true},
-    {"Div_16X16_U", 2, 2, false, true},  {"div_16x16_s", 2, 2, true, true},
-    {"div_32x32_u", 4, 4, false, true},  {"div_32x32_s", 4, 4, true, true},
-};
-
-int64_t AsSigned(uint32_t v, int width) {
-  const int bits = 8 * width;
-  int64_t x = v & ((bits == 32) ? 0xFFFFFFFFull : ((1ull << bits) - 1));
-  if (x >> (bits - 1)) x -= (int64_t{1} << bits);
-  return x;
-}
-
-uint32_t Truncate(int64_t v, int width) {
-  return static_cast<uint32_t>(static_cast<uint64_t>(v) & (width == 4 ? 0xFFFFFFFFull : ((1ull << (8 * width)) - 1)));
-}
-
-// What C says: the product (full width for bytes) or the quotient and remainder, truncated.
-void Expected(const TRoutineCase& r, uint32_t a, uint32_t b, uint32_t& result, uint32_t& remainder) {
-  const int64_t x = r.Signed ? AsSigned(a, r.Width) : int64_t(a);
-  const int64_t y = r.Signed ? AsSigned(b, r.Width) : int64_t(b);
-  if (r.Divide) {
-    result = Truncate(x / y, r.ResultWidth);
-    remainder = Truncate(x % y, r.Width);
-  } else {
-    result = Truncate(static_cast<int64_t>(static_cast<uint64_t>(x) * static_cast<uint64_t>(y)), r.ResultWidth);
-    remainder = 0;
-  }
-}
 
 class RuntimeLibrary : public ::testing::Test {
  protected:
@@ -248,45 +194,18 @@ TEST_F(RuntimeLibrary, GpsimAgreesOnSampleCases) {
     src += "\treturn\n\tend\n";
     const std::string hex = Assemble(std::string(r.Name) + "_gpsim", src);
     ASSERT_FALSE(hex.empty());
-    // Case labels from gpasm's listing symbol table.
-    std::map<std::string, unsigned> labels;
-    {
-      std::ifstream lst(Dir / (std::string(r.Name) + "_gpsim.lst"));
-      std::regex entry(R"(^(case\d+)\s+([0-9A-Fa-f]{8})\s*$)");
-      std::smatch m;
-      for (std::string line; std::getline(lst, line);)
-        if (std::regex_match(line, m, entry)) labels[m[1]] = std::stoul(m[2], nullptr, 16);
-    }
-    ASSERT_EQ(labels.size(), samples.size());
-    const std::string script = (Dir / "run.stc").string(), out = (Dir / "gpsim.txt").string();
-    {
-      std::ofstream s(script);
-      for (std::size_t i = 0; i < samples.size(); ++i) s << "break e " << labels["case" + std::to_string(i)] << "\n";
-      for (std::size_t i = 0; i < samples.size(); ++i) {
-        s << "run\n";
-        for (unsigned k = 0; k < 12; ++k) s << "reg(" << kStackBase + k << ")\n";
-      }
-      s << "quit\n";
-    }
-    testing::RunOutsideTool({"timeout", "20", "gpsim", "-i", "-p", "p16f877a", hex, "-c", script}, out, std::chrono::seconds(25));
-    // "reg(112)" answers "REG070[...] = $28 = 0b00101000".
-    std::vector<unsigned> values;
-    {
-      std::ifstream in(out);
-      std::regex valueLine(R"(REG[0-9a-fA-F]+\[.*\] = \$([0-9a-fA-F]+))");
-      std::smatch m;
-      for (std::string line; std::getline(in, line);)
-        if (std::regex_search(line, m, valueLine)) values.push_back(std::stoul(m[1], nullptr, 16));
-    }
-    ASSERT_EQ(values.size(), samples.size() * 12) << "gpsim output not understood";
+    std::vector<unsigned> registers;
+    for (unsigned k = 0; k < 12; ++k) registers.push_back(kStackBase + k);
+    const auto values = testing::RunCasesInGpsim(hex, "p16f877a", samples.size(), registers);
+    ASSERT_EQ(values.size(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
       const uint32_t a = samples[i].first & mask, b = samples[i].second & mask;
       uint32_t result = 0, remainder = 0;
       Expected(r, a, b, result, remainder);
       uint32_t got = 0, gotRemainder = 0;
-      for (int k = 0; k < r.ResultWidth; ++k) got |= values[i * 12 + k] << (8 * k);
+      for (int k = 0; k < r.ResultWidth; ++k) got |= values[i][k] << (8 * k);
       if (r.Divide)
-        for (int k = 0; k < r.Width; ++k) gotRemainder |= values[i * 12 + 8 + k] << (8 * k);
+        for (int k = 0; k < r.Width; ++k) gotRemainder |= values[i][8 + k] << (8 * k);
       EXPECT_EQ(got, result) << std::hex << a << ", " << b;
       EXPECT_EQ(gotRemainder, remainder) << std::hex << a << ", " << b;
     }
@@ -295,31 +214,6 @@ TEST_F(RuntimeLibrary, GpsimAgreesOnSampleCases) {
 
 // --- floating point
 
-// Device float bits (byte 3 exponent, byte 2 sign and top mantissa bits) to its value.
-double DeviceValue(uint32_t bits) {
-  const int e = static_cast<int>(bits >> 24);
-  if (e == 0) return 0.0;
-  const double m = std::ldexp(static_cast<double>((bits & 0x7FFFFF) | 0x800000), e - 127 - 23);
-  return (bits & 0x800000) ? -m : m;
-}
-
-// A value rounded to nearest even into the device format: too small gives zero, too large the
-// largest magnitude, as the run-time routines do.
-uint32_t DeviceBits(double v) {
-  if (v == 0.0) return 0;
-  const uint32_t sign = v < 0 ? 0x800000u : 0;
-  int e = 0;
-  const double m = std::frexp(std::fabs(v), &e);
-  double scaled = std::nearbyint(std::ldexp(m, 24));
-  int biased = e + 126;
-  if (scaled == 16777216.0) {
-    scaled = 8388608.0;
-    ++biased;
-  }
-  if (biased >= 256) return 0xFF000000u | sign | 0x7FFFFF;
-  if (biased <= 0) return 0;
-  return static_cast<uint32_t>(biased) << 24 | sign | (static_cast<uint32_t>(scaled) & 0x7FFFFF);
-}
 
 uint32_t RandomFloat(std::mt19937& rng, int lowExponent, int highExponent) {
   std::uniform_int_distribution<int> exponent(lowExponent, highExponent);
@@ -347,17 +241,9 @@ std::vector<std::pair<uint32_t, uint32_t>> FloatPairs(std::mt19937& rng) {
 
 TEST_F(RuntimeLibrary, FloatArithmeticIsCorrectlyRounded) {
   if (!testing::OutsideToolAvailable("gpasm")) GTEST_SKIP() << "gpasm is not installed";
-  struct TOp {
-    const char* Name;
-    std::function<double(double, double)> Apply;
-  };
-  const TOp ops[] = {{"add_32x32_fp", [](double a, double b) { return a + b; }},
-                     {"sub_32x32_fp", [](double a, double b) { return a - b; }},
-                     {"mul_32x32_fp", [](double a, double b) { return a * b; }},
-                     {"div_32x32_fp", [](double a, double b) { return a / b; }}};
   std::mt19937 rng(99);
   const auto pairs = FloatPairs(rng);
-  for (const TOp& op : ops) {
+  for (const TFloatOp& op : kFloatOps) {
     SCOPED_TRACE(op.Name);
     ASSERT_TRUE(FloatBodies.count(op.Name)) << "math_double.c has no asm routine " << op.Name;
     const std::string hex = Assemble(op.Name, Harness(FloatBodies[op.Name]));

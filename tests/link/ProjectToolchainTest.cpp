@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "project/BuildTestFolder.h"
+#include "project/ProjectInfo.h"
 
 namespace dedavi {
 namespace {
@@ -44,6 +45,18 @@ TEST(ProjectToolchain, Pic18MapWithoutAnAccessSplitLinksNothing) {
   EXPECT_EQ(messages[0],
             "The memory map of P18F452 gives no access bank (setaccessbanklow and setaccessbankhigh); "
             "nothing was linked");
+}
+
+TEST(ProjectToolchain, TheDeviceChoosesTheGeneratorsFamily) {
+  TProjectToolchain toolchain;
+  TProjectInfo project;
+  const std::pair<const char*, TFamily> devices[] = {{"P16F877A", TFamily::Pic16}, {"P18F452", TFamily::Pic18}};
+  for (const auto& [device, family] : devices) {
+    project.DeviceName = device;
+    toolchain.SelectFamily(project);
+    ASSERT_NE(toolchain.Compiler().CodeGenerator(), nullptr) << device;
+    EXPECT_EQ(toolchain.Compiler().CodeGenerator()->Family, family) << device;
+  }
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ namespace dedavi {
 
 namespace {
 constexpr int32_t kUnreadableUnit = 1005;  // a definition or library unit that exists but cannot be read
-constexpr int32_t kNoCodeGenerator = 1006;  // the family has no code generator yet
 constexpr int32_t kNoAccessSplit = 1007;    // a PIC18 memory map the linker cannot bank by
 }  // namespace
 
@@ -112,15 +111,7 @@ int TProjectToolchain::CompileUnit(const TUnitCompileRequest& request) {
   FrontEnd.SetMirListingFile(WriteMirListing && !request.IsDefinition ? MIRListingFileName(request.SourcePath)
                                                                       : std::string());
   FrontEnd.Compile();
-  int errors = FrontEnd.ErrorCount();
-  if (errors == 0 && Project && Project->IsPic18()) {
-    // A unit without code would only fail later, at the link.
-    Message(kNoCodeGenerator,
-            "Code generation for PIC18 devices is not available yet: " + ExtractFileName(request.SourcePath) +
-                " was compiled, but no unit was written",
-            ExtractFileName(request.SourcePath));
-    errors = 1;
-  }
+  const int errors = FrontEnd.ErrorCount();
   FrontEnd.Reset();
   if (request.IsDefinition) FrontEnd.SetProgressSink(Progress);
   return errors;

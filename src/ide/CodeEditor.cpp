@@ -90,7 +90,6 @@ QString CodeEditor::BareName() const { return QFileInfo(FilePath).fileName(); }
 
 bool CodeEditor::Load(const QString& path) {
   std::string bytes;
-  clear();
   if (!QFileInfo(path).isFile() || !ReadFileText(path.toStdString(), bytes)) return false;
   QString text = DecodeCp1252(bytes);
   LineBreak = DominantLineBreak(text);
@@ -100,8 +99,32 @@ bool CodeEditor::Load(const QString& path) {
   setText(text);
   FilePath = QFileInfo(path).absoluteFilePath();
   setModified(false);
+  AcceptDiskState();
   RedrawMarks();
   return true;
+}
+
+bool CodeEditor::Reload() {
+  int line = 0;
+  int index = 0;
+  getCursorPosition(&line, &index);
+  int first = firstVisibleLine();
+  if (!Load(FilePath)) return false;
+  setFirstVisibleLine(first);
+  setCursorPosition(std::min(line, std::max(0, lines() - 1)), 0);
+  return true;
+}
+
+bool CodeEditor::ChangedOnDisk() const {
+  QFileInfo info(FilePath);
+  if (FilePath.isEmpty() || !info.exists()) return false;
+  return info.lastModified() != DiskTime || info.size() != DiskSize;
+}
+
+void CodeEditor::AcceptDiskState() {
+  QFileInfo info(FilePath);
+  DiskTime = info.lastModified();
+  DiskSize = info.exists() ? info.size() : -1;
 }
 
 bool CodeEditor::Save(const QString& path) {
@@ -109,6 +132,7 @@ bool CodeEditor::Save(const QString& path) {
   if (!WriteFileText(path.toStdString(), EncodeCp1252(text()))) return false;
   FilePath = QFileInfo(path).absoluteFilePath();
   setModified(false);
+  AcceptDiskState();
   return true;
 }
 

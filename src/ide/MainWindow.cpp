@@ -4,30 +4,25 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <Qsci/qscilexer.h>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTextDocument>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include "ide/BuildController.h"
 #include "ide/CodeEditor.h"
 #include "ide/DeviceCatalog.h"
+#include "ide/EditorController.h"
 #include "ide/EditorTabs.h"
-#include "ide/FindReplaceDialog.h"
 #include "ide/MessageWindow.h"
 #include "ide/ProjectController.h"
 #include "ide/ProjectPanel.h"
@@ -42,13 +37,6 @@
 #include "project/TextUtil.h"
 
 namespace dedavi::ide {
-namespace {
-
-const char kOpenFilter[] = "C File (*.c *.h);;DedavI project (*.raz);;All Files (*)";
-const char kSaveFilter[] = "C File (*.c);;C Header (*.h);;DedavI Project File (*.raz);;All Files (*)";
-
-}  // namespace
-
 MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(parent), Prompt(prompt) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("DedavI"));
@@ -80,7 +68,8 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   if (settingsProblem.empty() && !preferenceProblems.empty()) settingsProblem = preferenceProblems.front();
   BuildCommands->SetProject(&ProjectCommands->Project());
   Devices = new DeviceCatalog(this);
-  FindDialog = new FindReplaceDialog(this);
+  EditorCommands = new EditorController(Prompt, *Tabs, *ProjectCommands, *this);
+  connect(EditorCommands, &EditorController::pageRenamed, this, &MainWindow::UpdateState);
 
   CreateActions();
   CreateMenus();
@@ -255,15 +244,7 @@ void MainWindow::CreateToolBars() {
 }
 
 void MainWindow::WireControllers() {
-  connect(Action("actNewFile"), &QAction::triggered, this, &MainWindow::NewFile);
-  connect(Action("actOpen"), &QAction::triggered, this, &MainWindow::OpenDialog);
-  connect(Action("actSave"), &QAction::triggered, this, &MainWindow::SaveCurrent);
-  connect(Action("actSaveAs"), &QAction::triggered, this, &MainWindow::SaveCurrentAs);
-  connect(Action("actSaveAll"), &QAction::triggered, this, [this] {
-    Tabs->SaveAll();
-    if (ProjectCommands->Project().Modified) ProjectCommands->SaveProject();
-  });
-  connect(Action("actCloseFile"), &QAction::triggered, this, [this] { Tabs->ClosePage(Tabs->currentIndex()); });
+  EditorCommands->ConnectActions();
   connect(Action("actNewProject"), &QAction::triggered, ProjectCommands, &ProjectController::NewProject);
   connect(Action("actEditProject"), &QAction::triggered, ProjectCommands, &ProjectController::EditProject);
   connect(Action("actSaveProject"), &QAction::triggered, ProjectCommands, &ProjectController::SaveProject);
@@ -271,33 +252,8 @@ void MainWindow::WireControllers() {
   connect(Action("actCloseProject"), &QAction::triggered, ProjectCommands, &ProjectController::CloseProject);
   connect(Action("actAddFile"), &QAction::triggered, this, &MainWindow::AddFileDialog);
   connect(Action("actRemoveFile"), &QAction::triggered, this, &MainWindow::RemoveFileDialog);
-  connect(Action("actPrint"), &QAction::triggered, this, [this] { PrintCurrent(false); });
-  connect(Action("actPrintPreview"), &QAction::triggered, this, [this] { PrintCurrent(true); });
   connect(Action("actExit"), &QAction::triggered, this, &QWidget::close);
 
-  auto onEditor = [this](const char* name, void (QsciScintilla::*slot)()) {
-    connect(Action(name), &QAction::triggered, this, [this, slot] {
-      if (CodeEditor* e = Tabs->Current()) (e->*slot)();
-    });
-  };
-  onEditor("actUndo", &QsciScintilla::undo);
-  onEditor("actRedo", &QsciScintilla::redo);
-  onEditor("actCut", &QsciScintilla::cut);
-  onEditor("actCopy", &QsciScintilla::copy);
-  onEditor("actPaste", &QsciScintilla::paste);
-  connect(Action("actSelectAll"), &QAction::triggered, this, [this] {
-    if (CodeEditor* e = Tabs->Current()) e->selectAll(true);
-  });
-  connect(Action("actComment"), &QAction::triggered, this, [this] {
-    if (CodeEditor* e = Tabs->Current()) e->Comment();
-  });
-  connect(Action("actUncomment"), &QAction::triggered, this, [this] {
-    if (CodeEditor* e = Tabs->Current()) e->Uncomment();
-  });
-  connect(Action("actFind"), &QAction::triggered, this, [this] { FindDialog->ShowFor(Tabs->Current(), false); });
-  connect(Action("actReplace"), &QAction::triggered, this, [this] { FindDialog->ShowFor(Tabs->Current(), true); });
-  connect(Action("actFindNext"), &QAction::triggered, FindDialog, &FindReplaceDialog::FindNext);
-  connect(Action("actGoToLine"), &QAction::triggered, this, &MainWindow::GoToLineDialog);
   connect(Action("actBuild"), &QAction::triggered, this, [this] { StartBuild(false); });
   connect(Action("actBuildAll"), &QAction::triggered, this, [this] { StartBuild(true); });
   connect(Action("actCancelBuild"), &QAction::triggered, BuildCommands, &BuildController::Cancel);
@@ -311,6 +267,12 @@ void MainWindow::WireControllers() {
     ToolCommands->ToolActions[slot] = tool;
     connect(tool, &QAction::triggered, this, [this, slot] { ToolCommands->RunTool(slot); });
   }
+  connect(ToolCommands, &ToolController::applied, this, [this] {
+    const Preferences& p = ToolCommands->Prefs;
+    EditorCommands->ReloadPolicy = p.Has(ofReloadAlways) ? TReloadPolicy::Always
+                                   : p.Has(ofReloadNever) ? TReloadPolicy::Never
+                                                          : TReloadPolicy::Ask;
+  });
   connect(ToolCommands, &ToolController::autoSaveDue, this, [this] {
     if (!BuildCommands->IsBuilding()) Action("actSaveAll")->trigger();
   });
@@ -328,8 +290,6 @@ void MainWindow::WireControllers() {
           CaretText->setText(QStringLiteral("Ln %1, Col %2").arg(line + 1).arg(index + 1));
         });
       }
-      FindDialog->ShowFor(editor, false);
-      FindDialog->hide();
       Settings.AddRecent(IdeSettings::kRecentFiles, editor->FileName().toStdString());
       UpdateRecentMenus();
     }
@@ -423,7 +383,6 @@ void MainWindow::UpdateState() {
   const TProjectInfo& project = ProjectCommands->Project();
   bool open = !project.ProjectName.empty();
   bool building = BuildCommands->IsBuilding();
-  bool editor = Tabs->Current() != nullptr;
   QString caption = QStringLiteral("DedavI");
   if (open) caption += QStringLiteral(" - ") + DecodeCp1252(project.ProjectName) + (project.Modified ? "*" : "");
   if (CodeEditor* e = Tabs->Current()) caption += QStringLiteral(" - [") + e->FileName() + "]";
@@ -438,10 +397,7 @@ void MainWindow::UpdateState() {
   Action("actViewStatistics")->setEnabled(open && !building);
   Action("actCloseProject")->setEnabled(!project.MainUnit.empty() && !building);
   Action("actNewProject")->setEnabled(!building);
-  for (const char* name : {"actSave", "actSaveAs", "actCloseFile", "actPrint", "actPrintPreview", "actUndo", "actRedo",
-                           "actCut", "actCopy", "actPaste", "actSelectAll", "actComment", "actUncomment", "actFind",
-                           "actFindNext", "actReplace", "actGoToLine"})
-    Action(name)->setEnabled(editor);
+  EditorCommands->UpdateActions();
 
   if (open) {
     ProjectDock->ShowProject(project);
@@ -483,16 +439,7 @@ void MainWindow::UpdateRecentMenus() {
   fill(RecentFilesMenu, IdeSettings::kRecentFiles, false);
 }
 
-bool MainWindow::OpenFile(const QString& path) {
-  QFileInfo info(path);
-  if (!info.exists()) {
-    Prompt.ShowMessage(TPromptIcon::Error, "File \"" + path.toStdString() + "\" was not found.");
-    return false;
-  }
-  if (info.suffix().compare(QStringLiteral("raz"), Qt::CaseInsensitive) == 0)
-    return ProjectCommands->OpenProject(info.absoluteFilePath());
-  return Tabs->Open(info.absoluteFilePath()) != nullptr;
-}
+bool MainWindow::OpenFile(const QString& path) { return EditorCommands->OpenFile(path); }
 
 void MainWindow::OpenArguments(const QStringList& args, bool lastProjectWhenNone) {
   bool opened = false;
@@ -505,38 +452,6 @@ void MainWindow::OpenArguments(const QStringList& args, bool lastProjectWhenNone
   }
   raise();
   activateWindow();
-}
-
-void MainWindow::OpenDialog() {
-  QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Open"), DecodeCp1252(ProjectCommands->Project().ProjectDir),
-                                                    QString::fromLatin1(kOpenFilter));
-  for (const QString& f : files) OpenFile(f);
-}
-
-void MainWindow::NewFile() {
-  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("New File"), DecodeCp1252(ProjectCommands->Project().ProjectDir),
-                                              QString::fromLatin1(kSaveFilter));
-  if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".c");
-  Tabs->OpenNew(path);
-}
-
-void MainWindow::SaveCurrent() {
-  if (CodeEditor* e = Tabs->Current()) Tabs->SaveEditor(e);
-  if (ProjectCommands->Project().Modified) ProjectCommands->SaveProject();
-}
-
-void MainWindow::SaveCurrentAs() {
-  CodeEditor* e = Tabs->Current();
-  if (!e) return;
-  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), e->FileName(), QString::fromLatin1(kSaveFilter));
-  if (path.isEmpty()) return;
-  if (!e->Save(path)) {
-    Prompt.ShowMessage(TPromptIcon::Error, "Error writing to \"" + path.toStdString() + "\".");
-    return;
-  }
-  Tabs->setTabText(Tabs->indexOf(e), e->BareName());
-  UpdateState();
 }
 
 void MainWindow::SaveProjectAsDialog() {
@@ -564,44 +479,6 @@ void MainWindow::RemoveFileDialog() {
   QString chosen = QInputDialog::getItem(this, QStringLiteral("Remove File"), QStringLiteral("File to remove:"), names, 0,
                                          false, &ok);
   if (ok) ProjectCommands->RemoveFile(chosen);
-}
-
-void MainWindow::GoToLineDialog() {
-  CodeEditor* e = Tabs->Current();
-  if (!e) return;
-  int line = 0;
-  int index = 0;
-  e->getCursorPosition(&line, &index);
-  bool ok = false;
-  int target = QInputDialog::getInt(this, QStringLiteral("Go to Line"), QStringLiteral("&Line number:"), line + 1, 1,
-                                    std::max(1, e->lines()), 1, &ok);
-  if (ok) {
-    e->GoToLine(target);
-    e->setFocus();
-  }
-}
-
-void MainWindow::PrintCurrent(bool preview) {
-  CodeEditor* e = Tabs->Current();
-  if (!e) return;
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(e->BareName());
-  auto print = [e](QPrinter* p) {
-    // The editor's own text, fixed pitch, as many lines as fit on each page.
-    QTextDocument doc;
-    QFont font = e->lexer() ? e->lexer()->defaultFont() : QFont();
-    doc.setDefaultFont(font);
-    doc.setPlainText(e->text());
-    doc.print(p);
-  };
-  if (preview) {
-    QPrintPreviewDialog dialog(&printer, this);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, print);
-    dialog.exec();
-  } else {
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) print(&printer);
-  }
 }
 
 void MainWindow::StartBuild(bool all) {

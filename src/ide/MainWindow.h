@@ -27,7 +27,7 @@ class BuildController;
 class CodeEditor;
 class DeviceCatalog;
 class EditorTabs;
-class FindReplaceDialog;
+class EditorController;
 class MessageWindow;
 class ProjectController;
 class ProjectPanel;
@@ -53,6 +53,7 @@ class MainWindow : public QMainWindow {
   ProjectPanel* Panel() const { return ProjectDock; }
   ProjectController* Projects() const { return ProjectCommands; }
   BuildController* Builds() const { return BuildCommands; }
+  EditorController* Editing() const { return EditorCommands; }
   DeviceCatalog* Catalog() const { return Devices; }
   QAction* Action(const QString& objectName) const;
   const Preferences& CurrentPreferences() const;
@@ -77,15 +78,9 @@ class MainWindow : public QMainWindow {
   void UpdateState();
   void UpdateRecentMenus();
   void FillDeviceBox();
-  void OpenDialog();
-  void NewFile();
-  void SaveCurrent();
-  void SaveCurrentAs();
   void SaveProjectAsDialog();
   void AddFileDialog();
   void RemoveFileDialog();
-  void GoToLineDialog();
-  void PrintCurrent(bool preview);
   void StartBuild(bool all);
   void About();
 
@@ -98,7 +93,7 @@ class MainWindow : public QMainWindow {
   BuildController* BuildCommands = nullptr;
   ToolController* ToolCommands = nullptr;
   DeviceCatalog* Devices = nullptr;
-  FindReplaceDialog* FindDialog = nullptr;
+  EditorController* EditorCommands = nullptr;
   QComboBox* DeviceBox = nullptr;
   QLineEdit* ClockBox = nullptr;
   QComboBox* BuildTypeBox = nullptr;

@@ -55,6 +55,7 @@ void ToolController::Apply(const Preferences& preferences) {
   } else {
     AutoSave->stop();
   }
+  emit applied();
 }
 
 void ToolController::StartProgrammer() {

@@ -46,6 +46,8 @@ class ToolController : public QObject {
 
  signals:
   void autoSaveDue();
+  // The preferences changed; the window hands them to the other controllers.
+  void applied();
 
  private:
   IUserPrompt& Prompt;

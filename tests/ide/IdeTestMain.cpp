@@ -11,6 +11,7 @@ QObject* MakeStartupTest();
 QObject* MakeStatisticsTest();
 QObject* MakePreferencesTest();
 QObject* MakeFindReplaceTest();
+QObject* MakeEditorControllerTest();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   tests.emplace_back(MakeStatisticsTest());
   tests.emplace_back(MakePreferencesTest());
   tests.emplace_back(MakeFindReplaceTest());
+  tests.emplace_back(MakeEditorControllerTest());
   int failed = 0;
   for (auto& t : tests) failed += QTest::qExec(t.get(), argc, argv);
   return failed == 0 ? 0 : 1;

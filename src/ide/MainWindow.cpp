@@ -272,6 +272,7 @@ void MainWindow::WireControllers() {
     EditorCommands->ReloadPolicy = p.Has(ofReloadAlways) ? TReloadPolicy::Always
                                    : p.Has(ofReloadNever) ? TReloadPolicy::Never
                                                           : TReloadPolicy::Ask;
+    BuildCommands->SetSourceLinesInOutput(p.IncludeCSourceLines);
   });
   connect(ToolCommands, &ToolController::autoSaveDue, this, [this] {
     if (!BuildCommands->IsBuilding()) Action("actSaveAll")->trigger();

@@ -54,6 +54,7 @@ class MainWindow : public QMainWindow {
   ProjectController* Projects() const { return ProjectCommands; }
   BuildController* Builds() const { return BuildCommands; }
   EditorController* Editing() const { return EditorCommands; }
+  ToolController* Tools() const { return ToolCommands; }
   DeviceCatalog* Catalog() const { return Devices; }
   QAction* Action(const QString& objectName) const;
   const Preferences& CurrentPreferences() const;

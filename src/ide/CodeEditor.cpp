@@ -1,5 +1,7 @@
 #include "ide/CodeEditor.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexercpp.h>
 
 #include <QFileInfo>
@@ -85,6 +87,17 @@ CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent) {
 }
 
 void CodeEditor::SetHighlightActiveLine(bool on) { setCaretLineVisible(on); }
+
+void CodeEditor::ReleaseKeys(const QList<QKeySequence>& keys) {
+  for (const QKeySequence& key : keys) {
+    if (key.isEmpty()) continue;
+    int combined = key[0].toCombined();
+    for (QsciCommand* command : standardCommands()->commands()) {
+      if (command->key() == combined) command->setKey(0);
+      if (command->alternateKey() == combined) command->setAlternateKey(0);
+    }
+  }
+}
 
 QString CodeEditor::BareName() const { return QFileInfo(FilePath).fileName(); }
 

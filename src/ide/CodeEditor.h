@@ -64,6 +64,9 @@ class CodeEditor : public QsciScintilla {
   void GoToLine(int line);
 
   void SetHighlightActiveLine(bool on);
+  // The window's commands own these keys: the component's own bindings of them are dropped, as
+  // it would otherwise take them first.
+  void ReleaseKeys(const QList<QKeySequence>& keys);
 
  signals:
   void gutterClicked(int line);

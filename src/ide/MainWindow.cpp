@@ -26,6 +26,7 @@
 #include "ide/MessageWindow.h"
 #include "ide/ProjectController.h"
 #include "ide/ProjectPanel.h"
+#include "ide/ReferencePanel.h"
 #include "ide/StatisticsWindow.h"
 #include "ide/TextCodec.h"
 #include "ide/ToolController.h"
@@ -47,6 +48,10 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   setCentralWidget(Tabs);
   ProjectDock = new ProjectPanel(this);
   addDockWidget(Qt::LeftDockWidgetArea, ProjectDock);
+  ReferenceDock = new ReferencePanel(this);
+  addDockWidget(Qt::LeftDockWidgetArea, ReferenceDock);
+  tabifyDockWidget(ProjectDock, ReferenceDock);
+  ProjectDock->raise();
   MessageDock = new MessageWindow(this);
   addDockWidget(Qt::BottomDockWidgetArea, MessageDock);
   resizeDocks({ProjectDock}, {220}, Qt::Horizontal);
@@ -112,16 +117,26 @@ QAction* MainWindow::MakeAction(const QString& name, const QString& text, const 
 
 QAction* MainWindow::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
 
+QList<QKeySequence> MainWindow::CommandKeys() const {
+  QList<QKeySequence> keys;
+  for (QAction* a : findChildren<QAction*>()) {
+    if (!a->shortcut().isEmpty()) keys.append(a->shortcut());
+  }
+  return keys;
+}
+
 void MainWindow::CreateActions() {
+  // Written out rather than the platform's standard keys: the same keys on every desktop, and
+  // the ones "shortcuts.txt" lists.
   QStyle* s = style();
   auto withIcon = [](QAction* a, const QIcon& icon) {
     a->setIcon(icon);
     return a;
   };
-  withIcon(MakeAction("actNewFile", "&New File", QKeySequence::New), s->standardIcon(QStyle::SP_FileIcon));
-  withIcon(MakeAction("actOpen", "&Open...", QKeySequence::Open), s->standardIcon(QStyle::SP_DialogOpenButton));
-  withIcon(MakeAction("actSave", "&Save", QKeySequence::Save), s->standardIcon(QStyle::SP_DialogSaveButton));
-  MakeAction("actSaveAs", "Save &As...", QKeySequence::SaveAs);
+  withIcon(MakeAction("actNewFile", "&New File", QKeySequence(Qt::CTRL | Qt::Key_N)), s->standardIcon(QStyle::SP_FileIcon));
+  withIcon(MakeAction("actOpen", "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O)), s->standardIcon(QStyle::SP_DialogOpenButton));
+  withIcon(MakeAction("actSave", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S)), s->standardIcon(QStyle::SP_DialogSaveButton));
+  MakeAction("actSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   withIcon(MakeAction("actSaveAll", "Save A&ll", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)),
            s->standardIcon(QStyle::SP_DriveFDIcon));
   MakeAction("actCloseFile", "&Close", QKeySequence(Qt::CTRL | Qt::Key_W));
@@ -133,20 +148,21 @@ void MainWindow::CreateActions() {
   MakeAction("actCloseProject", "&Close Project");
   MakeAction("actAddFile", "&Add File to Project...");
   MakeAction("actRemoveFile", "&Remove File from Project...");
-  MakeAction("actPrint", "&Print...", QKeySequence::Print);
+  MakeAction("actPrint", "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P));
   MakeAction("actPrintPreview", "Print Pre&view...");
-  MakeAction("actExit", "E&xit", QKeySequence::Quit);
+  MakeAction("actExit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-  MakeAction("actUndo", "&Undo", QKeySequence::Undo);
-  MakeAction("actRedo", "&Redo", QKeySequence::Redo);
-  MakeAction("actCut", "Cu&t", QKeySequence::Cut);
-  MakeAction("actCopy", "&Copy", QKeySequence::Copy);
-  MakeAction("actPaste", "&Paste", QKeySequence::Paste);
-  MakeAction("actSelectAll", "Select &All", QKeySequence::SelectAll);
+  MakeAction("actUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+  MakeAction("actRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  MakeAction("actCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X));
+  MakeAction("actCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
+  MakeAction("actPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V));
+  MakeAction("actSelectAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A));
   MakeAction("actComment", "Co&mment", QKeySequence(Qt::CTRL | Qt::Key_Slash));
   MakeAction("actUncomment", "U&ncomment", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash));
-  withIcon(MakeAction("actFind", "&Find...", QKeySequence::Find), s->standardIcon(QStyle::SP_FileDialogContentsView));
-  MakeAction("actFindNext", "Find &Next", QKeySequence::FindNext);
+  withIcon(MakeAction("actFind", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F)), s->standardIcon(QStyle::SP_FileDialogContentsView));
+  // F3: the desktop's Find Next (Ctrl+G) is Go to Line here.
+  MakeAction("actFindNext", "Find &Next", QKeySequence(Qt::Key_F3));
   MakeAction("actReplace", "&Replace...", QKeySequence(Qt::CTRL | Qt::Key_R));
   MakeAction("actGoToLine", "&Go to Line...", QKeySequence(Qt::CTRL | Qt::Key_G));
 
@@ -157,7 +173,7 @@ void MainWindow::CreateActions() {
   withIcon(MakeAction("actCancelBuild", "Cancel Build", QKeySequence(Qt::CTRL | Qt::Key_Pause)),
            s->standardIcon(QStyle::SP_BrowserStop));
   MakeAction("actViewStatistics", "View Statistics", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
-  MakeAction("actOptions", "&Options...");
+  MakeAction("actOptions", "&Options...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O));
   for (int slot = 1; slot <= 5; ++slot) MakeAction(QStringLiteral("actTool%1").arg(slot), QStringLiteral("T%1").arg(slot));
   MakeAction("actAbout", "&About DedavI...");
 }
@@ -199,6 +215,7 @@ void MainWindow::CreateMenus() {
   ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
   ViewMenu->addAction(ProjectDock->toggleViewAction());
   ViewMenu->addAction(MessageDock->toggleViewAction());
+  ViewMenu->addAction(ReferenceDock->toggleViewAction());
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   tools->addAction(Action("actOptions"));
@@ -273,6 +290,8 @@ void MainWindow::WireControllers() {
                                    : p.Has(ofReloadNever) ? TReloadPolicy::Never
                                                           : TReloadPolicy::Ask;
     BuildCommands->SetSourceLinesInOutput(p.IncludeCSourceLines);
+    // A tool's new shortcut beats the editors' bindings as the menus' keys do.
+    for (CodeEditor* e : Tabs->Editors()) e->ReleaseKeys(CommandKeys());
   });
   connect(ToolCommands, &ToolController::autoSaveDue, this, [this] {
     if (!BuildCommands->IsBuilding()) Action("actSaveAll")->trigger();
@@ -299,6 +318,7 @@ void MainWindow::WireControllers() {
 
   connect(Tabs, &EditorTabs::editorOpened, this, [this](CodeEditor* editor) {
     ToolCommands->ApplyToEditor(*editor);
+    editor->ReleaseKeys(CommandKeys());
   });
   connect(MessageDock, &MessageWindow::rowActivated, this, &MainWindow::ActivateMessage);
   connect(ProjectDock, &ProjectPanel::fileActivated, this, [this](const QString& name) {

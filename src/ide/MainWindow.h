@@ -31,6 +31,7 @@ class EditorController;
 class MessageWindow;
 class ProjectController;
 class ProjectPanel;
+class ReferencePanel;
 class StatisticsWindow;
 class ToolController;
 
@@ -51,12 +52,15 @@ class MainWindow : public QMainWindow {
   EditorTabs* Editors() const { return Tabs; }
   MessageWindow* Messages() const { return MessageDock; }
   ProjectPanel* Panel() const { return ProjectDock; }
+  ReferencePanel* Reference() const { return ReferenceDock; }
   ProjectController* Projects() const { return ProjectCommands; }
   BuildController* Builds() const { return BuildCommands; }
   EditorController* Editing() const { return EditorCommands; }
   ToolController* Tools() const { return ToolCommands; }
   DeviceCatalog* Catalog() const { return Devices; }
   QAction* Action(const QString& objectName) const;
+  // Every key a command of the window answers to.
+  QList<QKeySequence> CommandKeys() const;
   const Preferences& CurrentPreferences() const;
 
   // Runs a build and waits for it: the result (0 success).
@@ -90,6 +94,7 @@ class MainWindow : public QMainWindow {
   EditorTabs* Tabs = nullptr;
   MessageWindow* MessageDock = nullptr;
   ProjectPanel* ProjectDock = nullptr;
+  ReferencePanel* ReferenceDock = nullptr;
   ProjectController* ProjectCommands = nullptr;
   BuildController* BuildCommands = nullptr;
   ToolController* ToolCommands = nullptr;

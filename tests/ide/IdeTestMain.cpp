@@ -12,6 +12,7 @@ QObject* MakeStatisticsTest();
 QObject* MakePreferencesTest();
 QObject* MakeFindReplaceTest();
 QObject* MakeEditorControllerTest();
+QObject* MakeShortcutsTest();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   tests.emplace_back(MakePreferencesTest());
   tests.emplace_back(MakeFindReplaceTest());
   tests.emplace_back(MakeEditorControllerTest());
+  tests.emplace_back(MakeShortcutsTest());
   int failed = 0;
   for (auto& t : tests) failed += QTest::qExec(t.get(), argc, argv);
   return failed == 0 ? 0 : 1;

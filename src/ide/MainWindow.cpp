@@ -27,6 +27,7 @@
 #include "ide/ProjectController.h"
 #include "ide/ProjectPanel.h"
 #include "ide/ReferencePanel.h"
+#include "ide/StartupSplash.h"
 #include "ide/StatisticsWindow.h"
 #include "ide/TextCodec.h"
 #include "ide/ToolController.h"
@@ -102,7 +103,7 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   if (!settingsRead || !settingsProblem.empty()) Prompt.ShowMessage(TPromptIcon::Warning, settingsProblem);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { delete SplashScreen; }
 
 const Preferences& MainWindow::CurrentPreferences() const { return ToolCommands->Prefs; }
 
@@ -461,6 +462,17 @@ void MainWindow::UpdateRecentMenus() {
 }
 
 bool MainWindow::OpenFile(const QString& path) { return EditorCommands->OpenFile(path); }
+
+void MainWindow::StartUp(const QStringList& args) {
+  SplashScreen = new StartupSplash(*Devices);
+  SplashScreen->setAttribute(Qt::WA_DeleteOnClose);
+  connect(SplashScreen, &QObject::destroyed, this, [this] { SplashScreen = nullptr; });
+  connect(SplashScreen, &StartupSplash::done, this, [this, args] {
+    show();
+    OpenArguments(args, CurrentPreferences().RestoreLastProject);
+  });
+  SplashScreen->show();
+}
 
 void MainWindow::OpenArguments(const QStringList& args, bool lastProjectWhenNone) {
   bool opened = false;

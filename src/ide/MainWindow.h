@@ -32,6 +32,7 @@ class MessageWindow;
 class ProjectController;
 class ProjectPanel;
 class ReferencePanel;
+class StartupSplash;
 class StatisticsWindow;
 class ToolController;
 
@@ -42,6 +43,10 @@ class MainWindow : public QMainWindow {
   // `prompt` answers every message box (a dialog prompt in the program, a scripted one in tests).
   explicit MainWindow(IUserPrompt& prompt, QWidget* parent = nullptr);
   ~MainWindow() override;
+
+  // The splash while the device list is searched; then the window shows and opens `args`.
+  void StartUp(const QStringList& args);
+  StartupSplash* Splash() const { return SplashScreen; }
 
   // Opens a file as the command line names it: a project, or a source in an editor page.
   bool OpenFile(const QString& path);
@@ -99,6 +104,7 @@ class MainWindow : public QMainWindow {
   BuildController* BuildCommands = nullptr;
   ToolController* ToolCommands = nullptr;
   DeviceCatalog* Devices = nullptr;
+  StartupSplash* SplashScreen = nullptr;
   EditorController* EditorCommands = nullptr;
   QComboBox* DeviceBox = nullptr;
   QLineEdit* ClockBox = nullptr;

@@ -45,7 +45,7 @@ void FillTextTree(QTreeWidget& tree, const QString& text) {
 }
 
 ReferencePanel::ReferencePanel(QWidget* parent)
-    : QDockWidget(QStringLiteral("Quick Reference"), parent), ShortcutTree(MakeTree()), BuiltInTree(MakeTree()) {
+    : QDockWidget(QStringLiteral("Reference"), parent), ShortcutTree(MakeTree()), BuiltInTree(MakeTree()) {
   setObjectName(QStringLiteral("ReferencePanel"));
   auto* pages = new QTabWidget(this);
   pages->setDocumentMode(true);

@@ -13,6 +13,7 @@
 #include "ide/EditorTabs.h"
 #include "ide/MainWindow.h"
 #include "ide/MessageWindow.h"
+#include "ide/StartupSplash.h"
 #include "ide/StatisticsWindow.h"
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -43,6 +44,16 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
   ConsolePrompt prompt;
   MainWindow window(prompt);
   window.resize(1280, 800);
+  QFileInfo info(imagePath);
+  const QString base = info.path() + "/" + info.completeBaseName();
+  {
+    // The splash as start-up shows it while the definition files are read.
+    StartupSplash splash(*window.Catalog());
+    splash.show();
+    splash.showMessage(StartupSplash::LoadingText(QStringLiteral("P16F877A.c")), Qt::AlignLeft | Qt::AlignBottom, Qt::white);
+    Settle();
+    splash.grab().save(base + "-splash." + info.suffix());
+  }
   window.show();
   window.Catalog()->WaitForSearch();
   Settle();
@@ -88,8 +99,6 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
     stats.resize(1000, 640);
     stats.show();
     Settle();
-    QFileInfo info(imagePath);
-    const QString base = info.path() + "/" + info.completeBaseName();
     const std::pair<int, const char*> pages[] = {{0, "-statistics"}, {2, "-procedures"}, {3, "-calltree"}};
     for (auto [page, suffix] : pages) {
       stats.Pages()->setCurrentIndex(page);

@@ -23,6 +23,7 @@
 #include "ide/DeviceCatalog.h"
 #include "ide/EditorController.h"
 #include "ide/EditorTabs.h"
+#include "ide/ExternalPrograms.h"
 #include "ide/MessageWindow.h"
 #include "ide/ProjectController.h"
 #include "ide/ProjectPanel.h"
@@ -176,6 +177,9 @@ void MainWindow::CreateActions() {
   MakeAction("actViewStatistics", "View Statistics", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
   MakeAction("actOptions", "&Options...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O));
   for (int slot = 1; slot <= 5; ++slot) MakeAction(QStringLiteral("actTool%1").arg(slot), QStringLiteral("T%1").arg(slot));
+  MakeAction("actProgrammer", "&Programmer");
+  for (const TExternalProgram& program : kExternalPrograms)
+    MakeAction(QStringLiteral("actExternal") + program.Key, QString::fromLatin1(program.Caption));
   MakeAction("actAbout", "&About DedavI...");
 }
 
@@ -222,6 +226,9 @@ void MainWindow::CreateMenus() {
   tools->addAction(Action("actOptions"));
   tools->addSeparator();
   for (int slot = 1; slot <= 5; ++slot) tools->addAction(Action(QStringLiteral("actTool%1").arg(slot)));
+  tools->addSeparator();
+  tools->addAction(Action("actProgrammer"));
+  for (const TExternalProgram& program : kExternalPrograms) tools->addAction(Action(QStringLiteral("actExternal") + program.Key));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->addAction(Action("actAbout"));
@@ -284,6 +291,11 @@ void MainWindow::WireControllers() {
     QAction* tool = Action(QStringLiteral("actTool%1").arg(slot + 1));
     ToolCommands->ToolActions[slot] = tool;
     connect(tool, &QAction::triggered, this, [this, slot] { ToolCommands->RunTool(slot); });
+  }
+  connect(Action("actProgrammer"), &QAction::triggered, ToolCommands, &ToolController::StartProgrammer);
+  for (size_t i = 0; i < kExternalPrograms.size(); ++i) {
+    connect(Action(QStringLiteral("actExternal") + kExternalPrograms[i].Key), &QAction::triggered, ToolCommands,
+            [this, i] { ToolCommands->RunExternalProgram(i); });
   }
   connect(ToolCommands, &ToolController::applied, this, [this] {
     const Preferences& p = ToolCommands->Prefs;
@@ -413,6 +425,7 @@ void MainWindow::UpdateState() {
   Action("actBuild")->setEnabled(open && !building);
   Action("actBuildAll")->setEnabled(open && !building);
   Action("actBuildProgram")->setEnabled(open && !building);
+  Action("actProgrammer")->setEnabled(open && !building);
   Action("actCancelBuild")->setEnabled(building);
   for (const char* name : {"actEditProject", "actSaveProject", "actSaveProjectAs", "actAddFile", "actRemoveFile"})
     Action(name)->setEnabled(open && !building);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ide/ExternalPrograms.h"
 #include "project/IniFile.h"
 #include "project/Paths.h"
 #include "project/ProgramFolder.h"
@@ -84,6 +85,13 @@ TProgrammerCommand ProgrammerCommand(const Preferences& p, const std::string& de
   return c;
 }
 
+std::string Preferences::ProgramPath(size_t program) const {
+  const TExternalProgram& p = kExternalPrograms.at(program);
+  auto it = ProgramPaths.find(p.Key);
+  if (it != ProgramPaths.end() && !Trim(it->second).empty()) return it->second;
+  return ProgramFolder() + p.DefaultPath;
+}
+
 void Preferences::SetReloadPolicy(TOptionFlag policy) {
   Flags &= ~(ofReloadAsk | ofReloadAlways | ofReloadNever);
   Flags |= policy;
@@ -110,6 +118,11 @@ std::vector<std::string> Preferences::Load() {
     ProgrammerPath = settings.ReadString(kSection, "ProgrammerPath");
     ToolsProgrammerPath = settings.ReadString(kSection, "ToolsProgrammerPath");
     JProgrammerPath = settings.ReadString(kSection, "JProgrammerPath");
+    ProgramPaths.clear();
+    for (const TExternalProgram& program : kExternalPrograms) {
+      std::string path = settings.ReadString(kSection, std::string("ProgramPath_") + program.Key);
+      if (!path.empty()) ProgramPaths[program.Key] = path;
+    }
     SearchPaths = ReadList(settings, "SearchPath");
     IncludePaths = ReadList(settings, "IncludePath");
     AutoCorrect.clear();
@@ -166,6 +179,10 @@ bool Preferences::Save() const {
   settings.WriteString(kSection, "ProgrammerPath", ProgrammerPath);
   settings.WriteString(kSection, "ToolsProgrammerPath", ToolsProgrammerPath);
   settings.WriteString(kSection, "JProgrammerPath", JProgrammerPath);
+  for (const TExternalProgram& program : kExternalPrograms) {
+    auto it = ProgramPaths.find(program.Key);
+    settings.WriteString(kSection, std::string("ProgramPath_") + program.Key, it == ProgramPaths.end() ? "" : it->second);
+  }
   WriteList(settings, "SearchPath", SearchPaths);
   WriteList(settings, "IncludePath", IncludePaths);
   settings.WriteInteger(kSection, "AutoCorrectCount", static_cast<int64_t>(AutoCorrect.size()));

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,10 @@ class Preferences {
   std::string ProgrammerPath;       // choice 0, the programmer installed in its own folder
   std::string ToolsProgrammerPath;  // choice 1, and the fallback of choice 0
   std::string JProgrammerPath;      // devices whose name holds "J"
+  // The external programs' paths by key (see ExternalPrograms.h); empty or absent: the default.
+  std::map<std::string, std::string> ProgramPaths;
+  // The path a program starts from: the chosen one, else the default below the program folder.
+  std::string ProgramPath(size_t program) const;
   std::vector<std::string> SearchPaths;
   std::vector<std::string> IncludePaths;
   std::vector<TTool> Tools;  // at most kToolSlots

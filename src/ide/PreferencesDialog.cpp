@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ide/ExternalPrograms.h"
 #include "ide/TextCodec.h"
 #include "project/UserPrompt.h"
 
@@ -217,6 +218,18 @@ QWidget* PreferencesDialog::ToolsPage() {
   connect(remove, &QPushButton::clicked, this, [this] {
     if (Tools->currentRow() >= 0) Tools->removeRow(Tools->currentRow());
   });
+
+  auto* programs = new QGroupBox(QStringLiteral("External programs"));
+  auto* form = new QFormLayout(programs);
+  for (size_t i = 0; i < kExternalPrograms.size(); ++i) {
+    const TExternalProgram& program = kExternalPrograms[i];
+    auto it = Prefs.ProgramPaths.find(program.Key);
+    auto* path = new QLineEdit(it == Prefs.ProgramPaths.end() ? QString() : Q(it->second));
+    path->setPlaceholderText(Q(Preferences().ProgramPath(i)));
+    ProgramPathBoxes.push_back(path);
+    form->addRow(QString::fromLatin1(program.Caption), path);
+  }
+  layout->addWidget(programs);
   return page;
 }
 
@@ -357,6 +370,11 @@ void PreferencesDialog::Collect() {
   Prefs.ProgrammerPath = S(ProgrammerPaths[0]->text());
   Prefs.ToolsProgrammerPath = S(ProgrammerPaths[1]->text());
   Prefs.JProgrammerPath = S(ProgrammerPaths[2]->text());
+  Prefs.ProgramPaths.clear();
+  for (size_t i = 0; i < kExternalPrograms.size(); ++i) {
+    std::string path = S(ProgramPathBoxes[i]->text().trimmed());
+    if (!path.empty()) Prefs.ProgramPaths[kExternalPrograms[i].Key] = path;
+  }
   Prefs.Tools.clear();
   auto cell = [](QTableWidget* t, int r, int c) { return t->item(r, c) ? S(t->item(r, c)->text()) : std::string(); };
   for (int r = 0; r < Tools->rowCount() && r < static_cast<int>(Preferences::kToolSlots); ++r)

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <map>
+#include <vector>
 
 #include "ide/Preferences.h"
 
@@ -35,6 +36,7 @@ class PreferencesDialog : public QDialog {
   QCheckBox* FlagBox(TOptionFlag flag) const { return FlagBoxes.at(flag); }
   QComboBox* OptimizationBox() const { return Optimization; }
   QTableWidget* ToolTable() const { return Tools; }
+  QLineEdit* ProgramPathBox(size_t program) const { return ProgramPathBoxes.at(program); }
   // "A&dd..." with the executable already chosen (the file dialog's part).
   void AddTool(const QString& fileName);
 
@@ -69,6 +71,7 @@ class PreferencesDialog : public QDialog {
   QCheckBox* CloseProgrammer = nullptr;
   QLineEdit* ProgrammerPaths[3] = {};
   QTableWidget* Tools = nullptr;
+  std::vector<QLineEdit*> ProgramPathBoxes;
   QTableWidget* Corrections = nullptr;
   QListWidget* TemplateList = nullptr;
   QPlainTextEdit* TemplateCode = nullptr;

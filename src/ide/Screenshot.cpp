@@ -50,7 +50,7 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
     // The splash as start-up shows it while the definition files are read.
     StartupSplash splash(*window.Catalog());
     splash.show();
-    splash.showMessage(StartupSplash::LoadingText(QStringLiteral("P16F877A.c")), Qt::AlignLeft | Qt::AlignBottom, Qt::white);
+    splash.ShowLoading(QStringLiteral("P16F877A.c"));
     Settle();
     splash.grab().save(base + "-splash." + info.suffix());
   }

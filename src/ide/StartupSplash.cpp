@@ -13,10 +13,7 @@ namespace dedavi::ide {
 
 StartupSplash::StartupSplash(DeviceCatalog& catalog) : QSplashScreen(Picture()) {
   setObjectName(QStringLiteral("StartupSplash"));
-  connect(&catalog, &DeviceCatalog::fileFound, this, [this](const QString& path) {
-    QString text = LoadingText(path);
-    if (!text.isEmpty()) showMessage(text, Qt::AlignLeft | Qt::AlignBottom, Qt::white);
-  });
+  connect(&catalog, &DeviceCatalog::fileFound, this, &StartupSplash::ShowLoading);
   connect(&catalog, &DeviceCatalog::finished, this, [this] {
     close();
     emit done();
@@ -31,6 +28,19 @@ StartupSplash::StartupSplash(DeviceCatalog& catalog) : QSplashScreen(Picture()) 
 QString StartupSplash::LoadingText(const QString& path) {
   if (DeviceNameOfFile(path.toStdString()).empty()) return {};
   return QStringLiteral("Loading: ") + QFileInfo(path).fileName() + QStringLiteral("...");
+}
+
+void StartupSplash::ShowLoading(const QString& path) {
+  QString text = LoadingText(path);
+  if (text.isEmpty()) return;
+  LoadingLine = text;
+  emit loadingShown(text);
+  update();
+}
+
+void StartupSplash::drawContents(QPainter* painter) {
+  painter->setPen(Qt::white);
+  painter->drawText(rect().adjusted(8, 0, -8, -6), Qt::AlignLeft | Qt::AlignBottom, LoadingLine);
 }
 
 QPixmap StartupSplash::Picture() {

@@ -16,13 +16,23 @@ class StartupSplash : public QSplashScreen {
 
   // "Loading: " + the file name + "..." for a definition file; "" for one that names no device.
   static QString LoadingText(const QString& path);
+  // Shows the loading line of a file (a file that names no device leaves the line as it is).
+  void ShowLoading(const QString& path);
+  const QString& Loading() const { return LoadingLine; }
 
  signals:
+  void loadingShown(const QString& text);
   // The search has finished (at once when none is running).
   void done();
 
+ protected:
+  // The line is drawn here rather than by showMessage(), which processes events: a report
+  // handled inside another would let the search finish before the earlier file is listed.
+  void drawContents(QPainter* painter) override;
+
  private:
   static QPixmap Picture();
+  QString LoadingLine;
 };
 
 }  // namespace dedavi::ide

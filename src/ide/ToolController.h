@@ -3,6 +3,7 @@
 // "Build+Program", the auto-save timer and the editors' comment style and active-line colour.
 
 #include <QObject>
+#include <QStringList>
 
 #include <array>
 #include <string>
@@ -11,6 +12,7 @@
 #include "ide/Preferences.h"
 
 class QAction;
+
 class QTimer;
 class QWidget;
 
@@ -37,9 +39,13 @@ class ToolController : public QObject {
   void ShowPreferences(QWidget* parent);
   void Apply(const Preferences& preferences);
   void ApplyToEditor(CodeEditor& editor) const;
-  void RunTool(size_t slot);
-  // Starts the programmer on the project's HEX file (after a successful build).
-  void StartProgrammer();
+  bool RunTool(size_t slot);
+  // Starts the programmer on the project's HEX file (after a successful build); false, with a
+  // message, when the file or the program is missing.
+  bool StartProgrammer();
+  // One of the programs beside the environment (ExternalPrograms.h); false, with a message, when
+  // it is not installed.
+  bool RunExternalProgram(size_t program);
 
   Preferences Prefs;
   std::array<QAction*, Preferences::kToolSlots> ToolActions{};
@@ -50,6 +56,9 @@ class ToolController : public QObject {
   void applied();
 
  private:
+  // Starts `program` with `arguments` (no shell between) from the program folder.
+  bool Start(const std::string& caption, const std::string& program, const QStringList& arguments);
+
   IUserPrompt& Prompt;
   EditorTabs& Editors;
   ProjectController& Projects;

@@ -13,6 +13,7 @@ QObject* MakePreferencesTest();
 QObject* MakeFindReplaceTest();
 QObject* MakeEditorControllerTest();
 QObject* MakeShortcutsTest();
+QObject* MakeExternalProgramsTest();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   tests.emplace_back(MakeFindReplaceTest());
   tests.emplace_back(MakeEditorControllerTest());
   tests.emplace_back(MakeShortcutsTest());
+  tests.emplace_back(MakeExternalProgramsTest());
   int failed = 0;
   for (auto& t : tests) failed += QTest::qExec(t.get(), argc, argv);
   return failed == 0 ? 0 : 1;

@@ -147,9 +147,14 @@ class ShortcutsTest : public QObject {
     QCOMPARE(tree.topLevelItem(1)->child(0)->text(0), QString("B1"));
     // A missing file is an empty tree, not a failure.
     UserFolderScope user;
+    QByteArray home = qgetenv("DEDAVI_HOME");
     qputenv("DEDAVI_HOME", user.Path().toLocal8Bit() + "/nowhere/");
     ReferencePanel panel;
-    qunsetenv("DEDAVI_HOME");
+    if (home.isEmpty()) {
+      qunsetenv("DEDAVI_HOME");
+    } else {
+      qputenv("DEDAVI_HOME", home);
+    }
     QCOMPARE(panel.Shortcuts()->topLevelItemCount(), 0);
   }
 };

@@ -91,9 +91,9 @@ class StartupTest : public QObject {
       StartupSplash splash(catalog);
       QSignalSpy done(&splash, &StartupSplash::done);
       QStringList shown;
-      connect(&splash, &QSplashScreen::messageChanged, this, [&shown](const QString& m) { shown << m; });
+      connect(&splash, &StartupSplash::loadingShown, this, [&shown](const QString& m) { shown << m; });
       splash.show();
-      QVERIFY(done.wait(10000));
+      QTRY_COMPARE(done.count(), 1);
       QVERIFY(!splash.isVisible());
       shown.sort();
       if (folder == defs.path()) {

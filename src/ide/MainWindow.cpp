@@ -32,6 +32,7 @@
 #include "ide/StatisticsWindow.h"
 #include "ide/TextCodec.h"
 #include "ide/ToolController.h"
+#include "ide/WindowPlacement.h"
 #include "ide/WizardDialog.h"
 #include "project/BuildPipeline.h"
 #include "project/Paths.h"
@@ -99,6 +100,7 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   ToolCommands->Apply(ToolCommands->Prefs);
   Devices->StartSearch(QString::fromStdString(ProgramFolder() + "Defs"));
   resize(1100, 760);
+  RestoreWindowPlacement(*this, {ProjectDock, ReferenceDock, MessageDock}, Settings.Main());
   UpdateRecentMenus();
   UpdateState();
   if (!settingsRead || !settingsProblem.empty()) Prompt.ShowMessage(TPromptIcon::Warning, settingsProblem);
@@ -303,6 +305,7 @@ void MainWindow::WireControllers() {
                                    : p.Has(ofReloadNever) ? TReloadPolicy::Never
                                                           : TReloadPolicy::Ask;
     BuildCommands->SetSourceLinesInOutput(p.IncludeCSourceLines);
+    ProjectCommands->RestoreOpenFiles = p.RestoreOpenFiles;
     // A tool's new shortcut beats the editors' bindings as the menus' keys do.
     for (CodeEditor* e : Tabs->Editors()) e->ReleaseKeys(CommandKeys());
   });
@@ -583,6 +586,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  SaveWindowPlacement(*this, {ProjectDock, ReferenceDock, MessageDock}, Settings.Main());
   Settings.Save();
   event->accept();
 }

@@ -27,6 +27,17 @@ ProjectController::~ProjectController() = default;
 bool ProjectController::OpenProject(const QString& path) {
   if (!ProjectSession->Project.ProjectFileName.empty() && !ProjectSession->Close()) return false;
   bool ok = ProjectSession->Open(path.toStdString());
+  if (ok && RestoreOpenFiles) {
+    IdeSettings::TOpenFiles open = Settings.OpenFiles(Project().ProjectFileName);
+    CodeEditor* front = nullptr;
+    for (const std::string& file : open.Files) {
+      // Files deleted since are simply left out.
+      if (!FileExists(file)) continue;
+      CodeEditor* editor = Editors.Open(QString::fromStdString(file));
+      if (editor && SameText(file, open.Current)) front = editor;
+    }
+    if (front) Editors.setCurrentWidget(front);
+  }
   emit projectChanged();
   return ok;
 }
@@ -124,7 +135,18 @@ void ProjectController::ChooseBuildType(int type) {
 
 void ProjectController::OpenEditor(const std::string& path) { Editors.Open(QString::fromStdString(path)); }
 
-bool ProjectController::CloseAllEditors() { return Editors.CloseAll(); }
+bool ProjectController::CloseAllEditors() {
+  if (!Project().ProjectFileName.empty()) {
+    IdeSettings::TOpenFiles open;
+    for (CodeEditor* editor : Editors.Editors()) {
+      // A page of the build's own (the preprocessor's report) is not the user's.
+      if (!editor->isReadOnly()) open.Files.push_back(editor->FileName().toStdString());
+    }
+    if (CodeEditor* current = Editors.Current()) open.Current = current->FileName().toStdString();
+    Settings.SetOpenFiles(Project().ProjectFileName, open);
+  }
+  return Editors.CloseAll();
+}
 
 bool ProjectController::SaveMainSource(const std::string& path) {
   CodeEditor* editor = Editors.Find(QString::fromStdString(path));

@@ -47,6 +47,8 @@ class ProjectController : public QObject, public IProjectHost {
   // The wizard dialog; without one the wizard counts as confirmed as filled.
   std::function<bool(TProjectWizard&, IUserPrompt&)> WizardDialog;
   std::vector<std::string> SearchFolders;  // the preferences' search folders
+  // "Restore &All Opened Files": the pages open when the project closed come back with it.
+  bool RestoreOpenFiles = false;
 
   // IProjectHost
   void OpenEditor(const std::string& path) override;

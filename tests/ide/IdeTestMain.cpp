@@ -14,6 +14,7 @@ QObject* MakeFindReplaceTest();
 QObject* MakeEditorControllerTest();
 QObject* MakeShortcutsTest();
 QObject* MakeExternalProgramsTest();
+QObject* MakeRestoreTest();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   tests.emplace_back(MakeEditorControllerTest());
   tests.emplace_back(MakeShortcutsTest());
   tests.emplace_back(MakeExternalProgramsTest());
+  tests.emplace_back(MakeRestoreTest());
   int failed = 0;
   for (auto& t : tests) failed += QTest::qExec(t.get(), argc, argv);
   return failed == 0 ? 0 : 1;

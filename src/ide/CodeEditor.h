@@ -14,6 +14,10 @@
 class QsciLexerCPP;
 
 namespace dedavi::ide {
+class ColorScheme;
+}
+
+namespace dedavi::ide {
 
 class CodeEditor : public QsciScintilla {
   Q_OBJECT
@@ -64,6 +68,7 @@ class CodeEditor : public QsciScintilla {
   void GoToLine(int line);
 
   void SetHighlightActiveLine(bool on);
+  void ApplyScheme(const ColorScheme& scheme);
   // The window's commands own these keys: the component's own bindings of them are dropped, as
   // it would otherwise take them first.
   void ReleaseKeys(const QList<QKeySequence>& keys);

@@ -113,6 +113,7 @@ std::vector<std::string> Preferences::Load() {
     RestoreOpenFiles = settings.ReadBool(kSection, "RestoreOpenFiles", false);
     IncludeCSourceLines = settings.ReadBool(kSection, "IncludeCSourceLines", true);
     OptimizationLevel = static_cast<int>(std::clamp<int64_t>(settings.ReadInteger(kSection, "OptimizationLevel", 3), 0, 5));
+    ColorSchemeName = settings.ReadString(kSection, "ColorScheme", "TavraDream");
     Programmer = static_cast<int>(settings.ReadInteger(kSection, "Programmer", 0));
     CloseProgrammerWhenFinished = settings.ReadBool(kSection, "CloseProgramm", true);
     ProgrammerPath = settings.ReadString(kSection, "ProgrammerPath");
@@ -174,6 +175,7 @@ bool Preferences::Save() const {
   settings.WriteBool(kSection, "RestoreOpenFiles", RestoreOpenFiles);
   settings.WriteBool(kSection, "IncludeCSourceLines", IncludeCSourceLines);
   settings.WriteInteger(kSection, "OptimizationLevel", OptimizationLevel);
+  settings.WriteString(kSection, "ColorScheme", ColorSchemeName);
   settings.WriteInteger(kSection, "Programmer", Programmer);
   settings.WriteBool(kSection, "CloseProgramm", CloseProgrammerWhenFinished);
   settings.WriteString(kSection, "ProgrammerPath", ProgrammerPath);

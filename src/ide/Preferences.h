@@ -88,6 +88,7 @@ class Preferences {
   bool RestoreOpenFiles = false;
   bool IncludeCSourceLines = true;
   int OptimizationLevel = 3;
+  std::string ColorSchemeName = "TavraDream";  // "" for the built-in colours without a file
   int Programmer = 0;
   bool CloseProgrammerWhenFinished = true;
   // There is no registry: the programmer programs are named here.

@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ide/ColorSchemePage.h"
 #include "ide/ExternalPrograms.h"
 #include "ide/TextCodec.h"
 #include "project/UserPrompt.h"
@@ -58,6 +59,8 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, IUserPrompt& pr
   auto* tabs = new QTabWidget(this);
   tabs->addTab(EditorPage(), QStringLiteral("Editor"));
   tabs->addTab(OutputPage(), QStringLiteral("Output"));
+  ColorPage = new ColorSchemePage(Q(Prefs.ColorSchemeName), Prompt);
+  tabs->addTab(ColorPage, QStringLiteral("Colors"));
   tabs->addTab(ToolsPage(), QStringLiteral("Tools"));
   tabs->addTab(AutoCorrectPage(), QStringLiteral("Auto Correct"));
   tabs->addTab(AutoCompletePage(), QStringLiteral("Auto Complete"));
@@ -365,6 +368,7 @@ void PreferencesDialog::Collect() {
   Prefs.RestoreOpenFiles = RestoreFiles->isChecked();
   Prefs.IncludeCSourceLines = CSourceLines->isChecked();
   Prefs.OptimizationLevel = Optimization->currentIndex();
+  Prefs.ColorSchemeName = S(ColorPage->SchemeName());
   Prefs.Programmer = Programmer->currentIndex();
   Prefs.CloseProgrammerWhenFinished = CloseProgrammer->isChecked();
   Prefs.ProgrammerPath = S(ProgrammerPaths[0]->text());
@@ -388,6 +392,10 @@ void PreferencesDialog::Collect() {
 bool PreferencesDialog::Apply() {
   Collect();
   bool ok = Prefs.Save();
+  if (!ColorPage->SaveScheme()) {
+    Prompt.ShowMessage(TPromptIcon::Error, "The colour scheme could not be written to the settings folder.");
+    ok = false;
+  }
   if (!ok) Prompt.ShowMessage(TPromptIcon::Error, "The preferences could not be written to the settings folder.");
   emit applied(Prefs);
   return ok;

@@ -24,6 +24,8 @@ class IUserPrompt;
 
 namespace dedavi::ide {
 
+class ColorSchemePage;
+
 class PreferencesDialog : public QDialog {
   Q_OBJECT
 
@@ -37,6 +39,7 @@ class PreferencesDialog : public QDialog {
   QComboBox* OptimizationBox() const { return Optimization; }
   QTableWidget* ToolTable() const { return Tools; }
   QLineEdit* ProgramPathBox(size_t program) const { return ProgramPathBoxes.at(program); }
+  ColorSchemePage* Colors() const { return ColorPage; }
   // "A&dd..." with the executable already chosen (the file dialog's part).
   void AddTool(const QString& fileName);
 
@@ -71,6 +74,7 @@ class PreferencesDialog : public QDialog {
   QCheckBox* CloseProgrammer = nullptr;
   QLineEdit* ProgrammerPaths[3] = {};
   QTableWidget* Tools = nullptr;
+  ColorSchemePage* ColorPage = nullptr;
   std::vector<QLineEdit*> ProgramPathBoxes;
   QTableWidget* Corrections = nullptr;
   QListWidget* TemplateList = nullptr;

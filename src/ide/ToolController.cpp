@@ -28,6 +28,7 @@ ToolController::ToolController(IUserPrompt& prompt, EditorTabs& editors, Project
 
 void ToolController::ApplyToEditor(CodeEditor& editor) const {
   editor.CommentStyle = static_cast<TCommentStyle>(Prefs.CommentStyle);
+  editor.ApplyScheme(Scheme);
   editor.SetHighlightActiveLine(Prefs.HighlightActiveLine);
 }
 
@@ -38,7 +39,18 @@ void ToolController::ShowPreferences(QWidget* parent) {
 }
 
 void ToolController::Apply(const Preferences& preferences) {
+  bool schemeChanged = preferences.ColorSchemeName != Prefs.ColorSchemeName || !SchemeRead;
   Prefs = preferences;
+  // Read on every apply: the dialog may have written the chosen scheme's file anew.
+  Scheme = ColorScheme();
+  std::string problem;
+  QString scheme = DecodeCp1252(Prefs.ColorSchemeName);
+  if (!scheme.isEmpty() && !Scheme.Load(SchemeFileForReading(scheme), problem)) {
+    Scheme = ColorScheme();
+    // Said once per scheme, not on every apply.
+    if (schemeChanged) Prompt.ShowMessage(TPromptIcon::Warning, problem);
+  }
+  SchemeRead = true;
   for (CodeEditor* e : Editors.Editors()) ApplyToEditor(*e);
   Projects.Project().OptimizationLevel = Prefs.OptimizationLevel;
   Projects.SearchFolders = Prefs.SearchPaths;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/ColorScheme.h"
 #include "ide/Preferences.h"
 
 class QAction;
@@ -48,6 +49,7 @@ class ToolController : public QObject {
   bool RunExternalProgram(size_t program);
 
   Preferences Prefs;
+  ColorScheme Scheme;  // the preferences' scheme as read at the last Apply
   std::array<QAction*, Preferences::kToolSlots> ToolActions{};
 
  signals:
@@ -64,6 +66,7 @@ class ToolController : public QObject {
   ProjectController& Projects;
   IdeSettings& Settings;
   QTimer* AutoSave;
+  bool SchemeRead = false;
 };
 
 }  // namespace dedavi::ide

@@ -15,6 +15,7 @@ QObject* MakeEditorControllerTest();
 QObject* MakeShortcutsTest();
 QObject* MakeExternalProgramsTest();
 QObject* MakeRestoreTest();
+QObject* MakeColorSchemeTest();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   tests.emplace_back(MakeShortcutsTest());
   tests.emplace_back(MakeExternalProgramsTest());
   tests.emplace_back(MakeRestoreTest());
+  tests.emplace_back(MakeColorSchemeTest());
   int failed = 0;
   for (auto& t : tests) failed += QTest::qExec(t.get(), argc, argv);
   return failed == 0 ? 0 : 1;

@@ -117,9 +117,13 @@ class StartupTest : public QObject {
     RecordingPrompt prompt;
     MainWindow window(prompt);
     window.StartUp({file, work.filePath("missing.c")});
-    QVERIFY(window.Splash() && window.Splash()->isVisible());
-    QVERIFY(!window.isVisible());
+    QVERIFY(window.Splash());
+    int shownWhileHidden = 0;
+    connect(window.Splash(), &StartupSplash::loadingShown, this, [&] {
+      if (!window.isVisible() && window.Splash()->isVisible()) ++shownWhileHidden;
+    });
     QTRY_VERIFY(window.isVisible());
+    QCOMPARE(size_t(shownWhileHidden), window.Catalog()->Found().size());
     QVERIFY(window.Splash() == nullptr || !window.Splash()->isVisible());
     QVERIFY(!window.Catalog()->IsSearching());
     QCOMPARE(window.Editors()->count(), 1);

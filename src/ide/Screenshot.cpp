@@ -13,6 +13,7 @@
 #include "ide/EditorTabs.h"
 #include "ide/MainWindow.h"
 #include "ide/MessageWindow.h"
+#include "ide/PreferencesDialog.h"
 #include "ide/StartupSplash.h"
 #include "ide/StatisticsWindow.h"
 #include <QTabWidget>
@@ -114,6 +115,22 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
       }
     }
     stats.hide();
+  }
+  {
+    // The preferences, on the pages worth a look.
+    PreferencesDialog prefs(window.CurrentPreferences(), prompt);
+    prefs.resize(760, 560);
+    prefs.show();
+    auto* pages = prefs.findChild<QTabWidget*>();
+    for (const char* page : {"Colors", "Tools"}) {
+      for (int i = 0; pages && i < pages->count(); ++i) {
+        if (pages->tabText(i) == QLatin1String(page)) pages->setCurrentIndex(i);
+      }
+      Settle();
+      QString file = base + "-preferences-" + QString::fromLatin1(page).toLower() + "." + info.suffix();
+      if (prefs.grab().save(file)) std::fprintf(stdout, "%s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
+    }
+    prefs.hide();
   }
   window.Editors()->CloseAll();
   return status;

@@ -3,12 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFileInfo>
-#include <QFileDialog>
-#include <QInputDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -21,6 +17,7 @@
 #include "ide/BuildController.h"
 #include "ide/CodeEditor.h"
 #include "ide/DeviceCatalog.h"
+#include "ide/DeviceToolBar.h"
 #include "ide/EditorController.h"
 #include "ide/EditorTabs.h"
 #include "ide/ExternalPrograms.h"
@@ -250,24 +247,8 @@ void MainWindow::CreateToolBars() {
   build->addAction(Action("actBuildAll"));
   build->addAction(Action("actCancelBuild"));
 
-  QToolBar* device = addToolBar(QStringLiteral("Device"));
-  device->setObjectName(QStringLiteral("DeviceToolBar"));
-  device->addWidget(new QLabel(QStringLiteral(" Device: "), this));
-  DeviceBox = new QComboBox(this);
-  DeviceBox->setObjectName(QStringLiteral("DeviceBox"));
-  DeviceBox->setMinimumContentsLength(12);
-  DeviceBox->setMaxVisibleItems(20);
-  device->addWidget(DeviceBox);
-  device->addWidget(new QLabel(QStringLiteral("  Clock (MHz): "), this));
-  ClockBox = new QLineEdit(this);
-  ClockBox->setObjectName(QStringLiteral("ClockBox"));
-  ClockBox->setMaximumWidth(90);
-  device->addWidget(ClockBox);
-  device->addWidget(new QLabel(QStringLiteral("  Build Type: "), this));
-  BuildTypeBox = new QComboBox(this);
-  BuildTypeBox->setObjectName(QStringLiteral("BuildTypeBox"));
-  BuildTypeBox->addItems({QStringLiteral("Release"), QStringLiteral("ICD debug")});
-  device->addWidget(BuildTypeBox);
+  DeviceBar = new DeviceToolBar(this);
+  addToolBar(DeviceBar);
 }
 
 void MainWindow::WireControllers() {
@@ -275,10 +256,10 @@ void MainWindow::WireControllers() {
   connect(Action("actNewProject"), &QAction::triggered, ProjectCommands, &ProjectController::NewProject);
   connect(Action("actEditProject"), &QAction::triggered, ProjectCommands, &ProjectController::EditProject);
   connect(Action("actSaveProject"), &QAction::triggered, ProjectCommands, &ProjectController::SaveProject);
-  connect(Action("actSaveProjectAs"), &QAction::triggered, this, &MainWindow::SaveProjectAsDialog);
+  connect(Action("actSaveProjectAs"), &QAction::triggered, this, [this] { ProjectCommands->SaveProjectAsDialog(this); });
   connect(Action("actCloseProject"), &QAction::triggered, ProjectCommands, &ProjectController::CloseProject);
-  connect(Action("actAddFile"), &QAction::triggered, this, &MainWindow::AddFileDialog);
-  connect(Action("actRemoveFile"), &QAction::triggered, this, &MainWindow::RemoveFileDialog);
+  connect(Action("actAddFile"), &QAction::triggered, this, [this] { ProjectCommands->AddFileDialog(this); });
+  connect(Action("actRemoveFile"), &QAction::triggered, this, [this] { ProjectCommands->RemoveFileDialog(this); });
   connect(Action("actExit"), &QAction::triggered, this, &QWidget::close);
 
   connect(Action("actBuild"), &QAction::triggered, this, [this] { StartBuild(false); });
@@ -386,34 +367,18 @@ void MainWindow::WireControllers() {
   };
 
   connect(Devices, &DeviceCatalog::finished, this, &MainWindow::FillDeviceBox);
-  connect(DeviceBox, &QComboBox::activated, this, [this](int index) {
-    if (FillingBoxes) return;
-    QString device = DeviceBox->itemText(index);
-    if (device == QLatin1String(kDeviceSeparator) && index + 1 < DeviceBox->count()) {
-      DeviceBox->setCurrentIndex(index + 1);
-      device = DeviceBox->itemText(index + 1);
-    }
+  connect(DeviceBar, &DeviceToolBar::deviceChosen, this, [this](const QString& device) {
     ProjectCommands->SetDevice(device);
     FillDeviceBox();
   });
-  connect(ClockBox, &QLineEdit::editingFinished, this, [this] {
-    if (!FillingBoxes) ProjectCommands->SetClockText(ClockBox->text());
-  });
-  connect(BuildTypeBox, &QComboBox::activated, this, [this](int index) {
-    if (!FillingBoxes) ProjectCommands->ChooseBuildType(index);
-  });
+  connect(DeviceBar, &DeviceToolBar::clockEdited, ProjectCommands, &ProjectController::SetClockText);
+  connect(DeviceBar, &DeviceToolBar::buildTypeChosen, ProjectCommands, &ProjectController::ChooseBuildType);
 }
 
 void MainWindow::FillDeviceBox() {
   std::vector<std::string> recent = Settings.Recent(IdeSettings::kRecentDevices);
   ProjectCommands->Devices = ArrangeDeviceList(Devices->Found(), recent);
-  FillingBoxes = true;
-  DeviceBox->clear();
-  for (const std::string& d : ProjectCommands->Devices) DeviceBox->addItem(QString::fromStdString(d));
-  int at = DeviceBox->findText(QString::fromStdString(ProjectCommands->Project().DeviceName));
-  if (at < 0 && DeviceBox->count() > 0) at = DeviceBox->count() > 1 ? 1 : 0;
-  DeviceBox->setCurrentIndex(at);
-  FillingBoxes = false;
+  DeviceBar->SetDevices(ProjectCommands->Devices, ProjectCommands->Project().DeviceName);
 }
 
 void MainWindow::UpdateState() {
@@ -443,17 +408,7 @@ void MainWindow::UpdateState() {
   } else {
     ProjectDock->Clear();
   }
-  FillingBoxes = true;
-  if (open) {
-    int at = DeviceBox->findText(QString::fromStdString(project.DeviceName));
-    if (at >= 0) DeviceBox->setCurrentIndex(at);
-    ClockBox->setText(QString::fromStdString(MainWindowClockText(project.DeviceClock)).trimmed());
-    BuildTypeBox->setCurrentIndex(project.BuildType == btIcdDebug ? 1 : 0);
-  }
-  ClockBox->setEnabled(open && !building);
-  DeviceBox->setEnabled(!building);
-  BuildTypeBox->setEnabled(open && !building);
-  FillingBoxes = false;
+  DeviceBar->ShowProject(project, open, building);
 }
 
 void MainWindow::UpdateRecentMenus() {
@@ -501,33 +456,6 @@ void MainWindow::OpenArguments(const QStringList& args, bool lastProjectWhenNone
   }
   raise();
   activateWindow();
-}
-
-void MainWindow::SaveProjectAsDialog() {
-  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Project As"),
-                                              DecodeCp1252(ProjectCommands->Project().ProjectFileName),
-                                              QStringLiteral("DedavI Project File (*.raz)"));
-  if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".raz");
-  ProjectCommands->SaveProjectAs(path);
-}
-
-void MainWindow::AddFileDialog() {
-  QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Add File to Project"),
-                                                    DecodeCp1252(ProjectCommands->Project().ProjectDir),
-                                                    QStringLiteral("C File (*.c *.h);;All Files (*)"));
-  for (const QString& f : files) ProjectCommands->AddFile(f);
-}
-
-void MainWindow::RemoveFileDialog() {
-  QStringList names;
-  const TProjectInfo& project = ProjectCommands->Project();
-  for (const auto* list : {&project.ProjectFiles, &project.HeaderFiles, &project.ObjLibFiles, &project.PLDFiles})
-    for (const std::string& f : *list) names << DecodeCp1252(f);
-  if (names.isEmpty()) return;
-  bool ok = false;
-  QString chosen = QInputDialog::getItem(this, QStringLiteral("Remove File"), QStringLiteral("File to remove:"), names, 0,
-                                         false, &ok);
-  if (ok) ProjectCommands->RemoveFile(chosen);
 }
 
 void MainWindow::StartBuild(bool all) {

@@ -10,9 +10,7 @@
 #include "ide/Preferences.h"
 
 class QAction;
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -26,6 +24,7 @@ namespace dedavi::ide {
 class BuildController;
 class CodeEditor;
 class DeviceCatalog;
+class DeviceToolBar;
 class EditorTabs;
 class EditorController;
 class MessageWindow;
@@ -88,9 +87,6 @@ class MainWindow : public QMainWindow {
   void UpdateState();
   void UpdateRecentMenus();
   void FillDeviceBox();
-  void SaveProjectAsDialog();
-  void AddFileDialog();
-  void RemoveFileDialog();
   void StartBuild(bool all);
   void About();
 
@@ -106,9 +102,7 @@ class MainWindow : public QMainWindow {
   DeviceCatalog* Devices = nullptr;
   StartupSplash* SplashScreen = nullptr;
   EditorController* EditorCommands = nullptr;
-  QComboBox* DeviceBox = nullptr;
-  QLineEdit* ClockBox = nullptr;
-  QComboBox* BuildTypeBox = nullptr;
+  DeviceToolBar* DeviceBar = nullptr;
   QLabel* StatusText = nullptr;
   QLabel* CaretText = nullptr;
   QProgressBar* ProgressBar = nullptr;
@@ -116,7 +110,6 @@ class MainWindow : public QMainWindow {
   QMenu* RecentProjectsMenu = nullptr;
   QMenu* RecentFilesMenu = nullptr;
   QMenu* ViewMenu = nullptr;
-  bool FillingBoxes = false;
 };
 
 }  // namespace dedavi::ide

@@ -1,5 +1,9 @@
 #include "ide/ProjectController.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+
 #include <algorithm>
 
 #include "ide/CodeEditor.h"
@@ -131,6 +135,33 @@ void ProjectController::ChooseBuildType(int type) {
   ProjectSession->ChooseBuildType(type);
   emit deviceSetupNeeded();
   emit projectChanged();
+}
+
+void ProjectController::SaveProjectAsDialog(QWidget* parent) {
+  QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save Project As"),
+                                              DecodeCp1252(Project().ProjectFileName),
+                                              QStringLiteral("DedavI Project File (*.raz)"));
+  if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".raz");
+  SaveProjectAs(path);
+}
+
+void ProjectController::AddFileDialog(QWidget* parent) {
+  QStringList files = QFileDialog::getOpenFileNames(parent, QStringLiteral("Add File to Project"),
+                                                    DecodeCp1252(Project().ProjectDir),
+                                                    QStringLiteral("C File (*.c *.h);;All Files (*)"));
+  for (const QString& f : files) AddFile(f);
+}
+
+void ProjectController::RemoveFileDialog(QWidget* parent) {
+  QStringList names;
+  const TProjectInfo& project = Project();
+  for (const auto* list : {&project.ProjectFiles, &project.HeaderFiles, &project.ObjLibFiles, &project.PLDFiles})
+    for (const std::string& f : *list) names << DecodeCp1252(f);
+  if (names.isEmpty()) return;
+  bool ok = false;
+  QString chosen = QInputDialog::getItem(parent, QStringLiteral("Remove File"), QStringLiteral("File to remove:"), names, 0,
+                                         false, &ok);
+  if (ok) RemoveFile(chosen);
 }
 
 void ProjectController::OpenEditor(const std::string& path) { Editors.Open(QString::fromStdString(path)); }

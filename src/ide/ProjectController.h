@@ -38,6 +38,10 @@ class ProjectController : public QObject, public IProjectHost {
   bool EditProject();
   void AddFile(const QString& path);
   void RemoveFile(const QString& name);
+  // The same with the file dialogs (parented to `parent`) asking which file.
+  void SaveProjectAsDialog(QWidget* parent);
+  void AddFileDialog(QWidget* parent);
+  void RemoveFileDialog(QWidget* parent);
   void SetDevice(const QString& device);
   void SetClockText(const QString& text);
   void ChooseBuildType(int type);

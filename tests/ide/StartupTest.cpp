@@ -116,14 +116,14 @@ class StartupTest : public QObject {
     QVERIFY(WriteFileText(file.toStdString(), "int x;\n"));
     RecordingPrompt prompt;
     MainWindow window(prompt);
+    size_t foundWhileHidden = 0;
+    size_t foundWhileShown = 0;
+    connect(window.Catalog(), &DeviceCatalog::deviceFound, this,
+            [&] { ++(window.isVisible() ? foundWhileShown : foundWhileHidden); });
     window.StartUp({file, work.filePath("missing.c")});
-    QVERIFY(window.Splash());
-    int shownWhileHidden = 0;
-    connect(window.Splash(), &StartupSplash::loadingShown, this, [&] {
-      if (!window.isVisible() && window.Splash()->isVisible()) ++shownWhileHidden;
-    });
     QTRY_VERIFY(window.isVisible());
-    QCOMPARE(size_t(shownWhileHidden), window.Catalog()->Found().size());
+    QCOMPARE(foundWhileHidden, window.Catalog()->Found().size());
+    QCOMPARE(foundWhileShown, size_t(0));
     QVERIFY(window.Splash() == nullptr || !window.Splash()->isVisible());
     QVERIFY(!window.Catalog()->IsSearching());
     QCOMPARE(window.Editors()->count(), 1);
@@ -131,6 +131,27 @@ class StartupTest : public QObject {
     QVERIFY(prompt.Shown.empty());
     auto* box = window.findChild<QComboBox*>("DeviceBox");
     QCOMPARE(size_t(box->count()), window.Catalog()->Found().size() + 1);
+  }
+
+  void LastProjectReopensOnlyWhenChosen_data() {
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("restore last opened project") << true;
+    QTest::newRow("start empty") << false;
+  }
+  void LastProjectReopensOnlyWhenChosen() {
+    QFETCH(bool, restore);
+    UserFolderScope user;
+    QTemporaryDir work;
+    QVERIFY(QFile::copy(DEDAVI_EXAMPLES "/blink/Blink.c", work.filePath("Blink.c")));
+    QVERIFY(QFile::copy(DEDAVI_EXAMPLES "/blink/Blink.raz", work.filePath("Blink.raz")));
+    QVERIFY(WriteFileText((user.Path() + "/settings.ini").toStdString(),
+                          "[frmMain]\nLast_Project=" + work.filePath("Blink.raz").toStdString() +
+                              "\n[frmOptionsDlg]\nRestoreLastProject=" + (restore ? "1" : "0") + "\n"));
+    RecordingPrompt prompt;
+    MainWindow window(prompt);
+    window.StartUp({});
+    QTRY_VERIFY(window.isVisible());
+    QCOMPARE(window.Editors()->Find(work.filePath("Blink.c")) != nullptr, restore);
   }
 
   void RecentListsAndLastProjectSurviveARestart() {

@@ -10,6 +10,7 @@
 #include "ide/EditorController.h"
 #include "ide/EditorTabs.h"
 #include "ide/MainWindow.h"
+#include "ide/ToolController.h"
 #include "project/Paths.h"
 
 using namespace dedavi;
@@ -47,7 +48,12 @@ class EditorControllerTest : public QObject {
     RecordingPrompt prompt;
     if (answer >= 0) prompt.Answers.push_back(TPromptAnswer(answer));
     MainWindow window(prompt);
-    window.Editing()->ReloadPolicy = policy;
+    // Chosen in the preferences, as the user does.
+    Preferences prefs = window.CurrentPreferences();
+    prefs.SetReloadPolicy(policy == TReloadPolicy::Always ? ofReloadAlways
+                          : policy == TReloadPolicy::Never ? ofReloadNever
+                                                           : ofReloadAsk);
+    window.Tools()->Apply(prefs);
     CodeEditor* editor = window.Editors()->Open(file);
     QVERIFY(editor);
     editor->setCursorPosition(2, 0);

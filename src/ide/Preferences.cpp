@@ -45,7 +45,7 @@ std::string ToolCommandLine(const TTool& tool, const TToolContext& c) {
   ReplaceAll(line, "%CLOCK", FormatClockValue(c.ClockMHz));
   if (c.EditorOpen) {
     ReplaceAll(line, "%UNIT_FILE_NAME", c.UnitFileName);
-    // As the original does: %ROW is the column and %COLUMN the line.
+    // %ROW is the column and %COLUMN the line: tools written for these macros expect it so.
     ReplaceAll(line, "%ROW", std::to_string(c.CaretColumn));
     ReplaceAll(line, "%COLUMN", std::to_string(c.CaretLine));
     ReplaceAll(line, "%WORD_AT_CURSOR", c.WordAtCursor);

@@ -19,6 +19,7 @@
 #include "ide/DeviceCatalog.h"
 #include "ide/EditorTabs.h"
 #include "ide/MainWindow.h"
+#include "ide/ToolController.h"
 #include "project/Paths.h"
 #include "project/UserPrompt.h"
 
@@ -63,9 +64,11 @@ int main(int argc, char** argv) {
     TDefaultAnswerPrompt prompt;
     MainWindow* window = nullptr;
     startup.push_back(TimeMs([&] {
+      // As the program starts: the splash while the devices are listed, then the window.
       window = new MainWindow(prompt);
-      window->show();
-      window->Catalog()->WaitForSearch();
+      window->Tools()->Prefs.RestoreLastProject = false;
+      window->StartUp({});
+      while (!window->isVisible()) QApplication::processEvents(QEventLoop::AllEvents, 5);
       QApplication::processEvents();
     }));
     devices = window->Catalog()->Found().size();

@@ -35,6 +35,8 @@ class BuildController : public QObject {
   void SetProject(TProjectInfo* project);
   void SetConfigValues(const TConfigValues& values) { ConfigValues = values; }
   void MarkDeviceSetupNeeded() { DeviceSetupNeeded = true; }
+  // The listing and assembly files show the C source lines; taken when the next build starts.
+  void SetSourceLinesInOutput(bool on) { SourceLines = on; }
 
   // False when a build runs or no project is open. `all` also recompiles the device definition
   // and the libraries when stale, and every source from scratch.
@@ -67,6 +69,7 @@ class BuildController : public QObject {
   TProjectInfo* Project = nullptr;
   TConfigValues ConfigValues;
   bool DeviceSetupNeeded = true;
+  bool SourceLines = true;
   bool Building = false;
   std::atomic<bool> CancelRequested{false};
   int Result = 0;

@@ -1,5 +1,7 @@
 #include "ide/CodeEditor.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexercpp.h>
 
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "ide/ColorScheme.h"
 #include "ide/TextCodec.h"
 #include "project/Paths.h"
 
@@ -32,19 +35,11 @@ CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent) {
   Lexer->setDefaultFont(font);
   Lexer->setFont(font);
   for (int style = 0; style <= 127; ++style) Lexer->setFont(font, style);
-  Lexer->setColor(QColor(0x00, 0x00, 0x80), QsciLexerCPP::Keyword);
-  Lexer->setColor(QColor(0x00, 0x80, 0x00), QsciLexerCPP::Comment);
-  Lexer->setColor(QColor(0x00, 0x80, 0x00), QsciLexerCPP::CommentLine);
-  Lexer->setColor(QColor(0x80, 0x00, 0x80), QsciLexerCPP::Number);
-  Lexer->setColor(QColor(0x80, 0x00, 0x00), QsciLexerCPP::PreProcessor);
-  Lexer->setColor(QColor(0x00, 0x00, 0xFF), QsciLexerCPP::DoubleQuotedString);
   setLexer(Lexer);
 
   setMarginType(kNumberMargin, QsciScintilla::NumberMargin);
   setMarginWidth(kNumberMargin, QStringLiteral("00000"));
   setMarginsFont(font);
-  setMarginsForegroundColor(QColor(0x70, 0x70, 0x70));
-  setMarginsBackgroundColor(QColor(0xF0, 0xF0, 0xF0));
   setMarginType(kSymbolMargin, QsciScintilla::SymbolMargin);
   setMarginWidth(kSymbolMargin, 18);
   setMarginSensitivity(kSymbolMargin, true);
@@ -66,11 +61,10 @@ CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent) {
   background(mkHighlightedLine, QColor(0xFF, 0xFF, 0x00), QColor(0x00, 0x00, 0x80));
 
   setBraceMatching(QsciScintilla::SloppyBraceMatch);
-  setMatchedBraceBackgroundColor(QColor(0xC0, 0xE0, 0xFF));
   setAutoIndent(true);
   setIndentationsUseTabs(false);
   setTabWidth(4);
-  setCaretLineBackgroundColor(QColor(0xF4, 0xF8, 0xFF));
+  ApplyScheme(ColorScheme());
   SetHighlightActiveLine(true);
   setFolding(QsciScintilla::NoFoldStyle);
   setEdgeMode(QsciScintilla::EdgeNone);
@@ -86,11 +80,74 @@ CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent) {
 
 void CodeEditor::SetHighlightActiveLine(bool on) { setCaretLineVisible(on); }
 
+void CodeEditor::ApplyScheme(const ColorScheme& scheme) {
+  // Which of the lexer's styles each kind of text covers.
+  static const std::pair<const char*, std::vector<int>> kStyles[] = {
+      {"Default", {QsciLexerCPP::Default}},
+      {"Comment", {QsciLexerCPP::Comment, QsciLexerCPP::CommentLine, QsciLexerCPP::CommentDoc,
+                   QsciLexerCPP::CommentLineDoc, QsciLexerCPP::CommentDocKeyword, QsciLexerCPP::CommentDocKeywordError,
+                   QsciLexerCPP::PreProcessorComment}},
+      {"Keyword", {QsciLexerCPP::Keyword, QsciLexerCPP::KeywordSet2}},
+      {"Number", {QsciLexerCPP::Number}},
+      {"String", {QsciLexerCPP::DoubleQuotedString, QsciLexerCPP::UnclosedString, QsciLexerCPP::RawString,
+                  QsciLexerCPP::VerbatimString}},
+      {"Character", {QsciLexerCPP::SingleQuotedString}},
+      {"Preprocessor", {QsciLexerCPP::PreProcessor}},
+      {"Operator", {QsciLexerCPP::Operator}},
+      {"Identifier", {QsciLexerCPP::Identifier, QsciLexerCPP::GlobalClass}},
+  };
+  const ColorScheme defaults;
+  auto get = [&](const char* name) -> const TSchemeAttribute& {
+    const TSchemeAttribute* a = scheme.Find(QString::fromLatin1(name));
+    return a ? *a : *defaults.Find(QString::fromLatin1(name));
+  };
+  const TSchemeAttribute& text = get("Default");
+  QFont base = EditorFont();
+  Lexer->setDefaultPaper(text.Background);
+  Lexer->setDefaultColor(text.Foreground);
+  Lexer->setPaper(text.Background);
+  Lexer->setColor(text.Foreground);
+  Lexer->setFont(base);
+  for (const auto& [name, styles] : kStyles) {
+    const TSchemeAttribute& a = get(name);
+    QFont font = base;
+    font.setBold(a.Bold);
+    font.setItalic(a.Italic);
+    font.setUnderline(a.Underline);
+    font.setStrikeOut(a.StrikeOut);
+    for (int style : styles) {
+      Lexer->setColor(a.Foreground, style);
+      Lexer->setPaper(a.Background, style);
+      Lexer->setFont(font, style);
+    }
+  }
+  setPaper(text.Background);
+  setColor(text.Foreground);
+  setCaretForegroundColor(text.Foreground);
+  setCaretLineBackgroundColor(get("Caret Line").Background);
+  setSelectionBackgroundColor(get("Selection").Background);
+  setSelectionForegroundColor(get("Selection").Foreground);
+  setMarginsForegroundColor(get("Gutter").Foreground);
+  setMarginsBackgroundColor(get("Gutter").Background);
+  setMatchedBraceBackgroundColor(get("Matched Brace").Background);
+  setMatchedBraceForegroundColor(get("Matched Brace").Foreground);
+}
+
+void CodeEditor::ReleaseKeys(const QList<QKeySequence>& keys) {
+  for (const QKeySequence& key : keys) {
+    if (key.isEmpty()) continue;
+    int combined = key[0].toCombined();
+    for (QsciCommand* command : standardCommands()->commands()) {
+      if (command->key() == combined) command->setKey(0);
+      if (command->alternateKey() == combined) command->setAlternateKey(0);
+    }
+  }
+}
+
 QString CodeEditor::BareName() const { return QFileInfo(FilePath).fileName(); }
 
 bool CodeEditor::Load(const QString& path) {
   std::string bytes;
-  clear();
   if (!QFileInfo(path).isFile() || !ReadFileText(path.toStdString(), bytes)) return false;
   QString text = DecodeCp1252(bytes);
   LineBreak = DominantLineBreak(text);
@@ -100,8 +157,32 @@ bool CodeEditor::Load(const QString& path) {
   setText(text);
   FilePath = QFileInfo(path).absoluteFilePath();
   setModified(false);
+  AcceptDiskState();
   RedrawMarks();
   return true;
+}
+
+bool CodeEditor::Reload() {
+  int line = 0;
+  int index = 0;
+  getCursorPosition(&line, &index);
+  int first = firstVisibleLine();
+  if (!Load(FilePath)) return false;
+  setFirstVisibleLine(first);
+  setCursorPosition(std::min(line, std::max(0, lines() - 1)), 0);
+  return true;
+}
+
+bool CodeEditor::ChangedOnDisk() const {
+  QFileInfo info(FilePath);
+  if (FilePath.isEmpty() || !info.exists()) return false;
+  return info.lastModified() != DiskTime || info.size() != DiskSize;
+}
+
+void CodeEditor::AcceptDiskState() {
+  QFileInfo info(FilePath);
+  DiskTime = info.lastModified();
+  DiskSize = info.exists() ? info.size() : -1;
 }
 
 bool CodeEditor::Save(const QString& path) {
@@ -109,6 +190,7 @@ bool CodeEditor::Save(const QString& path) {
   if (!WriteFileText(path.toStdString(), EncodeCp1252(text()))) return false;
   FilePath = QFileInfo(path).absoluteFilePath();
   setModified(false);
+  AcceptDiskState();
   return true;
 }
 

@@ -5,12 +5,17 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 
 #include "ide/CommentCommands.h"
 
 class QsciLexerCPP;
+
+namespace dedavi::ide {
+class ColorScheme;
+}
 
 namespace dedavi::ide {
 
@@ -32,11 +37,18 @@ class CodeEditor : public QsciScintilla {
 
   explicit CodeEditor(QWidget* parent = nullptr);
 
-  // False when the file cannot be read; the page then stays empty.
+  // False when the file cannot be read; the page then keeps what it held.
   bool Load(const QString& path);
   // False when the file cannot be written; names and the modified flag stay as they were.
   bool Save(const QString& path);
   bool Save() { return Save(FilePath); }
+
+  // Loads the file again, keeping the caret line; false when it cannot be read.
+  bool Reload();
+  // The file on disk is not the one last loaded or saved here.
+  bool ChangedOnDisk() const;
+  // Takes the file's present state as the one loaded (the user chose to keep the page).
+  void AcceptDiskState();
 
   const QString& FileName() const { return FilePath; }
   QString BareName() const;
@@ -56,6 +68,10 @@ class CodeEditor : public QsciScintilla {
   void GoToLine(int line);
 
   void SetHighlightActiveLine(bool on);
+  void ApplyScheme(const ColorScheme& scheme);
+  // The window's commands own these keys: the component's own bindings of them are dropped, as
+  // it would otherwise take them first.
+  void ReleaseKeys(const QList<QKeySequence>& keys);
 
  signals:
   void gutterClicked(int line);
@@ -69,6 +85,8 @@ class CodeEditor : public QsciScintilla {
   QsciLexerCPP* Lexer = nullptr;
   QString FilePath;
   QString LineBreak = QStringLiteral("\n");
+  QDateTime DiskTime;
+  qint64 DiskSize = -1;
   int ExecLine = -1;
   int Highlighted = -1;
   QSet<int> CodeLines;

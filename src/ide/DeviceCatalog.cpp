@@ -34,6 +34,7 @@ std::vector<std::string> ArrangeDeviceList(const std::vector<std::string>& found
 
 DeviceCatalog::~DeviceCatalog() {
   if (Worker) {
+    Stop = true;
     Worker->wait();
     delete Worker;
   }
@@ -44,28 +45,31 @@ void DeviceCatalog::StartSearch(const QString& defsFolder) {
   Searching = true;
   Devices.clear();
   Worker = QThread::create([this, defsFolder] {
-    QStringList files;
     QDirIterator it(defsFolder, {QStringLiteral("*.c"), QStringLiteral("*.C")}, QDir::Files,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) files.append(it.next());
-    QMetaObject::invokeMethod(
-        this,
-        [this, files] {
-          std::vector<std::string> names;
-          for (const QString& file : files) {
-            std::string name = DeviceNameOfFile(file.toStdString());
-            if (!name.empty()) names.push_back(name);
-          }
-          std::sort(names.begin(), names.end());
-          names.erase(std::unique(names.begin(), names.end()), names.end());
-          Devices = names;
-          for (const std::string& n : Devices) emit deviceFound(QString::fromStdString(n));
-          Searching = false;
-          emit finished();
-        },
-        Qt::QueuedConnection);
+    while (it.hasNext() && !Stop) {
+      QString file = it.next();
+      QMetaObject::invokeMethod(this, [this, file] { Report(file); }, Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
   });
   Worker->start();
+}
+
+void DeviceCatalog::Report(const QString& path) {
+  emit fileFound(path);
+  std::string name = DeviceNameOfFile(path.toStdString());
+  if (name.empty()) return;
+  Devices.push_back(name);
+  emit deviceFound(QString::fromStdString(name));
+}
+
+void DeviceCatalog::Finish() {
+  // The walk's order is the file system's; the list is alphabetical.
+  std::sort(Devices.begin(), Devices.end());
+  Devices.erase(std::unique(Devices.begin(), Devices.end()), Devices.end());
+  Searching = false;
+  emit finished();
 }
 
 void DeviceCatalog::WaitForSearch() {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,8 @@ class DeviceCatalog : public QObject {
   explicit DeviceCatalog(QObject* parent = nullptr) : QObject(parent) {}
   ~DeviceCatalog() override;
 
-  // Searches `defsFolder` (and its subfolders) on a worker thread; `finished` follows on this
-  // object's thread.
+  // Searches `defsFolder` (and its subfolders) on a worker thread. Each definition file is
+  // reported on this object's thread as it is found, then `finished` follows.
   void StartSearch(const QString& defsFolder);
   bool IsSearching() const { return Searching; }
   // Blocks until the search has reported (start-up of a window that needs the list at once).
@@ -35,12 +36,18 @@ class DeviceCatalog : public QObject {
   const std::vector<std::string>& Found() const { return Devices; }
 
  signals:
+  // A ".c" file under the folder; `deviceFound` follows when it names a device.
+  void fileFound(const QString& path);
   void deviceFound(const QString& name);
   void finished();
 
  private:
   std::vector<std::string> Devices;
+  void Report(const QString& path);
+  void Finish();
+
   bool Searching = false;
+  std::atomic<bool> Stop{false};
   class QThread* Worker = nullptr;
 };
 

@@ -30,6 +30,14 @@ class IdeSettings {
   // Moves `entry` to the front (names compared without case) and keeps kRecentCount entries.
   void AddRecent(const char* list, const std::string& entry);
 
+  // The editor pages that were open when a project closed, and the page in front.
+  struct TOpenFiles {
+    std::vector<std::string> Files;
+    std::string Current;
+  };
+  TOpenFiles OpenFiles(const std::string& project) const;
+  void SetOpenFiles(const std::string& project, const TOpenFiles& files);
+
   TIniFile& Main() { return Settings; }
 
  private:

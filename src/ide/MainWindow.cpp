@@ -3,37 +3,33 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <Qsci/qscilexer.h>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTextDocument>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include "ide/BuildController.h"
 #include "ide/CodeEditor.h"
 #include "ide/DeviceCatalog.h"
+#include "ide/DeviceToolBar.h"
+#include "ide/EditorController.h"
 #include "ide/EditorTabs.h"
-#include "ide/FindReplaceDialog.h"
+#include "ide/ExternalPrograms.h"
 #include "ide/MessageWindow.h"
 #include "ide/ProjectController.h"
 #include "ide/ProjectPanel.h"
+#include "ide/ReferencePanel.h"
+#include "ide/StartupSplash.h"
 #include "ide/StatisticsWindow.h"
 #include "ide/TextCodec.h"
 #include "ide/ToolController.h"
+#include "ide/WindowPlacement.h"
 #include "ide/WizardDialog.h"
 #include "project/BuildPipeline.h"
 #include "project/Paths.h"
@@ -42,13 +38,6 @@
 #include "project/TextUtil.h"
 
 namespace dedavi::ide {
-namespace {
-
-const char kOpenFilter[] = "C File (*.c *.h);;DedavI project (*.raz);;All Files (*)";
-const char kSaveFilter[] = "C File (*.c);;C Header (*.h);;DedavI Project File (*.raz);;All Files (*)";
-
-}  // namespace
-
 MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(parent), Prompt(prompt) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("DedavI"));
@@ -59,6 +48,10 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   setCentralWidget(Tabs);
   ProjectDock = new ProjectPanel(this);
   addDockWidget(Qt::LeftDockWidgetArea, ProjectDock);
+  ReferenceDock = new ReferencePanel(this);
+  addDockWidget(Qt::LeftDockWidgetArea, ReferenceDock);
+  tabifyDockWidget(ProjectDock, ReferenceDock);
+  ProjectDock->raise();
   MessageDock = new MessageWindow(this);
   addDockWidget(Qt::BottomDockWidgetArea, MessageDock);
   resizeDocks({ProjectDock}, {220}, Qt::Horizontal);
@@ -80,7 +73,8 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   if (settingsProblem.empty() && !preferenceProblems.empty()) settingsProblem = preferenceProblems.front();
   BuildCommands->SetProject(&ProjectCommands->Project());
   Devices = new DeviceCatalog(this);
-  FindDialog = new FindReplaceDialog(this);
+  EditorCommands = new EditorController(Prompt, *Tabs, *ProjectCommands, *this);
+  connect(EditorCommands, &EditorController::pageRenamed, this, &MainWindow::UpdateState);
 
   CreateActions();
   CreateMenus();
@@ -103,12 +97,13 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   ToolCommands->Apply(ToolCommands->Prefs);
   Devices->StartSearch(QString::fromStdString(ProgramFolder() + "Defs"));
   resize(1100, 760);
+  RestoreWindowPlacement(*this, {ProjectDock, ReferenceDock, MessageDock}, Settings.Main());
   UpdateRecentMenus();
   UpdateState();
   if (!settingsRead || !settingsProblem.empty()) Prompt.ShowMessage(TPromptIcon::Warning, settingsProblem);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { delete SplashScreen; }
 
 const Preferences& MainWindow::CurrentPreferences() const { return ToolCommands->Prefs; }
 
@@ -123,16 +118,26 @@ QAction* MainWindow::MakeAction(const QString& name, const QString& text, const 
 
 QAction* MainWindow::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
 
+QList<QKeySequence> MainWindow::CommandKeys() const {
+  QList<QKeySequence> keys;
+  for (QAction* a : findChildren<QAction*>()) {
+    if (!a->shortcut().isEmpty()) keys.append(a->shortcut());
+  }
+  return keys;
+}
+
 void MainWindow::CreateActions() {
+  // Written out rather than the platform's standard keys: the same keys on every desktop, and
+  // the ones "shortcuts.txt" lists.
   QStyle* s = style();
   auto withIcon = [](QAction* a, const QIcon& icon) {
     a->setIcon(icon);
     return a;
   };
-  withIcon(MakeAction("actNewFile", "&New File", QKeySequence::New), s->standardIcon(QStyle::SP_FileIcon));
-  withIcon(MakeAction("actOpen", "&Open...", QKeySequence::Open), s->standardIcon(QStyle::SP_DialogOpenButton));
-  withIcon(MakeAction("actSave", "&Save", QKeySequence::Save), s->standardIcon(QStyle::SP_DialogSaveButton));
-  MakeAction("actSaveAs", "Save &As...", QKeySequence::SaveAs);
+  withIcon(MakeAction("actNewFile", "&New File", QKeySequence(Qt::CTRL | Qt::Key_N)), s->standardIcon(QStyle::SP_FileIcon));
+  withIcon(MakeAction("actOpen", "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O)), s->standardIcon(QStyle::SP_DialogOpenButton));
+  withIcon(MakeAction("actSave", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S)), s->standardIcon(QStyle::SP_DialogSaveButton));
+  MakeAction("actSaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   withIcon(MakeAction("actSaveAll", "Save A&ll", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)),
            s->standardIcon(QStyle::SP_DriveFDIcon));
   MakeAction("actCloseFile", "&Close", QKeySequence(Qt::CTRL | Qt::Key_W));
@@ -144,20 +149,21 @@ void MainWindow::CreateActions() {
   MakeAction("actCloseProject", "&Close Project");
   MakeAction("actAddFile", "&Add File to Project...");
   MakeAction("actRemoveFile", "&Remove File from Project...");
-  MakeAction("actPrint", "&Print...", QKeySequence::Print);
+  MakeAction("actPrint", "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P));
   MakeAction("actPrintPreview", "Print Pre&view...");
-  MakeAction("actExit", "E&xit", QKeySequence::Quit);
+  MakeAction("actExit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-  MakeAction("actUndo", "&Undo", QKeySequence::Undo);
-  MakeAction("actRedo", "&Redo", QKeySequence::Redo);
-  MakeAction("actCut", "Cu&t", QKeySequence::Cut);
-  MakeAction("actCopy", "&Copy", QKeySequence::Copy);
-  MakeAction("actPaste", "&Paste", QKeySequence::Paste);
-  MakeAction("actSelectAll", "Select &All", QKeySequence::SelectAll);
+  MakeAction("actUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+  MakeAction("actRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  MakeAction("actCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X));
+  MakeAction("actCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
+  MakeAction("actPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V));
+  MakeAction("actSelectAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A));
   MakeAction("actComment", "Co&mment", QKeySequence(Qt::CTRL | Qt::Key_Slash));
   MakeAction("actUncomment", "U&ncomment", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash));
-  withIcon(MakeAction("actFind", "&Find...", QKeySequence::Find), s->standardIcon(QStyle::SP_FileDialogContentsView));
-  MakeAction("actFindNext", "Find &Next", QKeySequence::FindNext);
+  withIcon(MakeAction("actFind", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F)), s->standardIcon(QStyle::SP_FileDialogContentsView));
+  // F3: the desktop's Find Next (Ctrl+G) is Go to Line here.
+  MakeAction("actFindNext", "Find &Next", QKeySequence(Qt::Key_F3));
   MakeAction("actReplace", "&Replace...", QKeySequence(Qt::CTRL | Qt::Key_R));
   MakeAction("actGoToLine", "&Go to Line...", QKeySequence(Qt::CTRL | Qt::Key_G));
 
@@ -168,8 +174,11 @@ void MainWindow::CreateActions() {
   withIcon(MakeAction("actCancelBuild", "Cancel Build", QKeySequence(Qt::CTRL | Qt::Key_Pause)),
            s->standardIcon(QStyle::SP_BrowserStop));
   MakeAction("actViewStatistics", "View Statistics", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
-  MakeAction("actOptions", "&Options...");
+  MakeAction("actOptions", "&Options...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O));
   for (int slot = 1; slot <= 5; ++slot) MakeAction(QStringLiteral("actTool%1").arg(slot), QStringLiteral("T%1").arg(slot));
+  MakeAction("actProgrammer", "&Programmer");
+  for (const TExternalProgram& program : kExternalPrograms)
+    MakeAction(QStringLiteral("actExternal") + program.Key, QString::fromLatin1(program.Caption));
   MakeAction("actAbout", "&About DedavI...");
 }
 
@@ -210,11 +219,15 @@ void MainWindow::CreateMenus() {
   ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
   ViewMenu->addAction(ProjectDock->toggleViewAction());
   ViewMenu->addAction(MessageDock->toggleViewAction());
+  ViewMenu->addAction(ReferenceDock->toggleViewAction());
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   tools->addAction(Action("actOptions"));
   tools->addSeparator();
   for (int slot = 1; slot <= 5; ++slot) tools->addAction(Action(QStringLiteral("actTool%1").arg(slot)));
+  tools->addSeparator();
+  tools->addAction(Action("actProgrammer"));
+  for (const TExternalProgram& program : kExternalPrograms) tools->addAction(Action(QStringLiteral("actExternal") + program.Key));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->addAction(Action("actAbout"));
@@ -234,70 +247,21 @@ void MainWindow::CreateToolBars() {
   build->addAction(Action("actBuildAll"));
   build->addAction(Action("actCancelBuild"));
 
-  QToolBar* device = addToolBar(QStringLiteral("Device"));
-  device->setObjectName(QStringLiteral("DeviceToolBar"));
-  device->addWidget(new QLabel(QStringLiteral(" Device: "), this));
-  DeviceBox = new QComboBox(this);
-  DeviceBox->setObjectName(QStringLiteral("DeviceBox"));
-  DeviceBox->setMinimumContentsLength(12);
-  DeviceBox->setMaxVisibleItems(20);
-  device->addWidget(DeviceBox);
-  device->addWidget(new QLabel(QStringLiteral("  Clock (MHz): "), this));
-  ClockBox = new QLineEdit(this);
-  ClockBox->setObjectName(QStringLiteral("ClockBox"));
-  ClockBox->setMaximumWidth(90);
-  device->addWidget(ClockBox);
-  device->addWidget(new QLabel(QStringLiteral("  Build Type: "), this));
-  BuildTypeBox = new QComboBox(this);
-  BuildTypeBox->setObjectName(QStringLiteral("BuildTypeBox"));
-  BuildTypeBox->addItems({QStringLiteral("Release"), QStringLiteral("ICD debug")});
-  device->addWidget(BuildTypeBox);
+  DeviceBar = new DeviceToolBar(this);
+  addToolBar(DeviceBar);
 }
 
 void MainWindow::WireControllers() {
-  connect(Action("actNewFile"), &QAction::triggered, this, &MainWindow::NewFile);
-  connect(Action("actOpen"), &QAction::triggered, this, &MainWindow::OpenDialog);
-  connect(Action("actSave"), &QAction::triggered, this, &MainWindow::SaveCurrent);
-  connect(Action("actSaveAs"), &QAction::triggered, this, &MainWindow::SaveCurrentAs);
-  connect(Action("actSaveAll"), &QAction::triggered, this, [this] {
-    Tabs->SaveAll();
-    if (ProjectCommands->Project().Modified) ProjectCommands->SaveProject();
-  });
-  connect(Action("actCloseFile"), &QAction::triggered, this, [this] { Tabs->ClosePage(Tabs->currentIndex()); });
+  EditorCommands->ConnectActions();
   connect(Action("actNewProject"), &QAction::triggered, ProjectCommands, &ProjectController::NewProject);
   connect(Action("actEditProject"), &QAction::triggered, ProjectCommands, &ProjectController::EditProject);
   connect(Action("actSaveProject"), &QAction::triggered, ProjectCommands, &ProjectController::SaveProject);
-  connect(Action("actSaveProjectAs"), &QAction::triggered, this, &MainWindow::SaveProjectAsDialog);
+  connect(Action("actSaveProjectAs"), &QAction::triggered, this, [this] { ProjectCommands->SaveProjectAsDialog(this); });
   connect(Action("actCloseProject"), &QAction::triggered, ProjectCommands, &ProjectController::CloseProject);
-  connect(Action("actAddFile"), &QAction::triggered, this, &MainWindow::AddFileDialog);
-  connect(Action("actRemoveFile"), &QAction::triggered, this, &MainWindow::RemoveFileDialog);
-  connect(Action("actPrint"), &QAction::triggered, this, [this] { PrintCurrent(false); });
-  connect(Action("actPrintPreview"), &QAction::triggered, this, [this] { PrintCurrent(true); });
+  connect(Action("actAddFile"), &QAction::triggered, this, [this] { ProjectCommands->AddFileDialog(this); });
+  connect(Action("actRemoveFile"), &QAction::triggered, this, [this] { ProjectCommands->RemoveFileDialog(this); });
   connect(Action("actExit"), &QAction::triggered, this, &QWidget::close);
 
-  auto onEditor = [this](const char* name, void (QsciScintilla::*slot)()) {
-    connect(Action(name), &QAction::triggered, this, [this, slot] {
-      if (CodeEditor* e = Tabs->Current()) (e->*slot)();
-    });
-  };
-  onEditor("actUndo", &QsciScintilla::undo);
-  onEditor("actRedo", &QsciScintilla::redo);
-  onEditor("actCut", &QsciScintilla::cut);
-  onEditor("actCopy", &QsciScintilla::copy);
-  onEditor("actPaste", &QsciScintilla::paste);
-  connect(Action("actSelectAll"), &QAction::triggered, this, [this] {
-    if (CodeEditor* e = Tabs->Current()) e->selectAll(true);
-  });
-  connect(Action("actComment"), &QAction::triggered, this, [this] {
-    if (CodeEditor* e = Tabs->Current()) e->Comment();
-  });
-  connect(Action("actUncomment"), &QAction::triggered, this, [this] {
-    if (CodeEditor* e = Tabs->Current()) e->Uncomment();
-  });
-  connect(Action("actFind"), &QAction::triggered, this, [this] { FindDialog->ShowFor(Tabs->Current(), false); });
-  connect(Action("actReplace"), &QAction::triggered, this, [this] { FindDialog->ShowFor(Tabs->Current(), true); });
-  connect(Action("actFindNext"), &QAction::triggered, FindDialog, &FindReplaceDialog::FindNext);
-  connect(Action("actGoToLine"), &QAction::triggered, this, &MainWindow::GoToLineDialog);
   connect(Action("actBuild"), &QAction::triggered, this, [this] { StartBuild(false); });
   connect(Action("actBuildAll"), &QAction::triggered, this, [this] { StartBuild(true); });
   connect(Action("actCancelBuild"), &QAction::triggered, BuildCommands, &BuildController::Cancel);
@@ -311,6 +275,21 @@ void MainWindow::WireControllers() {
     ToolCommands->ToolActions[slot] = tool;
     connect(tool, &QAction::triggered, this, [this, slot] { ToolCommands->RunTool(slot); });
   }
+  connect(Action("actProgrammer"), &QAction::triggered, ToolCommands, &ToolController::StartProgrammer);
+  for (size_t i = 0; i < kExternalPrograms.size(); ++i) {
+    connect(Action(QStringLiteral("actExternal") + kExternalPrograms[i].Key), &QAction::triggered, ToolCommands,
+            [this, i] { ToolCommands->RunExternalProgram(i); });
+  }
+  connect(ToolCommands, &ToolController::applied, this, [this] {
+    const Preferences& p = ToolCommands->Prefs;
+    EditorCommands->ReloadPolicy = p.Has(ofReloadAlways) ? TReloadPolicy::Always
+                                   : p.Has(ofReloadNever) ? TReloadPolicy::Never
+                                                          : TReloadPolicy::Ask;
+    BuildCommands->SetSourceLinesInOutput(p.IncludeCSourceLines);
+    ProjectCommands->RestoreOpenFiles = p.RestoreOpenFiles;
+    // A tool's new shortcut beats the editors' bindings as the menus' keys do.
+    for (CodeEditor* e : Tabs->Editors()) e->ReleaseKeys(CommandKeys());
+  });
   connect(ToolCommands, &ToolController::autoSaveDue, this, [this] {
     if (!BuildCommands->IsBuilding()) Action("actSaveAll")->trigger();
   });
@@ -328,8 +307,6 @@ void MainWindow::WireControllers() {
           CaretText->setText(QStringLiteral("Ln %1, Col %2").arg(line + 1).arg(index + 1));
         });
       }
-      FindDialog->ShowFor(editor, false);
-      FindDialog->hide();
       Settings.AddRecent(IdeSettings::kRecentFiles, editor->FileName().toStdString());
       UpdateRecentMenus();
     }
@@ -338,6 +315,7 @@ void MainWindow::WireControllers() {
 
   connect(Tabs, &EditorTabs::editorOpened, this, [this](CodeEditor* editor) {
     ToolCommands->ApplyToEditor(*editor);
+    editor->ReleaseKeys(CommandKeys());
   });
   connect(MessageDock, &MessageWindow::rowActivated, this, &MainWindow::ActivateMessage);
   connect(ProjectDock, &ProjectPanel::fileActivated, this, [this](const QString& name) {
@@ -389,41 +367,24 @@ void MainWindow::WireControllers() {
   };
 
   connect(Devices, &DeviceCatalog::finished, this, &MainWindow::FillDeviceBox);
-  connect(DeviceBox, &QComboBox::activated, this, [this](int index) {
-    if (FillingBoxes) return;
-    QString device = DeviceBox->itemText(index);
-    if (device == QLatin1String(kDeviceSeparator) && index + 1 < DeviceBox->count()) {
-      DeviceBox->setCurrentIndex(index + 1);
-      device = DeviceBox->itemText(index + 1);
-    }
+  connect(DeviceBar, &DeviceToolBar::deviceChosen, this, [this](const QString& device) {
     ProjectCommands->SetDevice(device);
     FillDeviceBox();
   });
-  connect(ClockBox, &QLineEdit::editingFinished, this, [this] {
-    if (!FillingBoxes) ProjectCommands->SetClockText(ClockBox->text());
-  });
-  connect(BuildTypeBox, &QComboBox::activated, this, [this](int index) {
-    if (!FillingBoxes) ProjectCommands->ChooseBuildType(index);
-  });
+  connect(DeviceBar, &DeviceToolBar::clockEdited, ProjectCommands, &ProjectController::SetClockText);
+  connect(DeviceBar, &DeviceToolBar::buildTypeChosen, ProjectCommands, &ProjectController::ChooseBuildType);
 }
 
 void MainWindow::FillDeviceBox() {
   std::vector<std::string> recent = Settings.Recent(IdeSettings::kRecentDevices);
   ProjectCommands->Devices = ArrangeDeviceList(Devices->Found(), recent);
-  FillingBoxes = true;
-  DeviceBox->clear();
-  for (const std::string& d : ProjectCommands->Devices) DeviceBox->addItem(QString::fromStdString(d));
-  int at = DeviceBox->findText(QString::fromStdString(ProjectCommands->Project().DeviceName));
-  if (at < 0 && DeviceBox->count() > 0) at = DeviceBox->count() > 1 ? 1 : 0;
-  DeviceBox->setCurrentIndex(at);
-  FillingBoxes = false;
+  DeviceBar->SetDevices(ProjectCommands->Devices, ProjectCommands->Project().DeviceName);
 }
 
 void MainWindow::UpdateState() {
   const TProjectInfo& project = ProjectCommands->Project();
   bool open = !project.ProjectName.empty();
   bool building = BuildCommands->IsBuilding();
-  bool editor = Tabs->Current() != nullptr;
   QString caption = QStringLiteral("DedavI");
   if (open) caption += QStringLiteral(" - ") + DecodeCp1252(project.ProjectName) + (project.Modified ? "*" : "");
   if (CodeEditor* e = Tabs->Current()) caption += QStringLiteral(" - [") + e->FileName() + "]";
@@ -432,16 +393,14 @@ void MainWindow::UpdateState() {
   Action("actBuild")->setEnabled(open && !building);
   Action("actBuildAll")->setEnabled(open && !building);
   Action("actBuildProgram")->setEnabled(open && !building);
+  Action("actProgrammer")->setEnabled(open && !building);
   Action("actCancelBuild")->setEnabled(building);
   for (const char* name : {"actEditProject", "actSaveProject", "actSaveProjectAs", "actAddFile", "actRemoveFile"})
     Action(name)->setEnabled(open && !building);
   Action("actViewStatistics")->setEnabled(open && !building);
   Action("actCloseProject")->setEnabled(!project.MainUnit.empty() && !building);
   Action("actNewProject")->setEnabled(!building);
-  for (const char* name : {"actSave", "actSaveAs", "actCloseFile", "actPrint", "actPrintPreview", "actUndo", "actRedo",
-                           "actCut", "actCopy", "actPaste", "actSelectAll", "actComment", "actUncomment", "actFind",
-                           "actFindNext", "actReplace", "actGoToLine"})
-    Action(name)->setEnabled(editor);
+  EditorCommands->UpdateActions();
 
   if (open) {
     ProjectDock->ShowProject(project);
@@ -449,17 +408,7 @@ void MainWindow::UpdateState() {
   } else {
     ProjectDock->Clear();
   }
-  FillingBoxes = true;
-  if (open) {
-    int at = DeviceBox->findText(QString::fromStdString(project.DeviceName));
-    if (at >= 0) DeviceBox->setCurrentIndex(at);
-    ClockBox->setText(QString::fromStdString(MainWindowClockText(project.DeviceClock)).trimmed());
-    BuildTypeBox->setCurrentIndex(project.BuildType == btIcdDebug ? 1 : 0);
-  }
-  ClockBox->setEnabled(open && !building);
-  DeviceBox->setEnabled(!building);
-  BuildTypeBox->setEnabled(open && !building);
-  FillingBoxes = false;
+  DeviceBar->ShowProject(project, open, building);
 }
 
 void MainWindow::UpdateRecentMenus() {
@@ -483,15 +432,17 @@ void MainWindow::UpdateRecentMenus() {
   fill(RecentFilesMenu, IdeSettings::kRecentFiles, false);
 }
 
-bool MainWindow::OpenFile(const QString& path) {
-  QFileInfo info(path);
-  if (!info.exists()) {
-    Prompt.ShowMessage(TPromptIcon::Error, "File \"" + path.toStdString() + "\" was not found.");
-    return false;
-  }
-  if (info.suffix().compare(QStringLiteral("raz"), Qt::CaseInsensitive) == 0)
-    return ProjectCommands->OpenProject(info.absoluteFilePath());
-  return Tabs->Open(info.absoluteFilePath()) != nullptr;
+bool MainWindow::OpenFile(const QString& path) { return EditorCommands->OpenFile(path); }
+
+void MainWindow::StartUp(const QStringList& args) {
+  SplashScreen = new StartupSplash(*Devices);
+  SplashScreen->setAttribute(Qt::WA_DeleteOnClose);
+  connect(SplashScreen, &QObject::destroyed, this, [this] { SplashScreen = nullptr; });
+  connect(SplashScreen, &StartupSplash::done, this, [this, args] {
+    show();
+    OpenArguments(args, CurrentPreferences().RestoreLastProject);
+  });
+  SplashScreen->show();
 }
 
 void MainWindow::OpenArguments(const QStringList& args, bool lastProjectWhenNone) {
@@ -505,103 +456,6 @@ void MainWindow::OpenArguments(const QStringList& args, bool lastProjectWhenNone
   }
   raise();
   activateWindow();
-}
-
-void MainWindow::OpenDialog() {
-  QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Open"), DecodeCp1252(ProjectCommands->Project().ProjectDir),
-                                                    QString::fromLatin1(kOpenFilter));
-  for (const QString& f : files) OpenFile(f);
-}
-
-void MainWindow::NewFile() {
-  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("New File"), DecodeCp1252(ProjectCommands->Project().ProjectDir),
-                                              QString::fromLatin1(kSaveFilter));
-  if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".c");
-  Tabs->OpenNew(path);
-}
-
-void MainWindow::SaveCurrent() {
-  if (CodeEditor* e = Tabs->Current()) Tabs->SaveEditor(e);
-  if (ProjectCommands->Project().Modified) ProjectCommands->SaveProject();
-}
-
-void MainWindow::SaveCurrentAs() {
-  CodeEditor* e = Tabs->Current();
-  if (!e) return;
-  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), e->FileName(), QString::fromLatin1(kSaveFilter));
-  if (path.isEmpty()) return;
-  if (!e->Save(path)) {
-    Prompt.ShowMessage(TPromptIcon::Error, "Error writing to \"" + path.toStdString() + "\".");
-    return;
-  }
-  Tabs->setTabText(Tabs->indexOf(e), e->BareName());
-  UpdateState();
-}
-
-void MainWindow::SaveProjectAsDialog() {
-  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Project As"),
-                                              DecodeCp1252(ProjectCommands->Project().ProjectFileName),
-                                              QStringLiteral("DedavI Project File (*.raz)"));
-  if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".raz");
-  ProjectCommands->SaveProjectAs(path);
-}
-
-void MainWindow::AddFileDialog() {
-  QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Add File to Project"),
-                                                    DecodeCp1252(ProjectCommands->Project().ProjectDir),
-                                                    QStringLiteral("C File (*.c *.h);;All Files (*)"));
-  for (const QString& f : files) ProjectCommands->AddFile(f);
-}
-
-void MainWindow::RemoveFileDialog() {
-  QStringList names;
-  const TProjectInfo& project = ProjectCommands->Project();
-  for (const auto* list : {&project.ProjectFiles, &project.HeaderFiles, &project.ObjLibFiles, &project.PLDFiles})
-    for (const std::string& f : *list) names << DecodeCp1252(f);
-  if (names.isEmpty()) return;
-  bool ok = false;
-  QString chosen = QInputDialog::getItem(this, QStringLiteral("Remove File"), QStringLiteral("File to remove:"), names, 0,
-                                         false, &ok);
-  if (ok) ProjectCommands->RemoveFile(chosen);
-}
-
-void MainWindow::GoToLineDialog() {
-  CodeEditor* e = Tabs->Current();
-  if (!e) return;
-  int line = 0;
-  int index = 0;
-  e->getCursorPosition(&line, &index);
-  bool ok = false;
-  int target = QInputDialog::getInt(this, QStringLiteral("Go to Line"), QStringLiteral("&Line number:"), line + 1, 1,
-                                    std::max(1, e->lines()), 1, &ok);
-  if (ok) {
-    e->GoToLine(target);
-    e->setFocus();
-  }
-}
-
-void MainWindow::PrintCurrent(bool preview) {
-  CodeEditor* e = Tabs->Current();
-  if (!e) return;
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(e->BareName());
-  auto print = [e](QPrinter* p) {
-    // The editor's own text, fixed pitch, as many lines as fit on each page.
-    QTextDocument doc;
-    QFont font = e->lexer() ? e->lexer()->defaultFont() : QFont();
-    doc.setDefaultFont(font);
-    doc.setPlainText(e->text());
-    doc.print(p);
-  };
-  if (preview) {
-    QPrintPreviewDialog dialog(&printer, this);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, print);
-    dialog.exec();
-  } else {
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) print(&printer);
-  }
 }
 
 void MainWindow::StartBuild(bool all) {
@@ -660,6 +514,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  SaveWindowPlacement(*this, {ProjectDock, ReferenceDock, MessageDock}, Settings.Main());
   Settings.Save();
   event->accept();
 }

@@ -10,9 +10,7 @@
 #include "ide/Preferences.h"
 
 class QAction;
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -26,11 +24,14 @@ namespace dedavi::ide {
 class BuildController;
 class CodeEditor;
 class DeviceCatalog;
+class DeviceToolBar;
 class EditorTabs;
-class FindReplaceDialog;
+class EditorController;
 class MessageWindow;
 class ProjectController;
 class ProjectPanel;
+class ReferencePanel;
+class StartupSplash;
 class StatisticsWindow;
 class ToolController;
 
@@ -42,6 +43,10 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(IUserPrompt& prompt, QWidget* parent = nullptr);
   ~MainWindow() override;
 
+  // The splash while the device list is searched; then the window shows and opens `args`.
+  void StartUp(const QStringList& args);
+  StartupSplash* Splash() const { return SplashScreen; }
+
   // Opens a file as the command line names it: a project, or a source in an editor page.
   bool OpenFile(const QString& path);
   // The command-line arguments (also those a second start hands over); nothing named opens the
@@ -51,10 +56,15 @@ class MainWindow : public QMainWindow {
   EditorTabs* Editors() const { return Tabs; }
   MessageWindow* Messages() const { return MessageDock; }
   ProjectPanel* Panel() const { return ProjectDock; }
+  ReferencePanel* Reference() const { return ReferenceDock; }
   ProjectController* Projects() const { return ProjectCommands; }
   BuildController* Builds() const { return BuildCommands; }
+  EditorController* Editing() const { return EditorCommands; }
+  ToolController* Tools() const { return ToolCommands; }
   DeviceCatalog* Catalog() const { return Devices; }
   QAction* Action(const QString& objectName) const;
+  // Every key a command of the window answers to.
+  QList<QKeySequence> CommandKeys() const;
   const Preferences& CurrentPreferences() const;
 
   // Runs a build and waits for it: the result (0 success).
@@ -77,15 +87,6 @@ class MainWindow : public QMainWindow {
   void UpdateState();
   void UpdateRecentMenus();
   void FillDeviceBox();
-  void OpenDialog();
-  void NewFile();
-  void SaveCurrent();
-  void SaveCurrentAs();
-  void SaveProjectAsDialog();
-  void AddFileDialog();
-  void RemoveFileDialog();
-  void GoToLineDialog();
-  void PrintCurrent(bool preview);
   void StartBuild(bool all);
   void About();
 
@@ -94,14 +95,14 @@ class MainWindow : public QMainWindow {
   EditorTabs* Tabs = nullptr;
   MessageWindow* MessageDock = nullptr;
   ProjectPanel* ProjectDock = nullptr;
+  ReferencePanel* ReferenceDock = nullptr;
   ProjectController* ProjectCommands = nullptr;
   BuildController* BuildCommands = nullptr;
   ToolController* ToolCommands = nullptr;
   DeviceCatalog* Devices = nullptr;
-  FindReplaceDialog* FindDialog = nullptr;
-  QComboBox* DeviceBox = nullptr;
-  QLineEdit* ClockBox = nullptr;
-  QComboBox* BuildTypeBox = nullptr;
+  StartupSplash* SplashScreen = nullptr;
+  EditorController* EditorCommands = nullptr;
+  DeviceToolBar* DeviceBar = nullptr;
   QLabel* StatusText = nullptr;
   QLabel* CaretText = nullptr;
   QProgressBar* ProgressBar = nullptr;
@@ -109,7 +110,6 @@ class MainWindow : public QMainWindow {
   QMenu* RecentProjectsMenu = nullptr;
   QMenu* RecentFilesMenu = nullptr;
   QMenu* ViewMenu = nullptr;
-  bool FillingBoxes = false;
 };
 
 }  // namespace dedavi::ide

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ide/ExternalPrograms.h"
 #include "project/IniFile.h"
 #include "project/Paths.h"
 #include "project/ProgramFolder.h"
@@ -44,7 +45,7 @@ std::string ToolCommandLine(const TTool& tool, const TToolContext& c) {
   ReplaceAll(line, "%CLOCK", FormatClockValue(c.ClockMHz));
   if (c.EditorOpen) {
     ReplaceAll(line, "%UNIT_FILE_NAME", c.UnitFileName);
-    // As the original does: %ROW is the column and %COLUMN the line.
+    // %ROW is the column and %COLUMN the line: tools written for these macros expect it so.
     ReplaceAll(line, "%ROW", std::to_string(c.CaretColumn));
     ReplaceAll(line, "%COLUMN", std::to_string(c.CaretLine));
     ReplaceAll(line, "%WORD_AT_CURSOR", c.WordAtCursor);
@@ -84,6 +85,13 @@ TProgrammerCommand ProgrammerCommand(const Preferences& p, const std::string& de
   return c;
 }
 
+std::string Preferences::ProgramPath(size_t program) const {
+  const TExternalProgram& p = kExternalPrograms.at(program);
+  auto it = ProgramPaths.find(p.Key);
+  if (it != ProgramPaths.end() && !Trim(it->second).empty()) return it->second;
+  return ProgramFolder() + p.DefaultPath;
+}
+
 void Preferences::SetReloadPolicy(TOptionFlag policy) {
   Flags &= ~(ofReloadAsk | ofReloadAlways | ofReloadNever);
   Flags |= policy;
@@ -105,11 +113,17 @@ std::vector<std::string> Preferences::Load() {
     RestoreOpenFiles = settings.ReadBool(kSection, "RestoreOpenFiles", false);
     IncludeCSourceLines = settings.ReadBool(kSection, "IncludeCSourceLines", true);
     OptimizationLevel = static_cast<int>(std::clamp<int64_t>(settings.ReadInteger(kSection, "OptimizationLevel", 3), 0, 5));
+    ColorSchemeName = settings.ReadString(kSection, "ColorScheme", "TavraDream");
     Programmer = static_cast<int>(settings.ReadInteger(kSection, "Programmer", 0));
     CloseProgrammerWhenFinished = settings.ReadBool(kSection, "CloseProgramm", true);
     ProgrammerPath = settings.ReadString(kSection, "ProgrammerPath");
     ToolsProgrammerPath = settings.ReadString(kSection, "ToolsProgrammerPath");
     JProgrammerPath = settings.ReadString(kSection, "JProgrammerPath");
+    ProgramPaths.clear();
+    for (const TExternalProgram& program : kExternalPrograms) {
+      std::string path = settings.ReadString(kSection, std::string("ProgramPath_") + program.Key);
+      if (!path.empty()) ProgramPaths[program.Key] = path;
+    }
     SearchPaths = ReadList(settings, "SearchPath");
     IncludePaths = ReadList(settings, "IncludePath");
     AutoCorrect.clear();
@@ -161,11 +175,16 @@ bool Preferences::Save() const {
   settings.WriteBool(kSection, "RestoreOpenFiles", RestoreOpenFiles);
   settings.WriteBool(kSection, "IncludeCSourceLines", IncludeCSourceLines);
   settings.WriteInteger(kSection, "OptimizationLevel", OptimizationLevel);
+  settings.WriteString(kSection, "ColorScheme", ColorSchemeName);
   settings.WriteInteger(kSection, "Programmer", Programmer);
   settings.WriteBool(kSection, "CloseProgramm", CloseProgrammerWhenFinished);
   settings.WriteString(kSection, "ProgrammerPath", ProgrammerPath);
   settings.WriteString(kSection, "ToolsProgrammerPath", ToolsProgrammerPath);
   settings.WriteString(kSection, "JProgrammerPath", JProgrammerPath);
+  for (const TExternalProgram& program : kExternalPrograms) {
+    auto it = ProgramPaths.find(program.Key);
+    settings.WriteString(kSection, std::string("ProgramPath_") + program.Key, it == ProgramPaths.end() ? "" : it->second);
+  }
   WriteList(settings, "SearchPath", SearchPaths);
   WriteList(settings, "IncludePath", IncludePaths);
   settings.WriteInteger(kSection, "AutoCorrectCount", static_cast<int64_t>(AutoCorrect.size()));

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,12 +88,17 @@ class Preferences {
   bool RestoreOpenFiles = false;
   bool IncludeCSourceLines = true;
   int OptimizationLevel = 3;
+  std::string ColorSchemeName = "TavraDream";  // "" for the built-in colours without a file
   int Programmer = 0;
   bool CloseProgrammerWhenFinished = true;
   // There is no registry: the programmer programs are named here.
   std::string ProgrammerPath;       // choice 0, the programmer installed in its own folder
   std::string ToolsProgrammerPath;  // choice 1, and the fallback of choice 0
   std::string JProgrammerPath;      // devices whose name holds "J"
+  // The external programs' paths by key (see ExternalPrograms.h); empty or absent: the default.
+  std::map<std::string, std::string> ProgramPaths;
+  // The path a program starts from: the chosen one, else the default below the program folder.
+  std::string ProgramPath(size_t program) const;
   std::vector<std::string> SearchPaths;
   std::vector<std::string> IncludePaths;
   std::vector<TTool> Tools;  // at most kToolSlots

@@ -24,6 +24,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ide/ColorSchemePage.h"
+#include "ide/ExternalPrograms.h"
 #include "ide/TextCodec.h"
 #include "project/UserPrompt.h"
 
@@ -57,6 +59,8 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, IUserPrompt& pr
   auto* tabs = new QTabWidget(this);
   tabs->addTab(EditorPage(), QStringLiteral("Editor"));
   tabs->addTab(OutputPage(), QStringLiteral("Output"));
+  ColorPage = new ColorSchemePage(Q(Prefs.ColorSchemeName), Prompt);
+  tabs->addTab(ColorPage, QStringLiteral("Colors"));
   tabs->addTab(ToolsPage(), QStringLiteral("Tools"));
   tabs->addTab(AutoCorrectPage(), QStringLiteral("Auto Correct"));
   tabs->addTab(AutoCompletePage(), QStringLiteral("Auto Complete"));
@@ -217,6 +221,18 @@ QWidget* PreferencesDialog::ToolsPage() {
   connect(remove, &QPushButton::clicked, this, [this] {
     if (Tools->currentRow() >= 0) Tools->removeRow(Tools->currentRow());
   });
+
+  auto* programs = new QGroupBox(QStringLiteral("External programs"));
+  auto* form = new QFormLayout(programs);
+  for (size_t i = 0; i < kExternalPrograms.size(); ++i) {
+    const TExternalProgram& program = kExternalPrograms[i];
+    auto it = Prefs.ProgramPaths.find(program.Key);
+    auto* path = new QLineEdit(it == Prefs.ProgramPaths.end() ? QString() : Q(it->second));
+    path->setPlaceholderText(Q(Preferences().ProgramPath(i)));
+    ProgramPathBoxes.push_back(path);
+    form->addRow(QString::fromLatin1(program.Caption), path);
+  }
+  layout->addWidget(programs);
   return page;
 }
 
@@ -352,11 +368,17 @@ void PreferencesDialog::Collect() {
   Prefs.RestoreOpenFiles = RestoreFiles->isChecked();
   Prefs.IncludeCSourceLines = CSourceLines->isChecked();
   Prefs.OptimizationLevel = Optimization->currentIndex();
+  Prefs.ColorSchemeName = S(ColorPage->SchemeName());
   Prefs.Programmer = Programmer->currentIndex();
   Prefs.CloseProgrammerWhenFinished = CloseProgrammer->isChecked();
   Prefs.ProgrammerPath = S(ProgrammerPaths[0]->text());
   Prefs.ToolsProgrammerPath = S(ProgrammerPaths[1]->text());
   Prefs.JProgrammerPath = S(ProgrammerPaths[2]->text());
+  Prefs.ProgramPaths.clear();
+  for (size_t i = 0; i < kExternalPrograms.size(); ++i) {
+    std::string path = S(ProgramPathBoxes[i]->text().trimmed());
+    if (!path.empty()) Prefs.ProgramPaths[kExternalPrograms[i].Key] = path;
+  }
   Prefs.Tools.clear();
   auto cell = [](QTableWidget* t, int r, int c) { return t->item(r, c) ? S(t->item(r, c)->text()) : std::string(); };
   for (int r = 0; r < Tools->rowCount() && r < static_cast<int>(Preferences::kToolSlots); ++r)
@@ -370,6 +392,10 @@ void PreferencesDialog::Collect() {
 bool PreferencesDialog::Apply() {
   Collect();
   bool ok = Prefs.Save();
+  if (!ColorPage->SaveScheme()) {
+    Prompt.ShowMessage(TPromptIcon::Error, "The colour scheme could not be written to the settings folder.");
+    ok = false;
+  }
   if (!ok) Prompt.ShowMessage(TPromptIcon::Error, "The preferences could not be written to the settings folder.");
   emit applied(Prefs);
   return ok;

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <map>
+#include <vector>
 
 #include "ide/Preferences.h"
 
@@ -23,6 +24,8 @@ class IUserPrompt;
 
 namespace dedavi::ide {
 
+class ColorSchemePage;
+
 class PreferencesDialog : public QDialog {
   Q_OBJECT
 
@@ -35,6 +38,8 @@ class PreferencesDialog : public QDialog {
   QCheckBox* FlagBox(TOptionFlag flag) const { return FlagBoxes.at(flag); }
   QComboBox* OptimizationBox() const { return Optimization; }
   QTableWidget* ToolTable() const { return Tools; }
+  QLineEdit* ProgramPathBox(size_t program) const { return ProgramPathBoxes.at(program); }
+  ColorSchemePage* Colors() const { return ColorPage; }
   // "A&dd..." with the executable already chosen (the file dialog's part).
   void AddTool(const QString& fileName);
 
@@ -69,6 +74,8 @@ class PreferencesDialog : public QDialog {
   QCheckBox* CloseProgrammer = nullptr;
   QLineEdit* ProgrammerPaths[3] = {};
   QTableWidget* Tools = nullptr;
+  ColorSchemePage* ColorPage = nullptr;
+  std::vector<QLineEdit*> ProgramPathBoxes;
   QTableWidget* Corrections = nullptr;
   QListWidget* TemplateList = nullptr;
   QPlainTextEdit* TemplateCode = nullptr;

@@ -1,5 +1,9 @@
 #include "ide/ProjectController.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+
 #include <algorithm>
 
 #include "ide/CodeEditor.h"
@@ -27,6 +31,17 @@ ProjectController::~ProjectController() = default;
 bool ProjectController::OpenProject(const QString& path) {
   if (!ProjectSession->Project.ProjectFileName.empty() && !ProjectSession->Close()) return false;
   bool ok = ProjectSession->Open(path.toStdString());
+  if (ok && RestoreOpenFiles) {
+    IdeSettings::TOpenFiles open = Settings.OpenFiles(Project().ProjectFileName);
+    CodeEditor* front = nullptr;
+    for (const std::string& file : open.Files) {
+      // Files deleted since are simply left out.
+      if (!FileExists(file)) continue;
+      CodeEditor* editor = Editors.Open(QString::fromStdString(file));
+      if (editor && SameText(file, open.Current)) front = editor;
+    }
+    if (front) Editors.setCurrentWidget(front);
+  }
   emit projectChanged();
   return ok;
 }
@@ -122,9 +137,47 @@ void ProjectController::ChooseBuildType(int type) {
   emit projectChanged();
 }
 
+void ProjectController::SaveProjectAsDialog(QWidget* parent) {
+  QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save Project As"),
+                                              DecodeCp1252(Project().ProjectFileName),
+                                              QStringLiteral("DedavI Project File (*.raz)"));
+  if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".raz");
+  SaveProjectAs(path);
+}
+
+void ProjectController::AddFileDialog(QWidget* parent) {
+  QStringList files = QFileDialog::getOpenFileNames(parent, QStringLiteral("Add File to Project"),
+                                                    DecodeCp1252(Project().ProjectDir),
+                                                    QStringLiteral("C File (*.c *.h);;All Files (*)"));
+  for (const QString& f : files) AddFile(f);
+}
+
+void ProjectController::RemoveFileDialog(QWidget* parent) {
+  QStringList names;
+  const TProjectInfo& project = Project();
+  for (const auto* list : {&project.ProjectFiles, &project.HeaderFiles, &project.ObjLibFiles, &project.PLDFiles})
+    for (const std::string& f : *list) names << DecodeCp1252(f);
+  if (names.isEmpty()) return;
+  bool ok = false;
+  QString chosen = QInputDialog::getItem(parent, QStringLiteral("Remove File"), QStringLiteral("File to remove:"), names, 0,
+                                         false, &ok);
+  if (ok) RemoveFile(chosen);
+}
+
 void ProjectController::OpenEditor(const std::string& path) { Editors.Open(QString::fromStdString(path)); }
 
-bool ProjectController::CloseAllEditors() { return Editors.CloseAll(); }
+bool ProjectController::CloseAllEditors() {
+  if (!Project().ProjectFileName.empty()) {
+    IdeSettings::TOpenFiles open;
+    for (CodeEditor* editor : Editors.Editors()) {
+      // A page of the build's own (the preprocessor's report) is not the user's.
+      if (!editor->isReadOnly()) open.Files.push_back(editor->FileName().toStdString());
+    }
+    if (CodeEditor* current = Editors.Current()) open.Current = current->FileName().toStdString();
+    Settings.SetOpenFiles(Project().ProjectFileName, open);
+  }
+  return Editors.CloseAll();
+}
 
 bool ProjectController::SaveMainSource(const std::string& path) {
   CodeEditor* editor = Editors.Find(QString::fromStdString(path));

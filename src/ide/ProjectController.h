@@ -38,6 +38,10 @@ class ProjectController : public QObject, public IProjectHost {
   bool EditProject();
   void AddFile(const QString& path);
   void RemoveFile(const QString& name);
+  // The same with the file dialogs (parented to `parent`) asking which file.
+  void SaveProjectAsDialog(QWidget* parent);
+  void AddFileDialog(QWidget* parent);
+  void RemoveFileDialog(QWidget* parent);
   void SetDevice(const QString& device);
   void SetClockText(const QString& text);
   void ChooseBuildType(int type);
@@ -47,6 +51,8 @@ class ProjectController : public QObject, public IProjectHost {
   // The wizard dialog; without one the wizard counts as confirmed as filled.
   std::function<bool(TProjectWizard&, IUserPrompt&)> WizardDialog;
   std::vector<std::string> SearchFolders;  // the preferences' search folders
+  // "Restore &All Opened Files": the pages open when the project closed come back with it.
+  bool RestoreOpenFiles = false;
 
   // IProjectHost
   void OpenEditor(const std::string& path) override;

@@ -13,6 +13,8 @@
 #include "ide/EditorTabs.h"
 #include "ide/MainWindow.h"
 #include "ide/MessageWindow.h"
+#include "ide/PreferencesDialog.h"
+#include "ide/StartupSplash.h"
 #include "ide/StatisticsWindow.h"
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -43,6 +45,16 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
   ConsolePrompt prompt;
   MainWindow window(prompt);
   window.resize(1280, 800);
+  QFileInfo info(imagePath);
+  const QString base = info.path() + "/" + info.completeBaseName();
+  {
+    // The splash as start-up shows it while the definition files are read.
+    StartupSplash splash(*window.Catalog());
+    splash.show();
+    splash.ShowLoading(QStringLiteral("P16F877A.c"));
+    Settle();
+    splash.grab().save(base + "-splash." + info.suffix());
+  }
   window.show();
   window.Catalog()->WaitForSearch();
   Settle();
@@ -88,8 +100,6 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
     stats.resize(1000, 640);
     stats.show();
     Settle();
-    QFileInfo info(imagePath);
-    const QString base = info.path() + "/" + info.completeBaseName();
     const std::pair<int, const char*> pages[] = {{0, "-statistics"}, {2, "-procedures"}, {3, "-calltree"}};
     for (auto [page, suffix] : pages) {
       stats.Pages()->setCurrentIndex(page);
@@ -105,6 +115,22 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
       }
     }
     stats.hide();
+  }
+  {
+    // The preferences, on the pages worth a look.
+    PreferencesDialog prefs(window.CurrentPreferences(), prompt);
+    prefs.resize(760, 560);
+    prefs.show();
+    auto* pages = prefs.findChild<QTabWidget*>();
+    for (const char* page : {"Colors", "Tools"}) {
+      for (int i = 0; pages && i < pages->count(); ++i) {
+        if (pages->tabText(i) == QLatin1String(page)) pages->setCurrentIndex(i);
+      }
+      Settle();
+      QString file = base + "-preferences-" + QString::fromLatin1(page).toLower() + "." + info.suffix();
+      if (prefs.grab().save(file)) std::fprintf(stdout, "%s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
+    }
+    prefs.hide();
   }
   window.Editors()->CloseAll();
   return status;

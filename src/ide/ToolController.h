@@ -3,14 +3,17 @@
 // "Build+Program", the auto-save timer and the editors' comment style and active-line colour.
 
 #include <QObject>
+#include <QStringList>
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "ide/ColorScheme.h"
 #include "ide/Preferences.h"
 
 class QAction;
+
 class QTimer;
 class QWidget;
 
@@ -37,22 +40,33 @@ class ToolController : public QObject {
   void ShowPreferences(QWidget* parent);
   void Apply(const Preferences& preferences);
   void ApplyToEditor(CodeEditor& editor) const;
-  void RunTool(size_t slot);
-  // Starts the programmer on the project's HEX file (after a successful build).
-  void StartProgrammer();
+  bool RunTool(size_t slot);
+  // Starts the programmer on the project's HEX file (after a successful build); false, with a
+  // message, when the file or the program is missing.
+  bool StartProgrammer();
+  // One of the programs beside the environment (ExternalPrograms.h); false, with a message, when
+  // it is not installed.
+  bool RunExternalProgram(size_t program);
 
   Preferences Prefs;
+  ColorScheme Scheme;  // the preferences' scheme as read at the last Apply
   std::array<QAction*, Preferences::kToolSlots> ToolActions{};
 
  signals:
   void autoSaveDue();
+  // The preferences changed; the window hands them to the other controllers.
+  void applied();
 
  private:
+  // Starts `program` with `arguments` (no shell between) from the program folder.
+  bool Start(const std::string& caption, const std::string& program, const QStringList& arguments);
+
   IUserPrompt& Prompt;
   EditorTabs& Editors;
   ProjectController& Projects;
   IdeSettings& Settings;
   QTimer* AutoSave;
+  bool SchemeRead = false;
 };
 
 }  // namespace dedavi::ide

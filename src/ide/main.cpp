@@ -40,7 +40,6 @@ int main(int argc, char** argv) {
   instance.Listen();
   QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
                    [&window](const QStringList& received) { window.OpenArguments(received, false); });
-  window.show();
-  window.OpenArguments(args, true);
+  window.StartUp(args);
   return app.exec();
 }

@@ -160,6 +160,7 @@ void TProjectToolchain::WriteListing(const TProjectInfo& project) {
   TListExporter exporter;
   exporter.DbgPath = Linker.DbgPath();
   exporter.Project = &project;
+  exporter.SourceLines = SourceLinesInOutput;
   exporter.Export(project.LstFileName.empty() ? ChangeFileExt(exporter.DbgPath, ".lst") : project.LstFileName);
 }
 

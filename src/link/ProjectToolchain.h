@@ -56,6 +56,8 @@ class TProjectToolchain : public IBuildToolchain {
 
   // The configuration words the output writer puts in the HEX file.
   TConfigValues ConfigValues;
+  // The listing and assembly files interleave the C source lines (the IDE's preference).
+  bool SourceLinesInOutput = false;
 
  private:
   void Message(int32_t number, const std::string& text, const std::string& unit = "", uint8_t kind = mkError);

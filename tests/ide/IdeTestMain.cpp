@@ -11,6 +11,11 @@ QObject* MakeStartupTest();
 QObject* MakeStatisticsTest();
 QObject* MakePreferencesTest();
 QObject* MakeFindReplaceTest();
+QObject* MakeEditorControllerTest();
+QObject* MakeShortcutsTest();
+QObject* MakeExternalProgramsTest();
+QObject* MakeRestoreTest();
+QObject* MakeColorSchemeTest();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -21,6 +26,11 @@ int main(int argc, char** argv) {
   tests.emplace_back(MakeStatisticsTest());
   tests.emplace_back(MakePreferencesTest());
   tests.emplace_back(MakeFindReplaceTest());
+  tests.emplace_back(MakeEditorControllerTest());
+  tests.emplace_back(MakeShortcutsTest());
+  tests.emplace_back(MakeExternalProgramsTest());
+  tests.emplace_back(MakeRestoreTest());
+  tests.emplace_back(MakeColorSchemeTest());
   int failed = 0;
   for (auto& t : tests) failed += QTest::qExec(t.get(), argc, argv);
   return failed == 0 ? 0 : 1;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include "ide/MainWindow.h"
 #include "ide/Preferences.h"
 #include "ide/PreferencesDialog.h"
+#include "ide/ToolController.h"
 #include "project/IniFile.h"
 #include "project/Paths.h"
 
@@ -115,6 +117,33 @@ class PreferencesTest : public QObject {
     CodeEditor* editor = window.Editors()->OpenNew(user.Path() + "/x.c");
     QCOMPARE(editor->CommentStyle, csBlock);
     QVERIFY(prompt.Shown.empty());
+  }
+
+  void CSourceLinesReachTheListing_data() {
+    QTest::addColumn<bool>("sourceLines");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+  }
+  void CSourceLinesReachTheListing() {
+    QFETCH(bool, sourceLines);
+    UserFolderScope user;
+    QTemporaryDir work;
+    QVERIFY(QFile::copy(DEDAVI_EXAMPLES "/blink/Blink.c", work.filePath("Blink.c")));
+    QVERIFY(QFile::copy(DEDAVI_EXAMPLES "/blink/Blink.raz", work.filePath("Blink.raz")));
+    RecordingPrompt prompt;
+    MainWindow window(prompt);
+    PreferencesDialog dialog(window.CurrentPreferences(), prompt);
+    connect(&dialog, &PreferencesDialog::applied, window.Tools(), &ToolController::Apply);
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+      if (box->text() == "Include &C source lines in output files") box->setChecked(sourceLines);
+    QVERIFY(dialog.Apply());
+    QVERIFY(window.OpenFile(work.filePath("Blink.raz")));
+    QCOMPARE(window.BuildAndWait(), 0);
+    std::string listing;
+    QVERIFY(ReadFileText(work.filePath("Blink.lst").toStdString(), listing));
+    // A source line reads ";Blink.c,12 :: <tabs>the line".
+    bool found = QString::fromStdString(listing).contains(QRegularExpression(";[^\\n]*Blink\\.c,\\d+ :: \\t\\t\\S"));
+    QCOMPARE(found, sourceLines);
   }
 
   void AtMostFiveTools() {

@@ -1,5 +1,6 @@
 // Start-up: settings and recent lists read back, the device list, a second start handing over
 // its files, and the program itself drawing under a display server.
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include "ide/IdeSettings.h"
 #include "ide/MainWindow.h"
 #include "ide/SingleInstance.h"
+#include "ide/StartupSplash.h"
 #include "project/Paths.h"
 #include "project/ProgramFolder.h"
 
@@ -75,6 +77,81 @@ class StartupTest : public QObject {
     QCOMPARE(list[1], std::string("P16F84A"));
     QCOMPARE(list[2], std::string(kDeviceSeparator));
     QCOMPARE(list.size(), expected.size() + 3);
+  }
+
+  void SplashNamesEachDefinitionFile() {
+    QTemporaryDir defs;
+    QVERIFY(QDir(defs.path()).mkpath("sub"));
+    for (const char* f : {"p16f84a.c", "sub/P18F452.c", "common_defs.c", "P16F84A.tlk"})
+      QVERIFY(WriteFileText(defs.filePath(f).toStdString(), ""));
+    QTemporaryDir empty;
+    for (const QString& folder : {defs.path(), empty.path()}) {
+      DeviceCatalog catalog;
+      catalog.StartSearch(folder);
+      StartupSplash splash(catalog);
+      QSignalSpy done(&splash, &StartupSplash::done);
+      QStringList shown;
+      connect(&splash, &StartupSplash::loadingShown, this, [&shown](const QString& m) { shown << m; });
+      splash.show();
+      QTRY_COMPARE(done.count(), 1);
+      QVERIFY(!splash.isVisible());
+      shown.sort();
+      if (folder == defs.path()) {
+        QCOMPARE(shown, QStringList({"Loading: P18F452.c...", "Loading: p16f84a.c..."}));
+        QCOMPARE(catalog.Found(), std::vector<std::string>({"P16F84A", "P18F452"}));
+      } else {
+        QVERIFY(shown.isEmpty());
+        QVERIFY(catalog.Found().empty());
+      }
+      QTest::qWait(20);
+      QCOMPARE(done.count(), 1);
+    }
+  }
+
+  // Only the existing file of two opens, once the device list is complete, without a message.
+  void StartUpOpensTheArgumentsAfterTheSplash() {
+    UserFolderScope user;
+    QTemporaryDir work;
+    QString file = work.filePath("there.c");
+    QVERIFY(WriteFileText(file.toStdString(), "int x;\n"));
+    RecordingPrompt prompt;
+    MainWindow window(prompt);
+    size_t foundWhileHidden = 0;
+    size_t foundWhileShown = 0;
+    connect(window.Catalog(), &DeviceCatalog::deviceFound, this,
+            [&] { ++(window.isVisible() ? foundWhileShown : foundWhileHidden); });
+    window.StartUp({file, work.filePath("missing.c")});
+    QTRY_VERIFY(window.isVisible());
+    QCOMPARE(foundWhileHidden, window.Catalog()->Found().size());
+    QCOMPARE(foundWhileShown, size_t(0));
+    QVERIFY(window.Splash() == nullptr || !window.Splash()->isVisible());
+    QVERIFY(!window.Catalog()->IsSearching());
+    QCOMPARE(window.Editors()->count(), 1);
+    QVERIFY(window.Editors()->Find(file) != nullptr);
+    QVERIFY(prompt.Shown.empty());
+    auto* box = window.findChild<QComboBox*>("DeviceBox");
+    QCOMPARE(size_t(box->count()), window.Catalog()->Found().size() + 1);
+  }
+
+  void LastProjectReopensOnlyWhenChosen_data() {
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("restore last opened project") << true;
+    QTest::newRow("start empty") << false;
+  }
+  void LastProjectReopensOnlyWhenChosen() {
+    QFETCH(bool, restore);
+    UserFolderScope user;
+    QTemporaryDir work;
+    QVERIFY(QFile::copy(DEDAVI_EXAMPLES "/blink/Blink.c", work.filePath("Blink.c")));
+    QVERIFY(QFile::copy(DEDAVI_EXAMPLES "/blink/Blink.raz", work.filePath("Blink.raz")));
+    QVERIFY(WriteFileText((user.Path() + "/settings.ini").toStdString(),
+                          "[frmMain]\nLast_Project=" + work.filePath("Blink.raz").toStdString() +
+                              "\n[frmOptionsDlg]\nRestoreLastProject=" + (restore ? "1" : "0") + "\n"));
+    RecordingPrompt prompt;
+    MainWindow window(prompt);
+    window.StartUp({});
+    QTRY_VERIFY(window.isVisible());
+    QCOMPARE(window.Editors()->Find(work.filePath("Blink.c")) != nullptr, restore);
   }
 
   void RecentListsAndLastProjectSurviveARestart() {

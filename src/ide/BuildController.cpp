@@ -74,6 +74,8 @@ bool BuildController::Start(bool all) {
   Building = true;
   CancelRequested = false;
   // Set here, not on the worker: the window may change it while a build runs.
+  Toolchain->AsmInOutput = AsmFile;
+  Toolchain->ListingInOutput = Listing;
   Toolchain->SourceLinesInOutput = SourceLines;
   emit started();
   Worker = QThread::create([this, all] {

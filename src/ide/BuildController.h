@@ -35,8 +35,13 @@ class BuildController : public QObject {
   void SetProject(TProjectInfo* project);
   void SetConfigValues(const TConfigValues& values) { ConfigValues = values; }
   void MarkDeviceSetupNeeded() { DeviceSetupNeeded = true; }
-  // The listing and assembly files show the C source lines; taken when the next build starts.
-  void SetSourceLinesInOutput(bool on) { SourceLines = on; }
+  // Which output files the build writes and whether they show the C source lines; taken when
+  // the next build starts.
+  void SetOutputFiles(bool asmFile, bool listing, bool sourceLines) {
+    AsmFile = asmFile;
+    Listing = listing;
+    SourceLines = sourceLines;
+  }
 
   // False when a build runs or no project is open. `all` also recompiles the device definition
   // and the libraries when stale, and every source from scratch.
@@ -69,6 +74,8 @@ class BuildController : public QObject {
   TProjectInfo* Project = nullptr;
   TConfigValues ConfigValues;
   bool DeviceSetupNeeded = true;
+  bool AsmFile = true;
+  bool Listing = true;
   bool SourceLines = true;
   bool Building = false;
   std::atomic<bool> CancelRequested{false};

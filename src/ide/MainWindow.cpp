@@ -285,7 +285,7 @@ void MainWindow::WireControllers() {
     EditorCommands->ReloadPolicy = p.Has(ofReloadAlways) ? TReloadPolicy::Always
                                    : p.Has(ofReloadNever) ? TReloadPolicy::Never
                                                           : TReloadPolicy::Ask;
-    BuildCommands->SetSourceLinesInOutput(p.IncludeCSourceLines);
+    BuildCommands->SetOutputFiles(p.Has(ofGenerateAsm), p.Has(ofGenerateList), p.IncludeCSourceLines);
     ProjectCommands->RestoreOpenFiles = p.RestoreOpenFiles;
     // A tool's new shortcut beats the editors' bindings as the menus' keys do.
     for (CodeEditor* e : Tabs->Editors()) e->ReleaseKeys(CommandKeys());

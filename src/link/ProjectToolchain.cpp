@@ -160,6 +160,8 @@ void TProjectToolchain::WriteListing(const TProjectInfo& project) {
   TListExporter exporter;
   exporter.DbgPath = Linker.DbgPath();
   exporter.Project = &project;
+  exporter.AsmEnabled = AsmInOutput;
+  exporter.ListingEnabled = ListingInOutput;
   exporter.SourceLines = SourceLinesInOutput;
   exporter.Export(project.LstFileName.empty() ? ChangeFileExt(exporter.DbgPath, ".lst") : project.LstFileName);
 }

@@ -56,7 +56,10 @@ class TProjectToolchain : public IBuildToolchain {
 
   // The configuration words the output writer puts in the HEX file.
   TConfigValues ConfigValues;
-  // The listing and assembly files interleave the C source lines (the IDE's preference).
+  // The IDE's output preferences: which of the assembly (with its address map) and listing
+  // files are written, and whether they interleave the C source lines.
+  bool AsmInOutput = true;
+  bool ListingInOutput = true;
   bool SourceLinesInOutput = false;
 
  private:

@@ -119,12 +119,19 @@ class PreferencesTest : public QObject {
     QVERIFY(prompt.Shown.empty());
   }
 
-  void CSourceLinesReachTheListing_data() {
+  // The three output options of the preferences decide which files the IDE's build writes.
+  void OutputPreferencesReachTheBuild_data() {
+    QTest::addColumn<bool>("asmFile");
+    QTest::addColumn<bool>("listing");
     QTest::addColumn<bool>("sourceLines");
-    QTest::newRow("on") << true;
-    QTest::newRow("off") << false;
+    QTest::newRow("listing with source lines") << false << true << true;
+    QTest::newRow("listing without source lines") << false << true << false;
+    QTest::newRow("assembly only") << true << false << false;
+    QTest::newRow("both") << true << true << true;
   }
-  void CSourceLinesReachTheListing() {
+  void OutputPreferencesReachTheBuild() {
+    QFETCH(bool, asmFile);
+    QFETCH(bool, listing);
     QFETCH(bool, sourceLines);
     UserFolderScope user;
     QTemporaryDir work;
@@ -134,16 +141,29 @@ class PreferencesTest : public QObject {
     MainWindow window(prompt);
     PreferencesDialog dialog(window.CurrentPreferences(), prompt);
     connect(&dialog, &PreferencesDialog::applied, window.Tools(), &ToolController::Apply);
-    for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
-      if (box->text() == "Include &C source lines in output files") box->setChecked(sourceLines);
+    const std::pair<QString, bool> boxes[] = {{"Generate &ASM file", asmFile},
+                                              {"Generate &LIST file", listing},
+                                              {"Include &C source lines in output files", sourceLines}};
+    for (const auto& [text, on] : boxes) {
+      QCheckBox* found = nullptr;
+      for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+        if (box->text() == text) found = box;
+      QVERIFY2(found, qPrintable(text));
+      found->setChecked(on);
+    }
     QVERIFY(dialog.Apply());
     QVERIFY(window.OpenFile(work.filePath("Blink.raz")));
     QCOMPARE(window.BuildAndWait(), 0);
-    std::string listing;
-    QVERIFY(ReadFileText(work.filePath("Blink.lst").toStdString(), listing));
+    QCOMPARE(QFile::exists(work.filePath("Blink.asm")), asmFile);
+    QCOMPARE(QFile::exists(work.filePath("Blink.dlt")), asmFile);
+    QCOMPARE(QFile::exists(work.filePath("Blink.lst")), listing);
+    QVERIFY(QFile::exists(work.filePath("Blink.hex")));
+    const QString written = work.filePath(listing ? "Blink.lst" : "Blink.asm");
+    std::string text;
+    QVERIFY(ReadFileText(written.toStdString(), text));
     // A source line reads ";Blink.c,12 :: <tabs>the line".
-    bool found = QString::fromStdString(listing).contains(QRegularExpression(";[^\\n]*Blink\\.c,\\d+ :: \\t\\t\\S"));
-    QCOMPARE(found, sourceLines);
+    bool shown = QString::fromStdString(text).contains(QRegularExpression(";[^\\n]*Blink\\.c,\\d+ :: \\t\\t\\S"));
+    QCOMPARE(shown, sourceLines);
   }
 
   void AtMostFiveTools() {

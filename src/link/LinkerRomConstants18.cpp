@@ -109,8 +109,13 @@ void TNewLinker::WriteRomConstant(const TIntermObj& constant) {
   const std::string invalid = "Invalid TVL (const array= " + constant.AsmName + ")";
   std::vector<uint8_t> bytes;
   const auto size = static_cast<size_t>(constant.Size);
+  bool valueSeen = false;
   for (size_t i = at + 1; i < UnitCache.Count() && bytes.size() < size; ++i) {
     const TTVLStructure& r = UnitCache[i];
+    // An array's, pointer's or struct's type description comes between the constant and its value.
+    const bool describesType = r.Kind() == rkDerivedType || r.Kind() == rkType || r.Kind() == rkEnumConst;
+    if (!valueSeen && describesType) continue;
+    if (r.Kind() == rkConstBytes || r.Kind() == rkConstAddress) valueSeen = true;
     if (r.Kind() == rkConstBytes) {
       // A count of 0 marks a scalar, whose value fills the four byte fields.
       const int32_t count = r.Ints[5] > 0 ? std::min(r.Ints[5], 4) : 4;
@@ -134,11 +139,8 @@ void TNewLinker::WriteRomConstant(const TIntermObj& constant) {
         return;
       }
       for (int32_t k = 0; k < width && bytes.size() < size; ++k) bytes.push_back(static_cast<uint8_t>(value >> (8 * k)));
-    } else if (r.Kind() == rkConstant || r.Kind() == rkFunctionBegin) {
-      break;  // the next object: the value records ran out
     } else {
-      ReportError(0, line, constant.FileName, invalid, "");
-      return;
+      break;  // the next object: the value records ran out, the rest is zero
     }
   }
   bytes.resize(size, 0);

@@ -374,6 +374,7 @@ void main(void)
 )",
                  {{"cnt", 1, 0}, {"cnt2", 1, 0}, {"r1", 1, 30}, {"r2", 1, 0x11}, {"r3", 1, 0x32}, {"r4", 1, 0},
                   {"r5", 1, 0}, {"r6", 1, 0x7F}}});
+  p.back().NotOnPic18 = "PIC16 instructions (RLF, RRF) and a computed jump over one-word steps";
   // Arrays take the RAM a one-byte pointer reaches (banks 0 and 1) first; the scalars then go
   // to banks 2 and 3 and are reached with bank selection.
   p.push_back({"VariablesInUpperBanks", Header() + R"(
@@ -397,7 +398,7 @@ class EndToEnd : public EndToEndFixture {};
 
 TEST_P(EndToEnd, BuildsDisassemblesAndRunsAsCSays) { BuildAndRun(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(Programs()),
+INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(OnEveryDevice(Programs())),
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace

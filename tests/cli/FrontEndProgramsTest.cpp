@@ -301,7 +301,7 @@ class FrontEndPrograms : public EndToEndFixture {};
 
 TEST_P(FrontEndPrograms, BuildAndRunAsCSays) { BuildAndRun(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Programs, FrontEndPrograms, ::testing::ValuesIn(Programs()),
+INSTANTIATE_TEST_SUITE_P(Programs, FrontEndPrograms, ::testing::ValuesIn(OnEveryDevice(Programs())),
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace

@@ -170,7 +170,7 @@ class OptimizedPrograms : public EndToEndFixture {};
 
 TEST_P(OptimizedPrograms, RunAsCSays) { BuildAndRun(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Programs, OptimizedPrograms, ::testing::ValuesIn(Programs()),
+INSTANTIATE_TEST_SUITE_P(Programs, OptimizedPrograms, ::testing::ValuesIn(OnEveryDevice(Programs())),
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace

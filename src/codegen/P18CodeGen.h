@@ -38,7 +38,6 @@ class TP18CodeGen : public TP16CodeGen {
 
   // --- pointers (P18Pointers.cpp)
   void LoadPointerRegister(const TIntermObj& indirect) override;
-  void AssignByWidth(TinstMIR& ins, int32_t bytes) override;
   void ReadProgramMemory(const TIntermObj& d, const TIntermObj& p, int32_t bytes) override;
   std::string BitTargetThroughPointer(const TIntermObj& member) override;
   // Addresses reach the linker through their byte texts; no table is told.

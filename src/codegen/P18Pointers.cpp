@@ -21,13 +21,6 @@ void TP18CodeGen::LoadPointerRegister(const TIntermObj& indirect) {
   LoadPointerPair(*indirect.Indirect, &indirect == WriteTarget ? "FSR1" : "FSR0");
 }
 
-void TP18CodeGen::AssignByWidth(TinstMIR& ins, int32_t bytes) {
-  // The front end stores a value read through a global pointer without a dereference first, so
-  // the read pair is loaded here; the assignment a dereference composes has it loaded already.
-  if (ins.Src1 && IsIndirectOperand(*ins.Src1) && &ins != ScratchMIR.get()) LoadPointerRegister(*ins.Src1);
-  TP16CodeGen::AssignByWidth(ins, bytes);
-}
-
 void TP18CodeGen::ReadProgramMemory(const TIntermObj& d, const TIntermObj& p, int32_t bytes) {
   // A register pointer moves with MOVFF (the load and store fuse), a constant one with MOVLW.
   const char* const tablePointer[] = {"TBLPTRL", "TBLPTRH", "TBLPTRU"};

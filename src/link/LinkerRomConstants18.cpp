@@ -131,8 +131,15 @@ void TNewLinker::WriteRomConstant(const TIntermObj& constant) {
         value = ram;
         width = 2;
       } else if (const TLinkerIntermediateObj* function = FindCallTarget(target.Name); function && function->RomAddress >= 0) {
+        // A function pointer: the code address the indirect call takes, then the address of the
+        // function's parameter block (0 when it has none), as the code stores one.
         value = function->RomAddress;
-        width = 3;  // a code address, as the indirect call takes it
+        width = 3;
+        if (r.Ints[1] == 5) {
+          const std::string name = target.Name.starts_with("_") ? target.Name.substr(1) : target.Name;
+          value |= static_cast<int64_t>(std::max(AddressOf("FARG_" + name), 0)) << 24;
+          width = 5;
+        }
       }
       if (width == 0 || width != r.Ints[1]) {
         ReportError(0, line, constant.FileName, invalid, "");

@@ -28,6 +28,12 @@ void TP18CodeGen::AssignByWidth(TinstMIR& ins, int32_t bytes) {
   TP16CodeGen::AssignByWidth(ins, bytes);
 }
 
+void TP18CodeGen::ReferenceProgramMemoryTable(const TIntermObj& target) {
+  if (IsFunctionObject(target) || target.Storage == skRam) return;
+  const std::string asmName = SplitOffsetName(target.AsmName).Name;
+  ReferenceGlobal(asmName, asmName, rkConstRef);
+}
+
 void TP18CodeGen::ReadProgramMemory(const TIntermObj& d, const TIntermObj& p, int32_t bytes) {
   // A register pointer moves with MOVFF (the load and store fuse), a constant one with MOVLW.
   const char* const tablePointer[] = {"TBLPTRL", "TBLPTRH", "TBLPTRU"};

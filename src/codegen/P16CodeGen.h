@@ -175,6 +175,9 @@ class TP16CodeGen : public TNewVirtualMachine {
   // x * 2^k or x / 2^k as a shift by a count in STACK_4, written straight into d; the copy from
   // STACK_0 that follows a local-block result is then consumed.
   void ShiftForPowerOfTwo(TinstMIR& ins, const TIntermObj& x, int32_t k, bool left, int32_t typeClass);
+  // For an operation that wrote its result straight into its destination instead of where the
+  // library routine leaves it: the copy from STACK_0 that follows has nothing to do.
+  void DropResultCopy(const TinstMIR& ins);
   // Floating add and sub through the library; the result is copied into d.
   void FloatArithmetic(TinstMIR& ins, const char* routine);
   // d <- *p through a pointer to program memory, one library call per byte.

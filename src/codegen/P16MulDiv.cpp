@@ -116,7 +116,10 @@ void TP16CodeGen::ShiftForPowerOfTwo(TinstMIR& ins, const TIntermObj& x, int32_t
   if (left) GenShl(shift);
   else GenShr(shift);
 
-  // The result is already in d: the copy from STACK_0 that follows it has nothing to do.
+  DropResultCopy(ins);
+}
+
+void TP16CodeGen::DropResultCopy(const TinstMIR& ins) {
   if (Next && Next->Kind == mkOperation && Next->Op == moAssign && Next->Src1 && Next->Dest &&
       Next->Src1->AsmName == StackName(0) && SameStorage(*Next->Dest, *ins.Dest)) {
     Next->Kind = mkConsumed;

@@ -137,6 +137,7 @@ void TP18CodeGen::MulByClass(TinstMIR& ins, int32_t typeClass) {
   Emit2(kPic18MOVFF, "PRODL", ByteText(d, 0));
   const bool wide = d.EffectiveWidth > 1 && d.EffectiveWidth != TIntermObj().EffectiveWidth;
   if (OperandBytes(d) > 1 && (ins.OpTyped || wide)) Emit2(kPic18MOVFF, "PRODH", ByteText(d, 1));
+  DropResultCopy(ins);
 }
 
 void TP18CodeGen::EmitTestZero(const TIntermObj& o, int32_t bytes) {

@@ -72,7 +72,10 @@ std::string TP18CodeGen::ByteText(const TIntermObj& o, int32_t k) {
       if (target.Params.empty()) return "0";
       return Ats(k - CodeAddressBytes()) + "FARG_" + FrameOwnerName(target);
     }
-    return Ats(k) + (target.Storage == skRam ? "" : "#") + name;
+    if (target.Storage == skRam) return Ats(k) + name;
+    // The front end folds reads of a constant scalar, so its address may be the only use.
+    ReferenceProgramMemoryTable(target);
+    return Ats(k) + "#" + name;
   }
   // The pointer registers step themselves: every byte is the same register.
   if (IsIndirectOperand(o)) return &o == WriteTarget ? "POSTINC1" : IndirectRegister;

@@ -38,10 +38,12 @@ class TP18CodeGen : public TP16CodeGen {
 
   // --- pointers (P18Pointers.cpp)
   void LoadPointerRegister(const TIntermObj& indirect) override;
+  void AssignByWidth(TinstMIR& ins, int32_t bytes) override;
   void ReadProgramMemory(const TIntermObj& d, const TIntermObj& p, int32_t bytes) override;
   std::string BitTargetThroughPointer(const TIntermObj& member) override;
-  // Addresses reach the linker through their byte texts; no table is told.
-  void ReferenceProgramMemoryTable(const TIntermObj&) override {}
+  // A constant whose address is taken (an initialiser's "&tab[1]") must be placed though no
+  // function reads it.
+  void ReferenceProgramMemoryTable(const TIntermObj& target) override;
 
   // --- functions, calls and interrupts (P18Functions.cpp)
   void WriteFunctionLabel(const TIntermObj& function) override;

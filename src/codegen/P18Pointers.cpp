@@ -12,6 +12,15 @@ namespace dedavi {
 
 void TP18CodeGen::LoadPointerPair(const TIntermObj& pointer, const std::string& pair) {
   if (SameText(ByteText(pointer, 0), pair + "L")) return;  // the optimizer kept it there
+  if (IsLiteralOperand(pointer)) {
+    // A number or an address made a pointer ("*(char *)0x30"): its bytes are literals, which
+    // MOVFF would read as registers.
+    for (int32_t k = 0; k < 2; ++k) {
+      LoadW(pointer, k);
+      Emit1(kPic18MOVWF, pair + (k == 0 ? "L" : "H"));
+    }
+    return;
+  }
   Emit2(kPic18MOVFF, ByteText(pointer, 0), pair + "L");
   Emit2(kPic18MOVFF, ByteText(pointer, 1), pair + "H");
 }
@@ -19,6 +28,19 @@ void TP18CodeGen::LoadPointerPair(const TIntermObj& pointer, const std::string& 
 void TP18CodeGen::LoadPointerRegister(const TIntermObj& indirect) {
   if (!indirect.Indirect) return;
   LoadPointerPair(*indirect.Indirect, &indirect == WriteTarget ? "FSR1" : "FSR0");
+}
+
+void TP18CodeGen::AssignByWidth(TinstMIR& ins, int32_t bytes) {
+  // The front end stores a value read through a global pointer without a dereference first, so
+  // the read pair is loaded here; the assignment a dereference composes has it loaded already.
+  if (ins.Src1 && IsIndirectOperand(*ins.Src1) && &ins != ScratchMIR.get()) LoadPointerRegister(*ins.Src1);
+  TP16CodeGen::AssignByWidth(ins, bytes);
+}
+
+void TP18CodeGen::ReferenceProgramMemoryTable(const TIntermObj& target) {
+  if (IsFunctionObject(target) || target.Storage == skRam) return;
+  const std::string asmName = SplitOffsetName(target.AsmName).Name;
+  ReferenceGlobal(asmName, asmName, rkConstRef);
 }
 
 void TP18CodeGen::ReadProgramMemory(const TIntermObj& d, const TIntermObj& p, int32_t bytes) {
@@ -37,10 +59,7 @@ void TP18CodeGen::ReadProgramMemory(const TIntermObj& d, const TIntermObj& p, in
 
 std::string TP18CodeGen::BitTargetThroughPointer(const TIntermObj& member) {
   // The bit store reads and writes the same byte: INDF1 leaves FSR1 where it is.
-  if (member.Indirect) {
-    Emit2(kPic18MOVFF, ByteText(*member.Indirect, 0), "FSR1L");
-    Emit2(kPic18MOVFF, ByteText(*member.Indirect, 1), "FSR1H");
-  }
+  if (member.Indirect) LoadPointerPair(*member.Indirect, "FSR1");
   return "INDF1";
 }
 

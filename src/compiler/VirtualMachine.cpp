@@ -329,12 +329,12 @@ void TNewVirtualMachine::WriteFunctionLabel(const TIntermObj& function) {
   NewRecord(rkEmpty);
 }
 
-void TNewVirtualMachine::ReferenceGlobal(const std::string& cName, const std::string& asmName) {
+void TNewVirtualMachine::ReferenceGlobal(const std::string& cName, const std::string& asmName, int32_t kind) {
   if (!CurFunction || ReferenceEnd > Unit.Count()) return;
   for (const std::string& known : ReferencedNames)
     if (SameText(known, cName)) return;
   try {
-    TTVLStructure& record = Unit.Insert(ReferenceEnd++, rkGlobalRef);
+    TTVLStructure& record = Unit.Insert(ReferenceEnd++, kind);
     record.Strs[0] = cName;
     record.Strs[2] = asmName;
     ReferencedNames.push_back(cName);

@@ -13,6 +13,7 @@
 
 #include "compiler/MIRInstruction.h"
 #include "compiler/TVLFile.h"
+#include "compiler/TVLRecordKinds.h"
 #include "compiler/IntermObj.h"
 #include "compiler/Scopes.h"
 
@@ -99,7 +100,8 @@ class TNewVirtualMachine {
   virtual bool EmitLabel(const std::string& name);
   // Records that the current function uses a RAM global the front end could not see, such as
   // the library variables generated sequences write; the linker gives RAM only to used globals.
-  void ReferenceGlobal(const std::string& cName, const std::string& asmName);
+  // With rkConstRef, a program-memory constant the linker must place.
+  void ReferenceGlobal(const std::string& cName, const std::string& asmName, int32_t kind = rkGlobalRef);
 
   // Family opcodes the frame writes itself.
   int CallOpcode() const;

@@ -109,8 +109,13 @@ void TNewLinker::WriteRomConstant(const TIntermObj& constant) {
   const std::string invalid = "Invalid TVL (const array= " + constant.AsmName + ")";
   std::vector<uint8_t> bytes;
   const auto size = static_cast<size_t>(constant.Size);
+  bool valueSeen = false;
   for (size_t i = at + 1; i < UnitCache.Count() && bytes.size() < size; ++i) {
     const TTVLStructure& r = UnitCache[i];
+    // An array's, pointer's or struct's type description comes between the constant and its value.
+    const bool describesType = r.Kind() == rkDerivedType || r.Kind() == rkType || r.Kind() == rkEnumConst;
+    if (!valueSeen && describesType) continue;
+    if (r.Kind() == rkConstBytes || r.Kind() == rkConstAddress) valueSeen = true;
     if (r.Kind() == rkConstBytes) {
       // A count of 0 marks a scalar, whose value fills the four byte fields.
       const int32_t count = r.Ints[5] > 0 ? std::min(r.Ints[5], 4) : 4;
@@ -126,19 +131,23 @@ void TNewLinker::WriteRomConstant(const TIntermObj& constant) {
         value = ram;
         width = 2;
       } else if (const TLinkerIntermediateObj* function = FindCallTarget(target.Name); function && function->RomAddress >= 0) {
+        // A function pointer: the code address the indirect call takes, then the address of the
+        // function's parameter block (0 when it has none), as the code stores one.
         value = function->RomAddress;
-        width = 3;  // a code address, as the indirect call takes it
+        width = 3;
+        if (r.Ints[1] == 5) {
+          const std::string name = target.Name.starts_with("_") ? target.Name.substr(1) : target.Name;
+          value |= static_cast<int64_t>(std::max(AddressOf("FARG_" + name), 0)) << 24;
+          width = 5;
+        }
       }
       if (width == 0 || width != r.Ints[1]) {
         ReportError(0, line, constant.FileName, invalid, "");
         return;
       }
       for (int32_t k = 0; k < width && bytes.size() < size; ++k) bytes.push_back(static_cast<uint8_t>(value >> (8 * k)));
-    } else if (r.Kind() == rkConstant || r.Kind() == rkFunctionBegin) {
-      break;  // the next object: the value records ran out
     } else {
-      ReportError(0, line, constant.FileName, invalid, "");
-      return;
+      break;  // the next object: the value records ran out, the rest is zero
     }
   }
   bytes.resize(size, 0);

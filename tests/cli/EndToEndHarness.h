@@ -2,10 +2,11 @@
 // The end-to-end harness: each C program is built by dedavic into a HEX file;
 // gpdasm must decode every word to the instruction our .asm shows at that address, and gpsim,
 // running the HEX to the call of done(), must find in RAM the values C gives for this dialect
-// (char unsigned, short 8 bits, int 16, long 32, one 32-bit float). Our simulator then runs the
-// same program to the same address and must leave what gpsim leaves: every general-purpose
-// register of the device's banks, W, C, Z and the instruction-cycle count. Each test file holds a
-// table of programs and instantiates the fixture over it.
+// (char unsigned, short 8 bits, int 16, long 32, one 32-bit float). On the P16F877A our simulator
+// then runs the same program to the same address and must leave what gpsim leaves: every
+// general-purpose register of the device's banks, W, C, Z and the instruction-cycle count; PIC18
+// programs are judged by gpdasm and gpsim alone. Each test file holds a table of programs and
+// instantiates the fixture over it, for every device of OnEveryDevice.
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,47 @@ struct TProgram {
   // 0 to 255: both simulators start with every general-purpose register holding this byte, as a
   // chip powers up with RAM in no known state; -1: zero.
   int RamFill = -1;
+  // Why the program does not apply to PIC18 (its inline assembly or registers are PIC16's);
+  // empty: it runs there too.
+  std::string NotOnPic18 = {};
+  // The device it is built for; OnEveryDevice fills it in.
+  std::string Device = "P16F877A";
 };
+
+// A device the programs run on: its name for gpsim and gpdasm and its general-purpose RAM.
+struct TTarget {
+  std::string Device;
+  std::string Processor;
+  bool Pic18;
+  std::vector<std::pair<unsigned, unsigned>> Ram;
+};
+
+inline const std::vector<TTarget>& Targets() {
+  // The P16F877A's four banks (0x70-0x7F is shared by all); a PIC18's banks are one range.
+  static const std::vector<TTarget> targets{
+      {"P16F877A", "p16f877a", false, {{0x20, 0x7F}, {0xA0, 0xEF}, {0x110, 0x16F}, {0x190, 0x1EF}}},
+      {"P18F452", "p18f452", true, {{0x000, 0x5FF}}},
+      {"P18F4550", "p18f4550", true, {{0x000, 0x7FF}}}};
+  return targets;
+}
+
+inline const TTarget& TargetOf(const std::string& device) {
+  for (const TTarget& t : Targets())
+    if (t.Device == device) return t;
+  return Targets().front();
+}
+
+// Each program once per device; the PIC16 one keeps its name, the others get the device's.
+inline std::vector<TProgram> OnEveryDevice(const std::vector<TProgram>& programs) {
+  std::vector<TProgram> out;
+  for (const TTarget& target : Targets())
+    for (TProgram program : programs) {
+      if (target.Pic18) program.Name += "_" + target.Device;
+      program.Device = target.Device;
+      out.push_back(std::move(program));
+    }
+  return out;
+}
 
 // The device float of a value (exact for the values the programs use).
 inline uint32_t FloatBits(double v) {
@@ -68,6 +109,10 @@ inline uint32_t FloatBits(double v) {
 inline uint32_t Bits(int64_t v) { return static_cast<uint32_t>(static_cast<uint64_t>(v)); }
 
 inline std::string Header() { return "void done(void)\n{\n}\n\n"; }
+
+// The function a program calls when its results are in. PIC18 definitions name the A/D bit DONE,
+// and names are compared without case, so there the programs call it by another name.
+inline std::string StopFunction(const TTarget& target) { return target.Pic18 ? "results_in" : "done"; }
 
 // "$0123\t\tname" lines of one section of the .lst file.
 inline std::map<std::string, unsigned> ListSection(const std::string& lst, const std::string& title) {
@@ -92,13 +137,10 @@ struct TMachineState {
   uint64_t Cycles = 0;
 };
 
-// The general-purpose registers of the P16F877A's four banks (0x70-0x7F is shared by all).
-constexpr std::pair<unsigned, unsigned> kGeneralPurposeRam[] = {
-    {0x20, 0x7F}, {0xA0, 0xEF}, {0x110, 0x16F}, {0x190, 0x1EF}};
-
 // Reads gpsim's "dump r" table, the "W = " and "pc = " lines that follow it and the answer to
-// "cycles" ("<decimal> = 0x<hex>"). False when any of them is missing.
-inline bool ReadGpsimState(const std::string& text, TMachineState& state) {
+// "cycles" ("<decimal> = 0x<hex>"). False when any of them is missing. A PIC18's pc is shown in
+// words and read here as a byte address.
+inline bool ReadGpsimState(const std::string& text, const TTarget& target, TMachineState& state) {
   std::regex row(R"(^([0-9a-fA-F]{4}):\s+((?:(?:[0-9a-fA-F]{2}|--)\s+){16}))");
   std::regex w(R"(^W = ([0-9a-fA-F]+)\s*$)");
   std::regex pc(R"(^pc = 0x([0-9a-fA-F]+)\s*$)");
@@ -116,15 +158,16 @@ inline bool ReadGpsimState(const std::string& text, TMachineState& state) {
       state.W = std::stoul(m[1], nullptr, 16);
       haveW = true;
     } else if (std::regex_search(line, m, pc)) {
-      state.PC = std::stoul(m[1], nullptr, 16);
+      state.PC = std::stoul(m[1], nullptr, 16) * (target.Pic18 ? 2 : 1);
       havePc = true;
     } else if (std::regex_search(line, m, cycles)) {
       state.Cycles = std::stoull(m[1]);
       haveCycles = true;
     }
   }
-  state.Status = state.Ram.count(3) ? state.Ram[3] : 0;
-  return haveW && havePc && haveCycles && state.Ram.count(0x1EF);
+  const unsigned status = target.Pic18 ? 0xFD8 : 3;
+  state.Status = state.Ram.count(status) ? state.Ram[status] : 0;
+  return haveW && havePc && haveCycles && state.Ram.count(target.Ram.back().second);
 }
 
 inline std::string Hex(unsigned value) {
@@ -133,13 +176,17 @@ inline std::string Hex(unsigned value) {
   return out.str();
 }
 
-// A program folder of the test's own holding the P16F877A and the libraries, so units compiled
+// A program folder of the test's own holding the devices and the libraries, so units compiled
 // on demand (for one clock or one set of library constants) do not meet other tests'.
 inline std::string CopyProgramFolder(TBuildTestFolder& dir) {
   const std::string home = dir.Folder("home");
   const fs::path from = DEDAVI_PROGRAM_DIR;
   fs::create_directories(home + "Defs");
-  for (const char* f : {"Defs/P16F877A.c", "Defs/P16F877A.tlk"}) fs::copy_file(from / f, home + f);
+  for (const TTarget& target : Targets())
+    for (const char* ext : {".c", ".tlk"}) {
+      const std::string f = "Defs/" + target.Device + ext;
+      fs::copy_file(from / f, home + f);
+    }
   fs::copy(from / "Uses", home + "Uses", fs::copy_options::recursive);
   if (fs::exists(from / "include")) fs::copy(from / "include", home + "include", fs::copy_options::recursive);
   return home;
@@ -155,16 +202,22 @@ class EndToEndFixture : public ::testing::TestWithParam<TProgram> {
   }
 
   std::string Build(const TProgram& program) {
-    Dir.Write("prog/" + program.Name + ".c", program.Source);
+    const TTarget& target = TargetOf(program.Device);
+    // Whole words only: a variable may be called "done_count".
+    auto own = [&](const std::string& text) {
+      return target.Pic18 ? std::regex_replace(text, std::regex(R"(\bdone\b)"), StopFunction(target)) : text;
+    };
+    Dir.Write("prog/" + program.Name + ".c", own(program.Source));
     std::vector<std::string> units{program.Name + ".c"};
     for (const auto& [name, text] : program.OtherFiles) {
-      Dir.Write("prog/" + name, text);
+      Dir.Write("prog/" + name, own(text));
       if (name.ends_with(".c")) units.push_back(name);
     }
     std::string files = "[ProjectFiles]\nCount=" + std::to_string(units.size()) + "\n";
     for (size_t i = 0; i < units.size(); ++i) files += "Value" + std::to_string(i) + "=" + units[i] + "\n";
-    Dir.Write("prog/" + program.Name + ".raz", "[DeviceName]\nValue=P16F877A\n[DeviceClock]\nValue=20\n[MainUnit]\nValue=" +
-                                                   program.Name + ".c\n" + files);
+    Dir.Write("prog/" + program.Name + ".raz", "[DeviceName]\nValue=" + program.Device +
+                                                   "\n[DeviceClock]\nValue=20\n[MainUnit]\nValue=" + program.Name + ".c\n" +
+                                                   files);
     TChildProcessOptions options;
     options.OutputFile = Dir.Path("build.txt");
     options.ExtraEnvironment = {"DEDAVI_HOME=" + Home, "DEDAVI_USER_DIR=" + Dir.Folder("user")};
@@ -173,12 +226,16 @@ class EndToEndFixture : public ::testing::TestWithParam<TProgram> {
     const std::string output = TBuildTestFolder::Read(options.OutputFile);
     EXPECT_EQ(r.Status, TChildStatus::Exited) << r.Error;
     EXPECT_EQ(r.ExitCode, 0) << output;
+    // Program memory used (words on a PIC16, bytes on a PIC18), for comparing the families.
+    std::smatch used;
+    if (std::regex_search(output, used, std::regex(R"(Used ROM: (\d+))"))) RecordProperty("UsedRom", used[1].str());
     return output;
   }
 
   // Our simulator, started from the project's debug information as "dedavic sim" starts it and
   // run to `stop` or the cycle limit.
-  void RunOurs(const std::string& projectFile, unsigned stop, TMachineState& state, int ramFill = -1) {
+  void RunOurs(const std::string& projectFile, const TTarget& target, unsigned stop, TMachineState& state,
+               int ramFill = -1) {
     TDefaultAnswerPrompt prompt;
     TProjectInfo project;
     ASSERT_TRUE(ReadProjectFile(project, projectFile, Home, prompt));
@@ -194,7 +251,7 @@ class EndToEndFixture : public ::testing::TestWithParam<TProgram> {
     d.CycleLimit = kCycleLimit;
     controller.Execute(TDebugCommand::RunPause);
     ASSERT_EQ(d.LastFault, TDebugFault::None) << DebugFaultText(d.LastFault) << " at " << Hex(d.PC);
-    for (const auto& [low, high] : kGeneralPurposeRam)
+    for (const auto& [low, high] : target.Ram)
       for (unsigned a = low; a <= high; ++a) state.Ram[a] = static_cast<unsigned>(d.GetRam(a)) & 0xFF;
     state.W = d.Ram[TPic16Simulator::WAddress] & 0xFF;
     state.Status = static_cast<unsigned>(d.GetRam(3)) & 0xFF;
@@ -210,32 +267,45 @@ class EndToEndFixture : public ::testing::TestWithParam<TProgram> {
 };
 
 inline void EndToEndFixture::BuildAndRun(const TProgram& program) {
+  const TTarget& target = TargetOf(program.Device);
+  if (target.Pic18 && !program.NotOnPic18.empty()) {
+    GTEST_SKIP() << "not for PIC18: " << program.NotOnPic18;
+  }
   const std::string output = Build(program);
   if (HasFailure()) return;
   const std::string base = Dir.Root + "prog/" + program.Name;
   ASSERT_TRUE(fs::exists(base + ".hex")) << output;
 
-  // Every word, disassembled by gpdasm, is the instruction our .asm shows at its address.
+  // Every word, disassembled by gpdasm, is the word our .asm shows at its address, and each
+  // instruction's mnemonic is ours. A PIC18 two-word instruction shows its second word beside the
+  // first; gpdasm gives it a line of its own.
   TChildProcessOptions quiet;
   quiet.OutputFile = Dir.Path("dis.txt");
-  ASSERT_EQ(RunChildProcess({"gpdasm", "-p", "p16f877a", base + ".hex"}, quiet).ExitCode, 0);
-  std::map<unsigned, std::string> theirs;
-  for (const std::string& line : SplitLines(TBuildTestFolder::Read(quiet.OutputFile))) {
-    std::istringstream in(line);
-    std::string address, word, mnemonic;
-    if (in >> address >> word >> mnemonic && address.size() > 1 && address.back() == ':')
-      theirs[std::stoul(address, nullptr, 16)] = UpperCase(mnemonic);
-  }
-  const std::string asmText = TBuildTestFolder::Read(base + ".asm");
-  std::regex instruction(R"(^\$([0-9A-Fa-f]{4})\t\$[0-9A-Fa-f]{4}\t+([A-Za-z]+))");
+  ASSERT_EQ(RunChildProcess({"gpdasm", "-p", target.Processor, base + ".hex"}, quiet).ExitCode, 0);
+  std::map<unsigned, std::pair<unsigned, std::string>> theirs;  // word and mnemonic by address
+  std::regex disassembled(R"(^([0-9a-fA-F]+):\s+([0-9a-fA-F]{4})\b\s*(\S*))");
   std::smatch m;
+  for (const std::string& line : SplitLines(TBuildTestFolder::Read(quiet.OutputFile)))
+    if (std::regex_search(line, m, disassembled))
+      theirs[std::stoul(m[1], nullptr, 16)] = {std::stoul(m[2], nullptr, 16), UpperCase(m[3].str())};
+  const std::string asmText = TBuildTestFolder::Read(base + ".asm");
+  std::regex instruction(R"(^\$([0-9A-Fa-f]{4})\t\$([0-9A-Fa-f]{4})\t([0-9A-Fa-f]{4})?[^\t]*\t+([A-Za-z]+[*+-]*))");
+  const unsigned step = target.Pic18 ? 2 : 1;
   int instructions = 0;
   for (const std::string& line : SplitLines(asmText)) {
     if (!std::regex_search(line, m, instruction)) continue;
     ++instructions;
     const unsigned address = std::stoul(m[1], nullptr, 16);
     ASSERT_TRUE(theirs.count(address)) << "no word at " << address;
-    EXPECT_EQ(theirs[address], UpperCase(m[2].str())) << line;
+    EXPECT_EQ(theirs[address].first, std::stoul(m[2], nullptr, 16)) << line;
+    const std::string mnemonic = UpperCase(m[4].str());
+    if (mnemonic != "DW") {
+      EXPECT_EQ(theirs[address].second, mnemonic) << line;
+    }
+    if (m[3].matched) {
+      ASSERT_TRUE(theirs.count(address + step)) << "no second word at " << address + step;
+      EXPECT_EQ(theirs[address + step].first, std::stoul(m[3], nullptr, 16)) << line;
+    }
   }
   EXPECT_GT(instructions, 0) << asmText;
 
@@ -243,7 +313,9 @@ inline void EndToEndFixture::BuildAndRun(const TProgram& program) {
   const std::string lst = TBuildTestFolder::Read(base + ".lst");
   const auto procedures = ListSection(lst, "Procedures");
   const auto variables = ListSection(lst, "Variables");
-  ASSERT_TRUE(procedures.count("done")) << lst;
+  const std::string stopName = StopFunction(target);
+  ASSERT_TRUE(procedures.count(stopName)) << lst;
+  const unsigned done = procedures.at(stopName);
   std::vector<unsigned> addresses;
   for (const TExpect& e : program.Expect) {
     std::string name = LowerCase(e.Variable);
@@ -260,16 +332,16 @@ inline void EndToEndFixture::BuildAndRun(const TProgram& program) {
   {
     std::ofstream script(Dir.Path("run.stc"));
     if (program.RamFill >= 0)
-      for (const auto& [low, high] : kGeneralPurposeRam)
+      for (const auto& [low, high] : target.Ram)
         for (unsigned a = low; a <= high; ++a) script << "reg(" << a << ") = " << program.RamFill << "\n";
-    script << "break e " << procedures.at("done") << "\nbreak c " << kCycleLimit << "\nrun\n";
+    script << "break e " << done << "\nbreak c " << kCycleLimit << "\nrun\n";
     for (unsigned a : addresses) script << "reg(" << a << ")\n";
     script << "dump r\ncycles\nquit\n";
   }
   TChildProcessOptions sim;
   sim.OutputFile = Dir.Path("gpsim.txt");
   sim.Timeout = std::chrono::seconds(30);
-  RunChildProcess({"gpsim", "-i", "-p", "p16f877a", base + ".hex", "-c", Dir.Path("run.stc")}, sim);
+  RunChildProcess({"gpsim", "-i", "-p", target.Processor, base + ".hex", "-c", Dir.Path("run.stc")}, sim);
   const std::string simText = TBuildTestFolder::Read(sim.OutputFile);
   std::vector<unsigned> values;
   std::regex valueLine(R"(REG[0-9a-fA-F]+\[.*\] = \$([0-9a-fA-F]+))");
@@ -286,16 +358,17 @@ inline void EndToEndFixture::BuildAndRun(const TProgram& program) {
     EXPECT_EQ(got, e.Value & mask) << e.Variable;
   }
 
+  TMachineState gpsimState, ourState;
+  ASSERT_TRUE(ReadGpsimState(simText, target, gpsimState)) << simText;
+  ASSERT_EQ(gpsimState.PC, done) << "gpsim did not reach done()\n" << simText;
+
   // Our simulator, from the same HEX build, stops where gpsim stopped with the same state.
+  if (target.Pic18) return;  // there is no PIC18 simulator of ours to compare
   if (!program.SimulatorDifference.empty()) {
     RecordProperty("SimulatorNotCompared", program.SimulatorDifference);
     return;
   }
-  const unsigned done = procedures.at("done");
-  TMachineState gpsimState, ourState;
-  ASSERT_TRUE(ReadGpsimState(simText, gpsimState)) << simText;
-  ASSERT_EQ(gpsimState.PC, done) << "gpsim did not reach done()\n" << simText;
-  RunOurs(base + ".raz", done, ourState, program.RamFill);
+  RunOurs(base + ".raz", target, done, ourState, program.RamFill);
   if (HasFatalFailure()) return;
   ASSERT_EQ(ourState.PC, done) << "our simulator did not reach done() in " << kCycleLimit << " cycles";
   // A differing register, named after the variable that holds it.
@@ -310,7 +383,7 @@ inline void EndToEndFixture::BuildAndRun(const TProgram& program) {
     return name.empty() ? std::string() : " (" + name + "+" + std::to_string(address - start) + ")";
   };
   std::string differences;
-  for (const auto& [low, high] : kGeneralPurposeRam)
+  for (const auto& [low, high] : target.Ram)
     for (unsigned a = low; a <= high; ++a)
       if (ourState.Ram[a] != gpsimState.Ram[a])
         differences += Hex(a) + owner(a) + ": ours " + Hex(ourState.Ram[a]) + ", gpsim " + Hex(gpsimState.Ram[a]) + "\n";

@@ -63,20 +63,20 @@ struct flags { unsigned a : 1; unsigned b : 3; unsigned c : 4; };
 struct point { int x; int y; unsigned char tag; };
 union word { unsigned long l; unsigned char b[4]; };
 struct flags fl; struct point pt, q; union word wd;
-unsigned char rb, rc, rtag, rbyte1, ra; int rx, ry;
+unsigned char rb, rc, rtag, rbyte1, ra; int rqx, ry;
 void main(void)
 {
     fl.a = 1; fl.b = 5; fl.c = 9;
     ra = fl.a; rb = fl.b; rc = fl.c;
     pt.x = 1000; pt.y = -2000; pt.tag = 7;
     q = pt;
-    rx = q.x; ry = q.y; rtag = q.tag;
+    rqx = q.x; ry = q.y; rtag = q.tag;
     wd.l = 0x12345678;
     rbyte1 = wd.b[1];
     done();
 }
 )",
-                 {{"ra", 1, 1}, {"rb", 1, 5}, {"rc", 1, 9}, {"rx", 2, 1000}, {"ry", 2, Bits(-2000)}, {"rtag", 1, 7},
+                 {{"ra", 1, 1}, {"rb", 1, 5}, {"rc", 1, 9}, {"rqx", 2, 1000}, {"ry", 2, Bits(-2000)}, {"rtag", 1, 7},
                   {"rbyte1", 1, 0x56}}});
   p.push_back({"ArraysAndPointers", Header() + R"(
 unsigned char arr[10]; const unsigned char table[5] = {10, 20, 30, 40, 50};
@@ -374,6 +374,7 @@ void main(void)
 )",
                  {{"cnt", 1, 0}, {"cnt2", 1, 0}, {"r1", 1, 30}, {"r2", 1, 0x11}, {"r3", 1, 0x32}, {"r4", 1, 0},
                   {"r5", 1, 0}, {"r6", 1, 0x7F}}});
+  p.back().NotOnPic18 = "PIC16 instructions (RLF, RRF) and a computed jump over one-word steps";
   // Arrays take the RAM a one-byte pointer reaches (banks 0 and 1) first; the scalars then go
   // to banks 2 and 3 and are reached with bank selection.
   p.push_back({"VariablesInUpperBanks", Header() + R"(
@@ -397,7 +398,7 @@ class EndToEnd : public EndToEndFixture {};
 
 TEST_P(EndToEnd, BuildsDisassemblesAndRunsAsCSays) { BuildAndRun(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(Programs()),
+INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(OnEveryDevice(Programs())),
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace

@@ -104,7 +104,7 @@ const unsigned char cc = 123;
 const unsigned char tab[3] = {1, 2, 3};
 const unsigned int wt[2] = {0x1234, 0x5678};
 const unsigned long cl = 0x01020304;
-const struct P cs = { 5, 0xBEEF };
+const struct P cstruct = { 5, 0xBEEF };
 const struct P cst[2] = { {6, 0x0A0B}, {7, 0x0C0D} };
 const unsigned char *cp3 = &cc;
 const unsigned char *cp2 = &tab[2];
@@ -124,10 +124,10 @@ void main(void)
     w2 = *mp;
     r3 = *((const unsigned char *)wt + 1);
     r4 = ((const unsigned char *)wt)[i];
-    q = &cs.b;
+    q = &cstruct.b;
     w3 = *q;
-    r5 = *(const unsigned char *)&cs;
-    r6 = *((const unsigned char *)&cs + 2);
+    r5 = *(const unsigned char *)&cstruct;
+    r6 = *((const unsigned char *)&cstruct + 2);
     bp = (const unsigned char *)&cl;
     r7 = bp[k];
     r8 = *ptab[1];
@@ -193,18 +193,18 @@ struct { unsigned a:4, b:3, c:12, d:3; } s = { 1, 2, 345, 6 };
 struct { unsigned a:4; unsigned char x; unsigned b:12; unsigned c:4; } t = { 1, 2, 3, 4 };
 const struct { unsigned a:4, b:12, c:3; } k = { 5, 1000, 7 };
 struct { unsigned char n; unsigned f:10, g:10; } arr[2] = { {1, 2, 3}, {4, 5, 6} };
-unsigned char ra, rb, vd, ta, tx, tc, ka, kc, a0, a1; unsigned int rc, tb, kb, f0, g1;
+unsigned char ra, rb, vd, ta, tfx, tc, ka, kc, a0, a1; unsigned int rc, tb, kb, f0, g1;
 void main(void)
 {
     ra = s.a; rb = s.b; rc = s.c; vd = s.d;
-    ta = t.a; tx = t.x; tb = t.b; tc = t.c;
+    ta = t.a; tfx = t.x; tb = t.b; tc = t.c;
     ka = k.a; kb = k.b; kc = k.c;
     a0 = arr[0].n; f0 = arr[0].f; a1 = arr[1].n; g1 = arr[1].g;
     done();
     while(1);
 }
 )",
-                 {{"ra", 1, 1}, {"rb", 1, 2}, {"rc", 2, 345}, {"vd", 1, 6}, {"ta", 1, 1}, {"tx", 1, 2}, {"tb", 2, 3},
+                 {{"ra", 1, 1}, {"rb", 1, 2}, {"rc", 2, 345}, {"vd", 1, 6}, {"ta", 1, 1}, {"tfx", 1, 2}, {"tb", 2, 3},
                   {"tc", 1, 4}, {"ka", 1, 5}, {"kb", 2, 1000}, {"kc", 1, 7}, {"a0", 1, 1}, {"f0", 2, 2}, {"a1", 1, 4},
                   {"g1", 2, 6}}});
   // Fields declared signed (or through a signed typedef) sign-extend; plain int and char stay unsigned.
@@ -301,7 +301,7 @@ class FrontEndPrograms : public EndToEndFixture {};
 
 TEST_P(FrontEndPrograms, BuildAndRunAsCSays) { BuildAndRun(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Programs, FrontEndPrograms, ::testing::ValuesIn(Programs()),
+INSTANTIATE_TEST_SUITE_P(Programs, FrontEndPrograms, ::testing::ValuesIn(OnEveryDevice(Programs())),
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace

@@ -230,7 +230,7 @@ class MixedWidthPrograms : public EndToEndFixture {};
 
 TEST_P(MixedWidthPrograms, GpsimAgreesWithC) { BuildAndRun(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Programs, MixedWidthPrograms, ::testing::ValuesIn(Programs()),
+INSTANTIATE_TEST_SUITE_P(Programs, MixedWidthPrograms, ::testing::ValuesIn(OnEveryDevice(Programs())),
                          [](const ::testing::TestParamInfo<TProgram>& info) { return info.param.Name; });
 
 }  // namespace

@@ -13,7 +13,7 @@ std::vector<TProgram> Programs() {
   // Locals that are only copied are read back in all their bytes, whatever fills them.
   p.push_back({"LocalCopiedOnceKeepsAllItsBytes", Header() + R"(
 volatile unsigned int t; volatile long tl;
-unsigned int r; int ri; long rl; float rf; unsigned int r8; unsigned long rul; int rneg; long rneg2;
+unsigned int r; int rint; long rl; float rf; unsigned int r8; unsigned long rul; int rneg; long rneg2;
 float rfc; long rl2;
 float half(float v) { return v / 2; }
 long twice(long v) { return v * 2; }
@@ -21,7 +21,7 @@ void main(void)
 {
     unsigned int u; int i; long l; float f; unsigned int w; unsigned long ul; int n; long m; float fc; long q;
     t = 0x1234; u = t; r = u;
-    i = 300; ri = i;
+    i = 300; rint = i;
     l = 300000; rl = l;
     f = half(5.0); rf = f;
     w = 0x8000; r8 = w;
@@ -34,7 +34,7 @@ void main(void)
     while (1);
 }
 )",
-                 {{"r", 2, 0x1234}, {"ri", 2, 300}, {"rl", 4, 300000}, {"rf", 4, FloatBits(2.5)},
+                 {{"r", 2, 0x1234}, {"rint", 2, 300}, {"rl", 4, 300000}, {"rf", 4, FloatBits(2.5)},
                   {"r8", 2, 0x8000}, {"rul", 4, 0xFFFFFFF0u}, {"rneg", 2, Bits(-300)},
                   {"rneg2", 4, Bits(-100000)}, {"rfc", 4, FloatBits(1.5)}, {"rl2", 4, 14}}});
   // f is replaced by a temporary that lives across the division; the local block still holds f,
@@ -170,7 +170,7 @@ class OptimizedPrograms : public EndToEndFixture {};
 
 TEST_P(OptimizedPrograms, RunAsCSays) { BuildAndRun(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Programs, OptimizedPrograms, ::testing::ValuesIn(Programs()),
+INSTANTIATE_TEST_SUITE_P(Programs, OptimizedPrograms, ::testing::ValuesIn(OnEveryDevice(Programs())),
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace

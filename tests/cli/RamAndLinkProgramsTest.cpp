@@ -202,7 +202,7 @@ class RamAndLinkPrograms : public EndToEndFixture {};
 
 TEST_P(RamAndLinkPrograms, BuildsAndRunsAsCSays) { BuildAndRun(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RamAndLinkPrograms, ::testing::ValuesIn(Programs()),
+INSTANTIATE_TEST_SUITE_P(Programs, RamAndLinkPrograms, ::testing::ValuesIn(OnEveryDevice(Programs())),
                          [](const auto& info) { return info.param.Name; });
 
 // Every row of the listing's variable table names what lives at its address, the spill area of

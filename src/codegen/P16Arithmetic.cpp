@@ -94,6 +94,26 @@ void TP16CodeGen::AddByte(const TinstMIR& ins) {
     }
     return;
   }
+  // The high byte of a wider result: both extensions before the low byte, which may overwrite
+  // a sign bit in place, then the carry of the low byte.
+  const std::string high = wide ? d.OffsetName(1) : std::string();
+  if (wide) {
+    if (IsPlainConstant(*a)) {
+      Emit1(kPic16CLRF, high);
+      if (a->Value < 0) Emit2(kPic16COMF, high, kF);
+    } else if (IsSignedOperand(*a)) {
+      ExtensionIntoW(*a);
+      Emit1(kPic16MOVWF, high);
+    } else {
+      Emit1(kPic16CLRF, high);
+    }
+    if (IsNegativeConstant(*b)) {
+      Emit2(kPic16DECF, high, kF);
+    } else if (!b->IsConstant() && IsSignedOperand(*b)) {
+      ExtensionIntoW(*b);
+      Emit2(kPic16ADDWF, high, kF);
+    }
+  }
   if (SameStorage(d, *a)) {
     LoadW(*b, 0);
     Emit2(kPic16ADDWF, ByteText(*a, 0), kF);
@@ -106,25 +126,8 @@ void TP16CodeGen::AddByte(const TinstMIR& ins) {
     Emit1(kPic16MOVWF, ByteText(d, 0));
   }
   if (!wide) return;
-  const std::string high = d.OffsetName(1);
-  // The high byte: a's extension, the carry of the low byte, then b's extension.
-  if (IsPlainConstant(*a)) {
-    Emit1(kPic16CLRF, high);
-    if (a->Value < 0) Emit2(kPic16COMF, high, kF);
-  } else if (IsSignedOperand(*a)) {
-    ExtensionIntoW(*a);
-    Emit1(kPic16MOVWF, high);
-  } else {
-    Emit1(kPic16CLRF, high);
-  }
   Emit2(kPic16BTFSC, "STATUS", "C");
   Emit2(kPic16INCF, high, kF);
-  if (IsNegativeConstant(*b)) {
-    Emit2(kPic16DECF, high, kF);
-  } else if (!b->IsConstant() && IsSignedOperand(*b)) {
-    ExtensionIntoW(*b);
-    Emit2(kPic16ADDWF, high, kF);
-  }
 }
 
 void TP16CodeGen::AddWord(const TinstMIR& ins) {
@@ -290,6 +293,24 @@ void TP16CodeGen::SubByte(const TinstMIR& ins) {
     }
     return;
   }
+  // The high byte of a wider result: both extensions before the low byte, which may overwrite
+  // a sign bit in place, then the borrow of the low byte. Subtracting b's extension of 255 adds 1.
+  const std::string high = wide ? d.OffsetName(1) : std::string();
+  if (wide) {
+    Emit1(kPic16CLRF, high);
+    if (IsNegativeConstant(a)) {
+      Emit2(kPic16DECF, high, kF);
+    } else if (!a.IsConstant() && IsSignedOperand(a)) {
+      ExtensionIntoW(a);
+      Emit2(kPic16ADDWF, high, kF);
+    }
+    if (IsNegativeConstant(b)) {
+      Emit2(kPic16INCF, high, kF);
+    } else if (!b.IsConstant() && IsSignedOperand(b)) {
+      ExtensionIntoW(b);
+      Emit2(kPic16SUBWF, high, kF);
+    }
+  }
   LoadW(b, 0);
   if (SameStorage(d, a)) {
     Emit2(kPic16SUBWF, d.OffsetName(0), kF);
@@ -298,26 +319,8 @@ void TP16CodeGen::SubByte(const TinstMIR& ins) {
     Emit1(kPic16MOVWF, ByteText(d, 0));
   }
   if (!wide) return;
-  const std::string high = d.OffsetName(1);
-  Emit1(kPic16CLRF, high);
   Emit2(kPic16BTFSS, "STATUS", "C");
   Emit2(kPic16DECF, high, kF);
-  if (IsNegativeConstant(a)) {
-    Emit2(kPic16DECF, high, kF);
-  } else if (!a.IsConstant() && IsSignedOperand(a)) {
-    Emit1(kPic16MOVLW, "255");
-    Emit2(kPic16BTFSS, a.OffsetName(0), "7");
-    Emit1(kPic16MOVLW, "0");
-    Emit2(kPic16ADDWF, high, kF);
-  }
-  if (IsNegativeConstant(b)) {
-    Emit2(kPic16INCF, high, kF);
-  } else if (!b.IsConstant() && IsSignedOperand(b)) {
-    Emit1(kPic16MOVLW, "1");
-    Emit2(kPic16BTFSS, b.OffsetName(0), "7");
-    Emit1(kPic16MOVLW, "0");
-    Emit2(kPic16ADDWF, high, kF);
-  }
 }
 
 void TP16CodeGen::SubWord(const TinstMIR& ins) {
@@ -332,6 +335,13 @@ void TP16CodeGen::SubWord(const TinstMIR& ins) {
   }
   const bool inPlace = SameStorage(d, a);
   if (inPlace && OperandBytes(a) < 2) Copy(d, a, 2);
+  // A one-byte b in d's place loses its sign bit to the low byte of the difference, so its
+  // extension goes into d's high byte first.
+  const bool narrowBInD = !inPlace && SameStorage(d, b) && SourceBytes(b) < 2;
+  if (narrowBInD) {
+    ExtensionIntoW(b);
+    Emit1(kPic16MOVWF, d.OffsetName(1));
+  }
   LoadW(b, 0);
   if (inPlace) {
     Emit2(kPic16SUBWF, d.OffsetName(0), kF);
@@ -340,7 +350,8 @@ void TP16CodeGen::SubWord(const TinstMIR& ins) {
     Emit1(kPic16MOVWF, d.OffsetName(0));
   }
   // b's high byte plus the borrow, taken from the high byte of a.
-  ByteOrExtensionIntoW(b, 1);
+  if (narrowBInD) Emit2(kPic16MOVF, d.OffsetName(1), kW);
+  else ByteOrExtensionIntoW(b, 1);
   Emit2(kPic16BTFSS, "STATUS", "C");
   Emit1(kPic16ADDLW, "1");
   if (inPlace) {

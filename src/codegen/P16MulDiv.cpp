@@ -116,9 +116,11 @@ void TP16CodeGen::ShiftForPowerOfTwo(TinstMIR& ins, const TIntermObj& x, int32_t
   if (left) GenShl(shift);
   else GenShr(shift);
 
-  // The result is already in d: the copy from STACK_0 that follows it has nothing to do.
+  // The result is already in d: the copy from STACK_0 that follows it has nothing to do, unless
+  // it widens the product (a cast to long), which needs the extension it writes.
   if (Next && Next->Kind == mkOperation && Next->Op == moAssign && Next->Src1 && Next->Dest &&
-      Next->Src1->AsmName == StackName(0) && SameStorage(*Next->Dest, *ins.Dest)) {
+      Next->Src1->AsmName == StackName(0) && SameStorage(*Next->Dest, *ins.Dest) &&
+      OperandBytes(*Next->Dest) <= OperandBytes(*Next->Src1)) {
     Next->Kind = mkConsumed;
     Next = nullptr;
   }

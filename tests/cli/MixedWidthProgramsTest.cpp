@@ -216,6 +216,23 @@ void main(void)
 }
 )",
                  {{"r1", 2, (45589u + 32640u) & 0xFFFF}, {"r2", 2, 312}, {"r3", 2, 134}}});
+  // A product by a power of two is a shift left in STACK_0; the cast to long after it still
+  // writes the extension, which the comparison reads.
+  p.push_back({"ShiftedProductCastToLong", Header() + R"(
+signed char sc = -8;
+int si = -300;
+volatile unsigned char zero = 0;
+unsigned char r1, r2; long r3;
+void main(void)
+{
+    r1 = (long)zero >= (long)(sc * 2);
+    r2 = (long)(si * 4) < (long)zero;
+    r3 = (long)(sc * 8) ^ (long)zero;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 1, 1}, {"r2", 1, 1}, {"r3", 4, Bits(-64)}}});
   // The address is only stored: in main, in a global's initial value and in the interrupt
   // routine. Each function is linked with its parameter block and what it calls.
   p.push_back({"FunctionAddressStoredButNeverCalled", Header() + R"(

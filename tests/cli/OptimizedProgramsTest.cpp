@@ -184,6 +184,23 @@ void main(void)
 }
 )",
                  {{"g5", 1, 0xBC}, {"g6", 2, 0x120D}}});
+  // A quotient by a power of two read back as signed char and returned as unsigned int: the
+  // narrowing copy is propagated away, and the return must still extend the low byte's sign.
+  p.push_back({"ShiftedQuotientReturnedThroughANarrowerCast", Header() + R"(
+volatile unsigned long in2 = 3387875569UL;
+volatile unsigned long in3 = 0x1480;
+unsigned long r1, r2;
+unsigned int quarter(void) { return (signed char)(in2 / 16); }
+unsigned int eighth(void) { return (signed char)(in3 >> 3); }
+void main(void)
+{
+    r1 = quarter();
+    r2 = eighth();
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 4, 0x0F}, {"r2", 4, 0xFF90}}});
   return p;
 }
 

@@ -104,7 +104,8 @@ void Toptimizer::AllocateTemporaries() {
     others.clear();
     for (size_t j = h + 1; j < recs.size() && recs[j]->DefIndex <= lastUse; ++j) {
       TDefUsesObjs* r = recs[j];
-      if (r->UseIndexes.empty()) continue;
+      // A definition nothing reads still writes its place, so it shares none with a live head.
+      if (r->DefIndex < 0) continue;
       if (r->DefIndex == lastUse && !WritesBeforeReading(*p[lastUse], IsPic16)) continue;
       (r->Obj->Role == roResult ? group : others).push_back(r);
     }

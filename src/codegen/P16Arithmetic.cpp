@@ -100,6 +100,7 @@ void TP16CodeGen::AddByte(const TinstMIR& ins) {
     }
     return;
   }
+  if (wide) AddByteExtensions(d, *a, *b);
   if (SameStorage(d, *a)) {
     LoadW(*b, 0);
     Emit2(Op.ADDWF, ByteText(*a, 0), kF);
@@ -114,28 +115,30 @@ void TP16CodeGen::AddByte(const TinstMIR& ins) {
   if (wide) AddByteCarry(d, *a, *b);
 }
 
-void TP16CodeGen::AddByteCarry(const TIntermObj& d, const TIntermObj& a0, const TIntermObj& b0) {
-  const TIntermObj* a = &a0;
-  const TIntermObj* b = &b0;
+// The high byte of a wider result takes both extensions before the low byte is written, which
+// may overwrite a sign bit in place.
+void TP16CodeGen::AddByteExtensions(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b) {
   const std::string high = d.OffsetName(1);
-  // The high byte: a's extension, the carry of the low byte, then b's extension.
-  if (IsPlainConstant(*a)) {
+  if (IsPlainConstant(a)) {
     Emit1(Op.CLRF, high);
-    if (a->Value < 0) Emit2(Op.COMF, high, kF);
-  } else if (IsSignedOperand(*a)) {
-    ExtensionIntoW(*a);
+    if (a.Value < 0) Emit2(Op.COMF, high, kF);
+  } else if (IsSignedOperand(a)) {
+    ExtensionIntoW(a);
     Emit1(Op.MOVWF, high);
   } else {
     Emit1(Op.CLRF, high);
   }
-  Emit2(Op.BTFSC, "STATUS", "C");
-  Emit2(Op.INCF, high, kF);
-  if (IsNegativeConstant(*b)) {
+  if (IsNegativeConstant(b)) {
     Emit2(Op.DECF, high, kF);
-  } else if (!b->IsConstant() && IsSignedOperand(*b)) {
-    ExtensionIntoW(*b);
+  } else if (!b.IsConstant() && IsSignedOperand(b)) {
+    ExtensionIntoW(b);
     Emit2(Op.ADDWF, high, kF);
   }
+}
+
+void TP16CodeGen::AddByteCarry(const TIntermObj& d, const TIntermObj&, const TIntermObj&) {
+  Emit2(Op.BTFSC, "STATUS", "C");
+  Emit2(Op.INCF, d.OffsetName(1), kF);
 }
 
 void TP16CodeGen::AddWord(const TinstMIR& ins) {
@@ -305,6 +308,24 @@ void TP16CodeGen::SubByte(const TinstMIR& ins) {
     }
     return;
   }
+  // The high byte of a wider result: both extensions before the low byte, which may overwrite
+  // a sign bit in place, then the borrow of the low byte. Subtracting b's extension of 255 adds 1.
+  const std::string high = wide ? d.OffsetName(1) : std::string();
+  if (wide) {
+    Emit1(Op.CLRF, high);
+    if (IsNegativeConstant(a)) {
+      Emit2(Op.DECF, high, kF);
+    } else if (!a.IsConstant() && IsSignedOperand(a)) {
+      ExtensionIntoW(a);
+      Emit2(Op.ADDWF, high, kF);
+    }
+    if (IsNegativeConstant(b)) {
+      Emit2(Op.INCF, high, kF);
+    } else if (!b.IsConstant() && IsSignedOperand(b)) {
+      ExtensionIntoW(b);
+      Emit2(Op.SUBWF, high, kF);
+    }
+  }
   LoadW(b, 0);
   if (SameStorage(d, a)) {
     Emit2(Op.SUBWF, d.OffsetName(0), kF);
@@ -313,26 +334,8 @@ void TP16CodeGen::SubByte(const TinstMIR& ins) {
     Emit1(Op.MOVWF, ByteText(d, 0));
   }
   if (!wide) return;
-  const std::string high = d.OffsetName(1);
-  Emit1(Op.CLRF, high);
   Emit2(Op.BTFSS, "STATUS", "C");
   Emit2(Op.DECF, high, kF);
-  if (IsNegativeConstant(a)) {
-    Emit2(Op.DECF, high, kF);
-  } else if (!a.IsConstant() && IsSignedOperand(a)) {
-    Emit1(Op.MOVLW, "255");
-    Emit2(Op.BTFSS, a.OffsetName(0), "7");
-    Emit1(Op.MOVLW, "0");
-    Emit2(Op.ADDWF, high, kF);
-  }
-  if (IsNegativeConstant(b)) {
-    Emit2(Op.INCF, high, kF);
-  } else if (!b.IsConstant() && IsSignedOperand(b)) {
-    Emit1(Op.MOVLW, "1");
-    Emit2(Op.BTFSS, b.OffsetName(0), "7");
-    Emit1(Op.MOVLW, "0");
-    Emit2(Op.ADDWF, high, kF);
-  }
 }
 
 void TP16CodeGen::SubWord(const TinstMIR& ins) {
@@ -342,6 +345,13 @@ void TP16CodeGen::SubWord(const TinstMIR& ins) {
   if (SubtractsNothingOrItself(d, a, b)) return;
   const bool inPlace = SameStorage(d, a);
   if (inPlace && OperandBytes(a) < 2) Copy(d, a, 2);
+  // A one-byte b in d's place loses its sign bit to the low byte of the difference, so its
+  // extension goes into d's high byte first.
+  const bool narrowBInD = !inPlace && SameStorage(d, b) && SourceBytes(b) < 2;
+  if (narrowBInD) {
+    ExtensionIntoW(b);
+    Emit1(Op.MOVWF, d.OffsetName(1));
+  }
   LoadW(b, 0);
   if (inPlace) {
     Emit2(Op.SUBWF, d.OffsetName(0), kF);
@@ -349,12 +359,19 @@ void TP16CodeGen::SubWord(const TinstMIR& ins) {
     EmitFileOrLiteral(Op.SUBWF, ByteText(a, 0), IsLiteralOperand(a), kW);
     Emit1(Op.MOVWF, d.OffsetName(0));
   }
-  SubWordHighByte(d, a, b, inPlace);
+  SubWordHighByte(d, a, b, inPlace, narrowBInD);
 }
 
-void TP16CodeGen::SubWordHighByte(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b, bool inPlace) {
+// b's high byte or extension, already in d's high byte when b sat in d's place.
+void TP16CodeGen::SubtrahendHighIntoW(const TIntermObj& d, const TIntermObj& b, bool bHighInD) {
+  if (bHighInD) Emit2(Op.MOVF, d.OffsetName(1), kW);
+  else ByteOrExtensionIntoW(b, 1);
+}
+
+void TP16CodeGen::SubWordHighByte(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b, bool inPlace,
+                                  bool bHighInD) {
   // b's high byte plus the borrow, taken from the high byte of a.
-  ByteOrExtensionIntoW(b, 1);
+  SubtrahendHighIntoW(d, b, bHighInD);
   Emit2(Op.BTFSS, "STATUS", "C");
   Emit1(Op.ADDLW, "1");
   if (inPlace) {

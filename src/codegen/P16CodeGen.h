@@ -67,6 +67,8 @@ class TP16CodeGen : public TNewVirtualMachine {
   virtual void AddWord(const TinstMIR& ins);
   virtual void AddLong(const TinstMIR& ins);
   // The high byte of a one-byte sum kept in two bytes: both extensions and the low byte's carry.
+  // A one-byte sum kept in a wider result: its high byte before and after the low byte.
+  virtual void AddByteExtensions(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b);
   virtual void AddByteCarry(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b);
   void SubByte(const TinstMIR& ins);
   void SubWord(const TinstMIR& ins);
@@ -74,7 +76,9 @@ class TP16CodeGen : public TNewVirtualMachine {
   // d <- a + 0 or d <- 0 + b written; false (and nothing written) for any other sum.
   bool AddsZero(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b);
   // The high byte of a two-byte difference, after the low byte has left its borrow in C.
-  virtual void SubWordHighByte(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b, bool inPlace);
+  virtual void SubWordHighByte(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b, bool inPlace,
+                               bool bHighInD);
+  void SubtrahendHighIntoW(const TIntermObj& d, const TIntermObj& b, bool bHighInD);
   // d <- a - 0 or d <- a - a written; false (and nothing written) for any other difference.
   bool SubtractsNothingOrItself(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b);
   // The generic copy of a surviving operand into d, widened to d's size.

@@ -119,9 +119,14 @@ void TP16CodeGen::ShiftForPowerOfTwo(TinstMIR& ins, const TIntermObj& x, int32_t
   DropResultCopy(ins);
 }
 
+// The result is already in d: the copy from STACK_0 that follows it has nothing to do, unless
+// it widens the result (a cast to long, or a read of it as a narrower type), which needs the
+// extension it writes.
 void TP16CodeGen::DropResultCopy(const TinstMIR& ins) {
+  const TIntermObj* copied = Next && Next->Src1Retype ? Next->Src1Retype : Next ? Next->Src1 : nullptr;
   if (Next && Next->Kind == mkOperation && Next->Op == moAssign && Next->Src1 && Next->Dest &&
-      Next->Src1->AsmName == StackName(0) && SameStorage(*Next->Dest, *ins.Dest)) {
+      Next->Src1->AsmName == StackName(0) && SameStorage(*Next->Dest, *ins.Dest) &&
+      OperandBytes(*Next->Dest) <= OperandBytes(*copied)) {
     Next->Kind = mkConsumed;
     Next = nullptr;
   }

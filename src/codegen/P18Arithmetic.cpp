@@ -83,21 +83,22 @@ void TP18CodeGen::AddLong(const TinstMIR& ins) {
   }
 }
 
-void TP18CodeGen::SubWordHighByte(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b, bool inPlace) {
+void TP18CodeGen::SubWordHighByte(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b, bool inPlace,
+                                  bool bHighInD) {
   if (inPlace) {
-    ByteOrExtensionIntoW(b, 1);
+    SubtrahendHighIntoW(d, b, bHighInD);
     Emit2(kPic18SUBWFB, d.OffsetName(1), kF);
     return;
   }
   if (!a.IsConstant() && OperandBytes(a) >= 2) {
-    ByteOrExtensionIntoW(b, 1);
+    SubtrahendHighIntoW(d, b, bHighInD);
     Emit2(kPic18SUBWFB, a.OffsetName(1), kW);
     Emit1(kPic18MOVWF, d.OffsetName(1));
     return;
   }
   // No register holds a's high byte: d+1 takes b's, and W = a's high byte minus it, borrow
   // included (SUBFWB). Nothing on the way changes C.
-  ByteOrExtensionIntoW(b, 1);
+  SubtrahendHighIntoW(d, b, bHighInD);
   Emit1(kPic18MOVWF, d.OffsetName(1));
   if (a.IsConstant()) {
     Emit1(kPic18MOVLW, ByteText(a, 1));

@@ -26,10 +26,13 @@ class TP18CodeGen : public TP16CodeGen {
   bool LastStoreSetsZ() const override;
 
   // --- arithmetic (P18Arithmetic.cpp)
+  // The high byte is formed after the low one, with ADDWFC taking its carry.
+  void AddByteExtensions(const TIntermObj&, const TIntermObj&, const TIntermObj&) override {}
   void AddByteCarry(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b) override;
   void AddWord(const TinstMIR& ins) override;
   void AddLong(const TinstMIR& ins) override;
-  void SubWordHighByte(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b, bool inPlace) override;
+  void SubWordHighByte(const TIntermObj& d, const TIntermObj& a, const TIntermObj& b, bool inPlace,
+                       bool bHighInD) override;
   void SubLong(const TinstMIR& ins) override;
   void MulByClass(TinstMIR& ins, int32_t typeClass) override;
   void EmitTestZero(const TIntermObj& o, int32_t bytes) override;

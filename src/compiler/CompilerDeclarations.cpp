@@ -553,6 +553,10 @@ void TDedavICompiler::MakeResultObject(TIntermObj* function) {
   result->Ident = result->AsmName;
   result->Role = roResult;
   result->Owner = function;
+  // A scalar result is sized now: a function only called through a pointer has no call that
+  // would size it, and its return statement must write every byte. (A struct may still be
+  // incomplete here.)
+  if (const int32_t code = Layout.CodeOf(result); code != tcStruct && code != tcUnion) Layout.SizeOf(result);
   function->ResultObj = result;
 }
 

@@ -294,6 +294,27 @@ void main(void)
 }
 )",
                  {{"r1", 1, 1}, {"r2", 1, 0}, {"r3", 1, 1}, {"r4", 1, 1}, {"r5", 1, 1}, {"r6", 1, 0}, {"r7", 1, 1}}});
+  // Functions only ever called through a pointer: no call sizes their result, yet the return
+  // statement writes all of it, extending the narrower cast it returns.
+  p.push_back({"ResultOfAFunctionOnlyCalledThroughAPointer", Header() + R"(
+volatile unsigned long in2 = 3387875569UL;
+volatile long in3 = -300;
+unsigned int narrowed(void) { return (signed char)(in2 / 16); }
+long widened(void) { return (signed char)in3; }
+unsigned int (*fp)(void);
+long (*lp)(void);
+unsigned long r1; long r2;
+void main(void)
+{
+    fp = narrowed;
+    lp = widened;
+    r1 = fp();
+    r2 = lp();
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 4, 0x0F}, {"r2", 4, Bits(-44)}}});
   return p;
 }
 

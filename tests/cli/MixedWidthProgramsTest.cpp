@@ -200,6 +200,39 @@ void main(void)
 }
 )",
                  {{"r1", 2, 205}, {"r2", 1, 33}, {"r3", 2, 454}}});
+  // A constant minus a signed char element, kept as an int temporary in the element's place:
+  // the element's sign is taken before the low byte of the difference overwrites it.
+  p.push_back({"ConstantMinusByteIntoItsOwnPlace", Header() + R"(
+signed char ga[4] = {127, -5, 100, -128};
+volatile unsigned char idx = 0;
+unsigned int r1; int r2, r3;
+void main(void)
+{
+    r1 = 45589U + (32767 - ga[idx]);
+    r2 = 7 + (300 - ga[idx + 1]);
+    r3 = 7 + (-1 - ga[idx + 3]);
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 2, (45589u + 32640u) & 0xFFFF}, {"r2", 2, 312}, {"r3", 2, 134}}});
+  // A product by a power of two is a shift left in STACK_0; the cast to long after it still
+  // writes the extension, which the comparison reads.
+  p.push_back({"ShiftedProductCastToLong", Header() + R"(
+signed char sc = -8;
+int si = -300;
+volatile unsigned char zero = 0;
+unsigned char r1, r2; long r3;
+void main(void)
+{
+    r1 = (long)zero >= (long)(sc * 2);
+    r2 = (long)(si * 4) < (long)zero;
+    r3 = (long)(sc * 8) ^ (long)zero;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 1, 1}, {"r2", 1, 1}, {"r3", 4, Bits(-64)}}});
   // The address is only stored: in main, in a global's initial value and in the interrupt
   // routine. Each function is linked with its parameter block and what it calls.
   p.push_back({"FunctionAddressStoredButNeverCalled", Header() + R"(

@@ -163,6 +163,44 @@ void main(void)
 )",
                  {{"r1", 2, 3}, {"r2", 2, 30}, {"r3", 2, 0x34}, {"r4", 2, 0x1200}, {"r5", 1, 0}, {"r6", 2, 7},
                   {"s", 4, 1 | 2u << 16}, {"s+4", 4, 30 | 4u << 16}}});
+  // A shift whose result nobody reads leaves the load of its count, which nothing reads either:
+  // that write still takes a scratch register of its own, not the one of a temporary read after it.
+  p.push_back({"UnreadWriteKeepsOffALiveTemporary", Header() + R"(
+volatile unsigned long in2 = 0;
+volatile unsigned char in3 = 0;
+unsigned int ga[2] = {11, 0};
+unsigned char g5; unsigned int g6;
+void main(void)
+{
+    long unused;
+    g5 = -1730169167L | (ga[0] / (in3 | 1));
+    unused = (unsigned int)~in2 >> 1;
+    g5++;
+    g6 = 0x1200 | (ga[0] / (in3 | 1));
+    unused = in2 << 3;
+    g6 += 2;
+    done();
+    while (1);
+}
+)",
+                 {{"g5", 1, 0xBC}, {"g6", 2, 0x120D}}});
+  // A quotient by a power of two read back as signed char and returned as unsigned int: the
+  // narrowing copy is propagated away, and the return must still extend the low byte's sign.
+  p.push_back({"ShiftedQuotientReturnedThroughANarrowerCast", Header() + R"(
+volatile unsigned long in2 = 3387875569UL;
+volatile unsigned long in3 = 0x1480;
+unsigned long r1, r2;
+unsigned int quarter(void) { return (signed char)(in2 / 16); }
+unsigned int eighth(void) { return (signed char)(in3 >> 3); }
+void main(void)
+{
+    r1 = quarter();
+    r2 = eighth();
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 4, 0x0F}, {"r2", 4, 0xFF90}}});
   return p;
 }
 

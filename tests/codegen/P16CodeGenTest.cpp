@@ -186,15 +186,20 @@ TEST_F(P16CodeGenTest, OneByteAdd) {
                               "MOVF _y,0", "ADDWF _x,1", "MOVF _y,0", "ADDLW 3", "MOVWF _x", "MOVF _y,0", "MOVWF _x"}));
 }
 
+// The signs are read before the low byte, which in place overwrites one of them.
 TEST_F(P16CodeGenTest, OneByteAddWidenedIntoAnInt) {
   TIntermObj* d = Var("_d", tcInt, 2);
   Op(moAdd, d, Var("_a", tcShort), Var("_b", tcShort), tcShort);
   Op(moAdd, d, Var("_u"), Const(-3), tcShort);
-  EXPECT_EQ(Generate(), (Code{"MOVF _b,0", "ADDWF _a,0", "MOVWF _d", "MOVLW 0", "BTFSC _a,7", "MOVLW 255",
-                              "MOVWF _d+1", "BTFSC STATUS,C", "INCF _d+1,1", "MOVLW 0", "BTFSC _b,7", "MOVLW 255",
-                              "ADDWF _d+1,1",
-                              "MOVLW 253", "ADDWF _u,0", "MOVWF _d", "CLRF _d+1", "BTFSC STATUS,C", "INCF _d+1,1",
-                              "DECF _d+1,1"}));
+  Op(moAdd, d, Var("_d", tcShort), Var("_b", tcShort), tcShort);  // in place
+  EXPECT_EQ(Generate(), (Code{"MOVLW 0", "BTFSC _a,7", "MOVLW 255", "MOVWF _d+1", "MOVLW 0", "BTFSC _b,7",
+                              "MOVLW 255", "ADDWF _d+1,1", "MOVF _b,0", "ADDWF _a,0", "MOVWF _d", "BTFSC STATUS,C",
+                              "INCF _d+1,1",
+                              "CLRF _d+1", "DECF _d+1,1", "MOVLW 253", "ADDWF _u,0", "MOVWF _d", "BTFSC STATUS,C",
+                              "INCF _d+1,1",
+                              "MOVLW 0", "BTFSC _d,7", "MOVLW 255", "MOVWF _d+1", "MOVLW 0", "BTFSC _b,7",
+                              "MOVLW 255", "ADDWF _d+1,1", "MOVF _b,0", "ADDWF _d,1", "BTFSC STATUS,C",
+                              "INCF _d+1,1"}));
 }
 
 TEST_F(P16CodeGenTest, TwoByteAdd) {
@@ -254,9 +259,15 @@ TEST_F(P16CodeGenTest, OneByteSub) {
 TEST_F(P16CodeGenTest, OneByteSubWidenedKeepsTheBorrowAndSigns) {
   TIntermObj* d = Var("_d", tcInt, 2);
   Op(moSub, d, Var("_a", tcShort), Var("_b", tcShort), tcShort);
-  EXPECT_EQ(Generate(), (Code{"MOVF _b,0", "SUBWF _a,0", "MOVWF _d", "CLRF _d+1", "BTFSS STATUS,C", "DECF _d+1,1",
-                              "MOVLW 255", "BTFSS _a,7", "MOVLW 0", "ADDWF _d+1,1",
-                              "MOVLW 1", "BTFSS _b,7", "MOVLW 0", "ADDWF _d+1,1"}));
+  Op(moSub, d, Var("_d", tcShort), Var("_b", tcShort), tcShort);  // in place: a's sign first
+  const Code signs{"CLRF _d+1", "MOVLW 0", "BTFSC _a,7", "MOVLW 255", "ADDWF _d+1,1",
+                   "MOVLW 0", "BTFSC _b,7", "MOVLW 255", "SUBWF _d+1,1"};
+  Code expected = signs;
+  expected.insert(expected.end(), {"MOVF _b,0", "SUBWF _a,0", "MOVWF _d", "BTFSS STATUS,C", "DECF _d+1,1"});
+  expected.insert(expected.end(), {"CLRF _d+1", "MOVLW 0", "BTFSC _d,7", "MOVLW 255", "ADDWF _d+1,1",
+                                   "MOVLW 0", "BTFSC _b,7", "MOVLW 255", "SUBWF _d+1,1"});
+  expected.insert(expected.end(), {"MOVF _b,0", "SUBWF _d,1", "BTFSS STATUS,C", "DECF _d+1,1"});
+  EXPECT_EQ(Generate(), expected);
 }
 
 TEST_F(P16CodeGenTest, TwoByteSub) {

@@ -82,6 +82,26 @@ TEST_P(FixedSeeds, AgreeWithTheOracleAtEveryLevel) {
 
 INSTANTIATE_TEST_SUITE_P(DiffTest, FixedSeeds, ::testing::ValuesIn(kFixedSeeds));
 
+// PIC18 builds run in gpsim. The seeds share one runner, so its program folder is staged once.
+const uint64_t kFixedSeeds18[] = {1, 2, 4, 5, 6};
+
+TEST(FixedSeeds18, AgreeWithTheOracleAtEveryLevel) {
+  if (!ToolsPresent() || !testing::OutsideToolAvailable("gpsim")) GTEST_SKIP() << "avr-gcc, simavr, mcpp or gpsim is not installed";
+  test::TBuildTestFolder dir;
+  TDiffSettings settings = SettingsIn(dir);
+  settings.Device = "P18F452";
+  TDiffRunner runner(settings);
+  const TProgramLimits limits = ProgramLimitsOf(settings.ProgramHome, settings.Device);
+  EXPECT_GT(limits.RamBytes, 1024);
+  for (uint64_t seed : kFixedSeeds18) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const TGeneratedProgram program = GenerateProgram(seed, CiFeatures(), limits);
+    const TCheckResult r = runner.Check(program.Source, program.Compared);
+    ASSERT_TRUE(r.OracleOk) << r.Report << program.Source;
+    EXPECT_FALSE(r.Failed) << r.Signature << "\n" << r.Report << program.Source;
+  }
+}
+
 // Each saved reduced failure, with the oracle's bytes recorded in it.
 std::vector<std::string> SavedCases() {
   std::vector<std::string> out;
@@ -104,7 +124,13 @@ TEST_P(SavedCase, GivesTheRecordedResults) {
   const TObjectBytes expected = ExpectedBytesOf(source);
   ASSERT_FALSE(expected.empty()) << "no // expect lines";
   test::TBuildTestFolder dir;
-  TDiffRunner runner(SettingsIn(dir));
+  TDiffSettings settings = SettingsIn(dir);
+  // A PIC18 case names its device; it runs in gpsim.
+  if (const std::string device = DeviceOf(source); !device.empty()) {
+    if (!testing::OutsideToolAvailable("gpsim")) GTEST_SKIP() << "gpsim is not installed";
+    settings.Device = device;
+  }
+  TDiffRunner runner(settings);
   const TCheckResult r = runner.CheckAgainst(source, ComparedObjectsOf(source), expected);
   ASSERT_TRUE(r.OracleOk) << r.Report;
   EXPECT_FALSE(r.Failed) << r.Signature << "\n" << r.Report;

@@ -190,7 +190,7 @@ std::string WriteMemoryMap(const std::string& name, const TDeviceLayout& layout)
 }  // namespace
 
 const std::vector<std::string>& Pic18Libraries() {
-  static const std::vector<std::string> libs = {"math", "math_double"};
+  static const std::vector<std::string> libs = {"math", "math_double", "icall"};
   return libs;
 }
 

@@ -37,8 +37,8 @@ class TP18CodeGen : public TP16CodeGen {
   void ShiftLoop(const TIntermObj& d, int32_t bytes, bool left, bool arithmetic) override;
 
   // --- pointers (P18Pointers.cpp)
-  void AssignByWidth(TinstMIR& ins, int32_t bytes) override;
   void LoadPointerRegister(const TIntermObj& indirect) override;
+  void AssignByWidth(TinstMIR& ins, int32_t bytes) override;
   void ReadProgramMemory(const TIntermObj& d, const TIntermObj& p, int32_t bytes) override;
   std::string BitTargetThroughPointer(const TIntermObj& member) override;
   // Addresses reach the linker through their byte texts; no table is told.

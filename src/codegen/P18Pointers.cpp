@@ -6,21 +6,12 @@
 #include "codegen/P18CodeGen.h"
 #include "codegen/P16Operands.h"
 #include "compiler/Pic18InstructionSet.h"
-#include "compiler/TVLRecordKinds.h"
 #include "project/TextUtil.h"
 
 namespace dedavi {
 
 void TP18CodeGen::LoadPointerPair(const TIntermObj& pointer, const std::string& pair) {
   if (SameText(ByteText(pointer, 0), pair + "L")) return;  // the optimizer kept it there
-  // Loaded just now, nothing stepped it since.
-  const size_t count = Unit.Count();
-  auto moved = [&](size_t back, int32_t k, const char* half) {
-    const TTVLStructure& r = Unit[count - back];
-    return r.Kind() == rkInstruction && r.Ints[1] == kPic18MOVFF && r.Strs[0] == ByteText(pointer, k) &&
-           SameText(r.Strs[1], pair + half);
-  };
-  if (count >= 2 && moved(1, 1, "H") && moved(2, 0, "L")) return;
   Emit2(kPic18MOVFF, ByteText(pointer, 0), pair + "L");
   Emit2(kPic18MOVFF, ByteText(pointer, 1), pair + "H");
 }
@@ -31,9 +22,9 @@ void TP18CodeGen::LoadPointerRegister(const TIntermObj& indirect) {
 }
 
 void TP18CodeGen::AssignByWidth(TinstMIR& ins, int32_t bytes) {
-  // The front end stores a value read through a global pointer without a dereference of its
-  // own (x = *p), so nothing else points FSR0 at it.
-  if (ins.Src1 && IsIndirectOperand(*ins.Src1) && ins.Src1 != ins.Dest) LoadPointerRegister(*ins.Src1);
+  // The front end stores a value read through a global pointer without a dereference first, so
+  // the read pair is loaded here; the assignment a dereference composes has it loaded already.
+  if (ins.Src1 && IsIndirectOperand(*ins.Src1) && &ins != ScratchMIR.get()) LoadPointerRegister(*ins.Src1);
   TP16CodeGen::AssignByWidth(ins, bytes);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "difftest/DiffRunner.h"
@@ -60,6 +61,22 @@ TEST(ProgramGenerator, FeaturesSwitchedOffStayOut) {
     EXPECT_EQ(body.find("(u32)"), std::string::npos);  // only the checksum of the globals is 4 bytes
     EXPECT_EQ(body.find("s32"), std::string::npos);
   }
+}
+
+TEST(ProgramGenerator, ArraysGrowWithTheDevicesRam) {
+  // The longest array declared in the programs of seeds 1..40.
+  auto longest = [](const TProgramLimits& limits) {
+    int most = 0;
+    std::regex array(R"(\w+\[(\d+)\];|\w+\[(\d+)\] = \{)");
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+      const std::string text = GenerateProgram(seed, {}, limits).Source;
+      for (auto it = std::sregex_iterator(text.begin(), text.end(), array); it != std::sregex_iterator(); ++it)
+        most = std::max(most, std::stoi((*it)[1].matched ? (*it)[1].str() : (*it)[2].str()));
+    }
+    return most;
+  };
+  EXPECT_EQ(longest({}), 4);
+  EXPECT_EQ(longest({1536, 16384}), 16);
 }
 
 // The seeds CI runs, with the features of CiFeatures().

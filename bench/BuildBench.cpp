@@ -1,4 +1,5 @@
-// The whole build of a generated P16F877A program through the same pipeline "dedavic build" drives:
+// The whole build of a generated program, for a P16F877A and for a P18F452, through the same
+// pipeline "dedavic build" drives:
 // preprocessor, front end, optimizer, code generator, linker, HEX and listing writers. The program
 // repeats one function pattern (arithmetic, a loop over a global array, a comparison, a call into
 // the previous function of its group, the run-time multiply); main calls one group in sixteen, so
@@ -12,8 +13,9 @@
 // the rest of the front end: parsing, checks and writing the compiled unit; "write" is the HEX,
 // assembly and listing files and the statistics read back from the debug information.
 //
-//   build/bin/bench_build [lines] [repeats]        (default 2000 and 8000 lines, 3 repeats)
-//   build/bin/bench_build --write DIR [lines]      only writes the generated project into DIR
+//   build/bin/bench_build [lines] [repeats] [device]   (default 2000 and 8000 lines, 3 repeats,
+//                                                   both devices)
+//   build/bin/bench_build --write DIR [lines] [device] only writes the generated project into DIR
 
 #include <algorithm>
 #include <array>
@@ -25,9 +27,11 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "codegen/Optimizer.h"
 #include "codegen/P16CodeGen.h"
+#include "codegen/P18CodeGen.h"
 #include "compiler/MIRMachine.h"
 #include "link/ProjectToolchain.h"
 #include "project/BuildPipeline.h"
@@ -82,12 +86,13 @@ std::string GenerateProgram(int lines, int& functions) {
   return src;
 }
 
-std::string WriteProject(const std::string& folder, int lines, int& functions, int& actualLines) {
+std::string WriteProject(const std::string& folder, const std::string& device, int lines, int& functions,
+                         int& actualLines) {
   fs::create_directories(folder);
   const std::string source = GenerateProgram(lines, functions);
   actualLines = static_cast<int>(std::count(source.begin(), source.end(), '\n'));
   std::ofstream(folder + "/bench.c") << source;
-  std::ofstream(folder + "/bench.raz") << "[DeviceName]\nValue=P16F877A\n[DeviceClock]\nValue=20\n"
+  std::ofstream(folder + "/bench.raz") << "[DeviceName]\nValue=" << device << "\n[DeviceClock]\nValue=20\n"
                                           "[MainUnit]\nValue=bench.c\n[ProjectFiles]\nCount=1\nValue0=bench.c\n";
   return folder + "/bench.raz";
 }
@@ -105,12 +110,14 @@ class TTimedOptimizer : public Toptimizer {
   TStageTimes& Times;
 };
 
-class TTimedGenerator : public TP16CodeGen {
+// The generator of either family.
+template <typename TBase>
+class TTimedGenerator : public TBase {
  public:
   explicit TTimedGenerator(TStageTimes& times) : Times(times) {}
   void Generate(TMIRmachine& program) override {
     const auto start = TClock::now();
-    TP16CodeGen::Generate(program);
+    TBase::Generate(program);
     Times[kGenerate] += Since(start);
   }
 
@@ -122,7 +129,8 @@ class TTimedGenerator : public TP16CodeGen {
 // optimizer and generator, and its own time is what is left after those two.
 class TTimedToolchain : public IBuildToolchain {
  public:
-  TTimedToolchain(TProjectToolchain& inner, TStageTimes& times) : Inner(inner), Times(times), Generator(times) {}
+  TTimedToolchain(TProjectToolchain& inner, TStageTimes& times, bool pic18)
+      : Inner(inner), Times(times), Generator16(times), Generator18(times), Pic18(pic18) {}
 
   double Inside = 0;  // every call, for the time the pipeline spent outside
 
@@ -147,7 +155,8 @@ class TTimedToolchain : public IBuildToolchain {
   void ClearLibraryConstants() override { Inner.ClearLibraryConstants(); }
 
   int CompileUnit(const TUnitCompileRequest& request) override {
-    Inner.Compiler().SetCodeGenerator(&Generator);
+    if (Pic18) Inner.Compiler().SetCodeGenerator(&Generator18);
+    else Inner.Compiler().SetCodeGenerator(&Generator16);
     Inner.Compiler().SetMir(std::make_unique<TMIRmachine>(std::make_unique<TTimedOptimizer>(Times)));
     const double before = Times[kOptimize] + Times[kGenerate];
     int errors = 0;
@@ -187,7 +196,9 @@ class TTimedToolchain : public IBuildToolchain {
 
   TProjectToolchain& Inner;
   TStageTimes& Times;
-  TTimedGenerator Generator;
+  TTimedGenerator<TP16CodeGen> Generator16;
+  TTimedGenerator<TP18CodeGen> Generator18;
+  bool Pic18;
 };
 
 // One build of the project; false (with the build's messages printed) when it failed.
@@ -199,7 +210,7 @@ bool BuildOnce(const std::string& projectFile, const std::string& userDir, TStag
     return false;
   }
   TProjectToolchain toolchain;
-  TTimedToolchain timed(toolchain, times);
+  TTimedToolchain timed(toolchain, times, project.IsPic18());
   TBuildPipeline pipeline(timed, prompt);
   pipeline.UserDir = userDir;
   pipeline.SetProject(&project);
@@ -233,9 +244,9 @@ struct TSizeResult {
   double Total = 0;
 };
 
-bool MeasureSize(const std::string& root, int lines, int repeats, TSizeResult& out) {
-  const std::string folder = root + "/lines" + std::to_string(lines);
-  const std::string projectFile = WriteProject(folder, lines, out.Functions, out.Lines);
+bool MeasureSize(const std::string& root, const std::string& device, int lines, int repeats, TSizeResult& out) {
+  const std::string folder = root + "/" + device + "_lines" + std::to_string(lines);
+  const std::string projectFile = WriteProject(folder, device, lines, out.Functions, out.Lines);
   out.Best.fill(1e30);
   out.Total = 1e30;
   for (int r = 0; r < repeats; ++r) {
@@ -248,28 +259,14 @@ bool MeasureSize(const std::string& root, int lines, int repeats, TSizeResult& o
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc >= 3 && std::string(argv[1]) == "--write") {
-    int functions = 0, lines = 0;
-    const std::string file = WriteProject(argv[2], argc >= 4 ? std::atoi(argv[3]) : 2000, functions, lines);
-    std::printf("%s: %d lines, %d functions\n", file.c_str(), lines, functions);
-    return 0;
-  }
-  const int small = argc >= 2 ? std::max(200, std::atoi(argv[1])) : 2000;
-  const int repeats = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 3;
-  const std::string root = (fs::temp_directory_path() / ("dedavi-bench-build-" + std::to_string(getpid()))).string();
-  fs::create_directories(root + "/user");
-
+// Both sizes for one device, printed as a table; false when a build failed.
+bool MeasureDevice(const std::string& root, const std::string& device, int small, int repeats) {
   // The first build may compile the run-time library units; it is not counted.
   TSizeResult warmUp, a, b;
-  const bool ok = MeasureSize(root, 200, 1, warmUp) && MeasureSize(root, small, repeats, a) &&
-                  MeasureSize(root, small * 4, repeats, b);
-  std::error_code ec;
-  fs::remove_all(root, ec);
-  if (!ok) return 1;
-
+  if (!MeasureSize(root, device, 200, 1, warmUp) || !MeasureSize(root, device, small, repeats, a) ||
+      !MeasureSize(root, device, small * 4, repeats, b))
+    return false;
+  std::printf("%s\n", device.c_str());
   std::printf("%-12s %12s %12s %8s\n", "stage", "small (s)", "large (s)", "ratio");
   std::printf("%-12s %12d %12d %8.2f\n", "lines", a.Lines, b.Lines, double(b.Lines) / a.Lines);
   std::printf("%-12s %12d %12d %8.2f\n", "functions", a.Functions, b.Functions, double(b.Functions) / a.Functions);
@@ -277,5 +274,32 @@ int main(int argc, char** argv) {
     std::printf("%-12s %12.4f %12.4f %8.2f\n", kStageNames[s], a.Best[s], b.Best[s],
                 a.Best[s] > 0 ? b.Best[s] / a.Best[s] : 0.0);
   std::printf("%-12s %12.4f %12.4f %8.2f\n", "total", a.Total, b.Total, b.Total / a.Total);
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--write") {
+    int functions = 0, lines = 0;
+    const std::string file = WriteProject(argv[2], argc >= 5 ? argv[4] : "P16F877A",
+                                          argc >= 4 ? std::atoi(argv[3]) : 2000, functions, lines);
+    std::printf("%s: %d lines, %d functions\n", file.c_str(), lines, functions);
+    return 0;
+  }
+  const int small = argc >= 2 ? std::max(200, std::atoi(argv[1])) : 2000;
+  const int repeats = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 3;
+  const std::vector<std::string> devices =
+      argc >= 4 ? std::vector<std::string>{argv[3]} : std::vector<std::string>{"P16F877A", "P18F452"};
+  const std::string root = (fs::temp_directory_path() / ("dedavi-bench-build-" + std::to_string(getpid()))).string();
+  fs::create_directories(root + "/user");
+
+  bool ok = true;
+  for (size_t i = 0; i < devices.size() && ok; ++i) {
+    if (i > 0) std::printf("\n");
+    ok = MeasureDevice(root, devices[i], small, repeats);
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return ok ? 0 : 1;
 }

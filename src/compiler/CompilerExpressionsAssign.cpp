@@ -74,9 +74,11 @@ void TDedavICompiler::AssignChecked(TIntermObj* dest, TIntermObj* value, int64_t
     return;
   }
   // On PIC18 a value read through a global pointer into a destination no wider is stored
-  // directly: the access register reads it on the way.
+  // directly: the access register reads it on the way. Only a plain copy does that; a
+  // bit-field store or a float conversion reads its operand like any other operation.
   const bool direct = Family() == TFamily::Pic18 && value->Indirect && value->Storage != skLiteral &&
-                      value->Indirect->Role == roGlobal && !IsBitField(value) &&
+                      value->Indirect->Role == roGlobal && !IsBitField(value) && !IsBitField(dest) &&
+                      IsFloatCode(destCode) == IsFloatCode(valueCode) &&
                       !Layout.PointeeIsConst(PointeeOf(value->Indirect)) &&
                       Layout.SizeOf(value) >= Layout.SizeOf(dest);
   if (!direct) value = Operand(value);

@@ -9,6 +9,7 @@
 
 #include "debug/Breakpoints.h"
 #include "debug/RunController.h"
+#include "link/McuInfo.h"
 #include "project/ChildProcess.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectInfo.h"
@@ -60,14 +61,41 @@ std::string FirstLines(const std::string& text, int count) {
   return out;
 }
 
+// The PIC18 definitions name the A/D converter's DONE bit, and names compare without case, so
+// there the stop function goes by another name.
+const char kPic18Done[] = "reached_done";
+
+std::string StopFunctionOf(const std::string& device) { return IsPic18Device(device) ? kPic18Done : "done"; }
+
 }  // namespace
+
+bool IsPic18Device(const std::string& device) { return device.rfind("P18", 0) == 0; }
+
+TProgramLimits ProgramLimitsOf(const std::string& programHome, const std::string& device) {
+  TProgramLimits limits;
+  TMcuInfo map;
+  if (!map.LoadFromFile((fs::path(programHome) / "Defs" / (device + ".tlk")).string()) || map.LastRomAddress() < 0)
+    return limits;
+  limits.RamBytes = map.RamSize();
+  // PIC18 program memory is counted in bytes, two to an instruction word.
+  limits.RomWords = (map.LastRomAddress() + 1) / (IsPic18Device(device) ? 2 : 1);
+  return limits;
+}
+
+std::string DeviceOf(const std::string& source) {
+  std::regex line(R"(^// device (\w+)\s*$)");
+  std::smatch m;
+  for (const std::string& l : SplitLines(source))
+    if (std::regex_match(l, m, line)) return m[1].str();
+  return "";
+}
 
 TDiffRunner::TDiffRunner(TDiffSettings settings) : S(std::move(settings)) {
   // A private program folder: library units compiled on demand must not meet another runner's.
   Home = S.WorkDir + "home/";
   fs::create_directories(Home + "Defs");
   const fs::path from = S.ProgramHome;
-  for (const char* f : {"Defs/P16F877A.c", "Defs/P16F877A.tlk"})
+  for (const std::string& f : {"Defs/" + S.Device + ".c", "Defs/" + S.Device + ".tlk"})
     fs::copy_file(from / f, Home + f, fs::copy_options::overwrite_existing);
   fs::copy(from / "Uses", Home + "Uses", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   if (fs::exists(from / "include"))
@@ -122,10 +150,13 @@ std::string TDiffRunner::RunOurs(const std::string& source, const std::vector<TC
   const std::string dir = S.WorkDir + "ours/";
   fs::remove_all(dir);
   fs::create_directories(dir);
-  WriteText(dir + "prog.c", source);
-  WriteText(dir + "prog.raz",
-            "[DeviceName]\nValue=P16F877A\n[DeviceClock]\nValue=20\n[MainUnit]\nValue=prog.c\n"
-            "[ProjectFiles]\nCount=1\nValue0=prog.c\n");
+  const bool pic18 = IsPic18Device(S.Device);
+  const std::string stop = StopFunctionOf(S.Device);
+  WriteText(dir + "prog.c", pic18 ? std::regex_replace(source, std::regex(R"(\bdone\b)"), stop) : source);
+  // gpsim runs the watchdog, which would reset a PIC18 program after about 18 ms.
+  WriteText(dir + "prog.raz", "[DeviceName]\nValue=" + S.Device + "\n[DeviceClock]\nValue=20\n[MainUnit]\nValue=prog.c\n" +
+                                  (pic18 ? "[DeviceFlags]\nCount=1\nValue0=_WDT_OFF\n" : "") +
+                                  "[ProjectFiles]\nCount=1\nValue0=prog.c\n");
   TChildProcessOptions options;
   options.OutputFile = dir + "build.txt";
   options.ExtraEnvironment = {"DEDAVI_HOME=" + Home, "DEDAVI_USER_DIR=" + S.WorkDir + "user"};
@@ -144,8 +175,8 @@ std::string TDiffRunner::RunOurs(const std::string& source, const std::vector<TC
   const std::string lst = ReadText(dir + "prog.lst");
   const auto procedures = ListSection(lst, "Procedures");
   const auto variables = ListSection(lst, "Variables");
-  if (!procedures.count("done")) return "no done() in the listing";
-  doneAddress = procedures.at("done");
+  if (!procedures.count(stop)) return "no " + stop + "() in the listing";
+  doneAddress = procedures.at(stop);
   for (const TComparedObject& o : objects) {
     const std::string name = LowerCase(o.Name);
     auto it = variables.find(name);
@@ -153,10 +184,16 @@ std::string TDiffRunner::RunOurs(const std::string& source, const std::vector<TC
     if (it == variables.end()) return o.Name + " is not in the listing";
     addresses[o.Name] = it->second;
   }
+  if (pic18) return RunGpsim(objects, addresses, doneAddress, bytes);
+  return RunOurSimulator(dir + "prog.raz", objects, addresses, doneAddress, bytes);
+}
 
+std::string TDiffRunner::RunOurSimulator(const std::string& projectFile, const std::vector<TComparedObject>& objects,
+                                         const std::map<std::string, unsigned>& addresses, unsigned doneAddress,
+                                         TObjectBytes& bytes) {
   TDefaultAnswerPrompt prompt;
   TProjectInfo project;
-  if (!ReadProjectFile(project, dir + "prog.raz", Home, prompt)) return "the project did not load";
+  if (!ReadProjectFile(project, projectFile, Home, prompt)) return "the project did not load";
   TBreakpointList breakpoints;
   breakpoints.AddRow({"listing", "", -static_cast<int>(doneAddress)});
   TRunController controller(project, prompt);
@@ -180,7 +217,7 @@ std::string TDiffRunner::RunOurs(const std::string& source, const std::vector<TC
   if (d.PC != doneAddress) return "done() not reached in " + std::to_string(S.CycleLimit) + " cycles";
   for (const TComparedObject& o : objects) {
     std::string hex;
-    for (int k = 0; k < o.Size; ++k) hex += HexByte(static_cast<unsigned>(d.GetRam(addresses[o.Name] + k)) & 0xFF);
+    for (int k = 0; k < o.Size; ++k) hex += HexByte(static_cast<unsigned>(d.GetRam(addresses.at(o.Name) + k)) & 0xFF);
     bytes[o.Name] = hex;
   }
   return "";
@@ -200,12 +237,19 @@ std::string TDiffRunner::RunGpsim(const std::vector<TComparedObject>& objects,
   TChildProcessOptions options;
   options.OutputFile = dir + "gpsim.txt";
   options.Timeout = std::chrono::seconds(60);
-  RunChildProcess({"gpsim", "-i", "-p", "p16f877a", dir + "prog.hex", "-c", dir + "run.stc"}, options);
+  const TChildResult run =
+      RunChildProcess({"gpsim", "-i", "-p", "p" + LowerCase(S.Device.substr(1)), dir + "prog.hex", "-c", dir + "run.stc"},
+                      options);
+  if (run.Status == TChildStatus::TimedOut) return "gpsim timed out";
   std::vector<unsigned> values;
-  std::regex valueLine(R"(REG[0-9a-fA-F]+\[.*\] = \$([0-9a-fA-F]+))");
+  // A stop at done() shows as "Execution at <label>(0x572)"; a stop at the cycle limit does not.
+  std::regex valueLine(R"(REG[0-9a-fA-F]+\[.*\] = \$([0-9a-fA-F]+))"), stopLine(R"(Execution at .*\(0x([0-9a-fA-F]+)\))");
   std::smatch m;
+  bool reached = false;
   for (const std::string& line : SplitLines(ReadText(options.OutputFile)))
     if (std::regex_search(line, m, valueLine)) values.push_back(std::stoul(m[1], nullptr, 16));
+    else if (std::regex_search(line, m, stopLine) && std::stoul(m[1], nullptr, 16) == doneAddress) reached = true;
+  if (!reached) return "done() not reached in gpsim in " + std::to_string(S.CycleLimit) + " cycles";
   size_t at = 0;
   for (const TComparedObject& o : objects) {
     std::string hex;
@@ -276,7 +320,8 @@ TCheckResult TDiffRunner::CheckAgainst(const std::string& source, const std::vec
       result.Signature += tag + ":value ";
       result.Report += tag + " differs:\n" + differences;
     }
-    if (S.AlsoGpsim && level == 3) {
+    // A PIC18 build already ran in gpsim.
+    if (S.AlsoGpsim && level == 3 && !IsPic18Device(S.Device)) {
       TObjectBytes theirs;
       const std::string gpsimTrouble = RunGpsim(objects, addresses, doneAddress, theirs);
       if (!gpsimTrouble.empty()) {

@@ -2,6 +2,7 @@
 // Runs one program both ways: avr-gcc (16-bit int, unsigned char, -fwrapv) in simavr as the
 // oracle, reporting each compared object's bytes through the simulated UART; and dedavic build
 // at every optimisation level, run in our simulator to done(), reading the same objects from RAM.
+// PIC18 builds run in gpsim instead, until we have a PIC18 simulator of our own.
 
 #include <cstdint>
 #include <map>
@@ -16,6 +17,7 @@ struct TDiffSettings {
   std::string Dedavic;      // the dedavic executable
   std::string ProgramHome;  // the staged program folder it runs from (copied once, privately)
   std::string WorkDir;      // scratch folder of this runner, with a trailing "/"
+  std::string Device = "P16F877A";
   std::vector<int> Levels{0, 1, 2, 3, 4, 5};
   bool AlsoGpsim = false;   // run the level-3 build in gpsim too, compared with our simulator
   uint64_t CycleLimit = 20000000;
@@ -57,7 +59,19 @@ class TDiffRunner {
                       TObjectBytes& bytes, std::map<std::string, unsigned>& addresses, unsigned& doneAddress);
   std::string RunGpsim(const std::vector<TComparedObject>& objects, const std::map<std::string, unsigned>& addresses,
                        unsigned doneAddress, TObjectBytes& bytes);
+  std::string RunOurSimulator(const std::string& projectFile, const std::vector<TComparedObject>& objects,
+                              const std::map<std::string, unsigned>& addresses, unsigned doneAddress,
+                              TObjectBytes& bytes);
 };
+
+bool IsPic18Device(const std::string& device);
+
+// What a generated program may take of `device`, from its memory map in `programHome`; the
+// defaults when the map cannot be read.
+TProgramLimits ProgramLimitsOf(const std::string& programHome, const std::string& device);
+
+// The "// device NAME" line of a saved program, "" when it has none (a PIC16 case).
+std::string DeviceOf(const std::string& source);
 
 // The "// expect NAME HEX" lines a saved program carries.
 TObjectBytes ExpectedBytesOf(const std::string& source);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "difftest/DiffRunner.h"
@@ -62,6 +63,22 @@ TEST(ProgramGenerator, FeaturesSwitchedOffStayOut) {
   }
 }
 
+TEST(ProgramGenerator, ArraysGrowWithTheDevicesRam) {
+  // The longest array declared in the programs of seeds 1..40.
+  auto longest = [](const TProgramLimits& limits) {
+    int most = 0;
+    std::regex array(R"(\w+\[(\d+)\];|\w+\[(\d+)\] = \{)");
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+      const std::string text = GenerateProgram(seed, {}, limits).Source;
+      for (auto it = std::sregex_iterator(text.begin(), text.end(), array); it != std::sregex_iterator(); ++it)
+        most = std::max(most, std::stoi((*it)[1].matched ? (*it)[1].str() : (*it)[2].str()));
+    }
+    return most;
+  };
+  EXPECT_EQ(longest({}), 4);
+  EXPECT_EQ(longest({1536, 16384}), 16);
+}
+
 // The seeds CI runs, with the features of CiFeatures().
 const uint64_t kFixedSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13};
 
@@ -81,6 +98,26 @@ TEST_P(FixedSeeds, AgreeWithTheOracleAtEveryLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DiffTest, FixedSeeds, ::testing::ValuesIn(kFixedSeeds));
+
+// PIC18 builds run in gpsim. The seeds share one runner, so its program folder is staged once.
+const uint64_t kFixedSeeds18[] = {1, 2, 4, 5, 6};
+
+TEST(FixedSeeds18, AgreeWithTheOracleAtEveryLevel) {
+  if (!ToolsPresent() || !testing::OutsideToolAvailable("gpsim")) GTEST_SKIP() << "avr-gcc, simavr, mcpp or gpsim is not installed";
+  test::TBuildTestFolder dir;
+  TDiffSettings settings = SettingsIn(dir);
+  settings.Device = "P18F452";
+  TDiffRunner runner(settings);
+  const TProgramLimits limits = ProgramLimitsOf(settings.ProgramHome, settings.Device);
+  EXPECT_GT(limits.RamBytes, 1024);
+  for (uint64_t seed : kFixedSeeds18) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const TGeneratedProgram program = GenerateProgram(seed, CiFeatures(), limits);
+    const TCheckResult r = runner.Check(program.Source, program.Compared);
+    ASSERT_TRUE(r.OracleOk) << r.Report << program.Source;
+    EXPECT_FALSE(r.Failed) << r.Signature << "\n" << r.Report << program.Source;
+  }
+}
 
 // Each saved reduced failure, with the oracle's bytes recorded in it.
 std::vector<std::string> SavedCases() {
@@ -104,7 +141,13 @@ TEST_P(SavedCase, GivesTheRecordedResults) {
   const TObjectBytes expected = ExpectedBytesOf(source);
   ASSERT_FALSE(expected.empty()) << "no // expect lines";
   test::TBuildTestFolder dir;
-  TDiffRunner runner(SettingsIn(dir));
+  TDiffSettings settings = SettingsIn(dir);
+  // A PIC18 case names its device; it runs in gpsim.
+  if (const std::string device = DeviceOf(source); !device.empty()) {
+    if (!testing::OutsideToolAvailable("gpsim")) GTEST_SKIP() << "gpsim is not installed";
+    settings.Device = device;
+  }
+  TDiffRunner runner(settings);
   const TCheckResult r = runner.CheckAgainst(source, ComparedObjectsOf(source), expected);
   ASSERT_TRUE(r.OracleOk) << r.Report;
   EXPECT_FALSE(r.Failed) << r.Signature << "\n" << r.Report;

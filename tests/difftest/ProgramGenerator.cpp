@@ -106,13 +106,21 @@ struct TExpr {
 
 class TGenerator {
  public:
-  TGenerator(uint64_t seed, const TGeneratorFeatures& f) : Rng(seed), F(f) {}
+  TGenerator(uint64_t seed, const TGeneratorFeatures& f, const TProgramLimits& limits)
+      : Rng(seed), F(f),
+        // Each step keeps the default device's draws, so its programs stay what they were.
+        ArrayShifts(limits.RamBytes >= 1024 ? 4 : 2),
+        MoreGlobals(limits.RamBytes >= 1024 ? 2 : 0),
+        MoreFunctions(limits.RomWords >= 16384 ? 1 : 0) {}
 
   TGeneratedProgram Run();
 
  private:
   std::mt19937_64 Rng;
   TGeneratorFeatures F;
+  int ArrayShifts;    // arrays hold 2 << Pick(ArrayShifts) elements
+  int MoreGlobals;    // added to the draw of the global scalars and arrays
+  int MoreFunctions;  // added to the draw of the functions of each height
   int NextName = 0;
   std::ostringstream Out;
   std::vector<TComparedObject> Compared;
@@ -587,15 +595,15 @@ void TGenerator::Declarations() {
     Out << "volatile " << TypeName(v.Type) << " " << v.Name << " = " << Constant(v.Type).Text << ";\n";
     Inputs.push_back(v);
   }
-  for (int i = 0, n = 2 + Pick(4); i < n; ++i) {
+  for (int i = 0, n = 2 + Pick(4 + MoreGlobals); i < n; ++i) {
     TScalar v{Fresh("gv"), AnyType()};
     v.Volatile = Chance(20);
     Out << (v.Volatile ? "volatile " : "") << TypeName(v.Type) << " " << v.Name << " = " << Constant(v.Type).Text << ";\n";
     Globals.push_back(v);
     Compared.push_back({v.Name, v.Type.Size});
   }
-  for (int i = 0, n = 1 + Pick(2); i < n; ++i) {
-    TArray a{Fresh("ga"), AnyType(), 2 << Pick(2)};
+  for (int i = 0, n = 1 + Pick(2 + MoreGlobals); i < n; ++i) {
+    TArray a{Fresh("ga"), AnyType(), 2 << Pick(ArrayShifts)};
     Out << TypeName(a.Type) << " " << a.Name << "[" << a.Count << "] = {";
     for (int k = 0; k < a.Count; ++k) Out << (k ? ", " : "") << Constant(a.Type).Text;
     Out << "};\n";
@@ -693,7 +701,7 @@ void TGenerator::Function(int height) {
   std::vector<TStructVar> structs;
   std::vector<std::string> unions;
   if (F.LocalAggregates && Chance(40)) {
-    arrays.push_back({Fresh("la"), AnyType(), 2 << Pick(2)});
+    arrays.push_back({Fresh("la"), AnyType(), 2 << Pick(ArrayShifts)});
     Out << "  " << TypeName(arrays.back().Type) << " " << arrays.back().Name << "[" << arrays.back().Count << "];\n";
   }
   if (F.LocalAggregates && F.Structs && Chance(30)) {
@@ -786,10 +794,10 @@ TGeneratedProgram TGenerator::Run() {
   // Leaves first, so every call goes to a function already defined: no recursion, and the
   // call depth stays within the hardware stack (main, 3 levels, the dispatcher of pointer
   // calls and the library's arithmetic routines).
-  for (int i = 0, n = 1 + Pick(2); i < n; ++i) Function(1);
+  for (int i = 0, n = 1 + Pick(2 + MoreFunctions); i < n; ++i) Function(1);
   HaveFunctionPointer = F.FunctionPointers && !PointerTargets.empty();
-  for (int i = 0, n = Pick(3); i < n; ++i) Function(2);
-  for (int i = 0, n = Pick(2); i < n; ++i) Function(3);
+  for (int i = 0, n = Pick(3 + MoreFunctions); i < n; ++i) Function(2);
+  for (int i = 0, n = Pick(2 + MoreFunctions); i < n; ++i) Function(3);
   Main();
   return {Out.str(), Compared};
 }
@@ -809,8 +817,8 @@ const std::string& ProgramPrelude() {
   return text;
 }
 
-TGeneratedProgram GenerateProgram(uint64_t seed, const TGeneratorFeatures& features) {
-  TGenerator g(seed, features);
+TGeneratedProgram GenerateProgram(uint64_t seed, const TGeneratorFeatures& features, const TProgramLimits& limits) {
+  TGenerator g(seed, features, limits);
   return g.Run();
 }
 

@@ -52,6 +52,14 @@ struct TGeneratorFeatures {
 // What the fixed CI seeds use: everything but the constructs with faults still open.
 TGeneratorFeatures CiFeatures();
 
+// How much of the target device a program may take. The defaults are the P16F877A's, for which
+// the generator was first tuned; a device with more RAM and ROM gets longer arrays and more
+// functions.
+struct TProgramLimits {
+  int RamBytes = 368;
+  int RomWords = 8192;
+};
+
 // One object whose bytes both sides report once the program reaches done().
 struct TComparedObject {
   std::string Name;
@@ -66,7 +74,8 @@ struct TGeneratedProgram {
 // The text every program begins with: the width typedefs and the oracle's report channel.
 const std::string& ProgramPrelude();
 
-TGeneratedProgram GenerateProgram(uint64_t seed, const TGeneratorFeatures& features = {});
+TGeneratedProgram GenerateProgram(uint64_t seed, const TGeneratorFeatures& features = {},
+                                  const TProgramLimits& limits = {});
 
 // The objects a program's text reports: the dump() lines of its oracle section.
 std::vector<TComparedObject> ComparedObjectsOf(const std::string& source);

@@ -7,6 +7,9 @@
 //                                                 not touch (it carries the oracle's report)
 //   difftest expect FILE                          append the oracle's bytes to FILE
 //   difftest generate SEED                        print the program of SEED
+//
+// Every command takes --device NAME (P16F877A unless given; a saved program's "// device" line
+// names it for check and expect). PIC18 builds run in gpsim.
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +29,8 @@ using namespace dedavi::difftest;
 
 namespace {
 
+std::string Device;  // from --device, "" when not given
+
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -38,13 +43,15 @@ int Usage() {
       "usage: difftest run --seconds N [--first SEED] [--gpsim-every N] [--out DIR] [--features ci]\n"
       "       difftest check FILE [--expect SIGNATURE]\n"
       "       difftest expect FILE\n"
-      "       difftest generate SEED\n",
+      "       difftest generate SEED\n"
+      "each also takes --device NAME (default P16F877A)\n",
       stderr);
   return 2;
 }
 
-TDiffSettings Settings(const std::string& work) {
+TDiffSettings Settings(const std::string& work, const std::string& device) {
   TDiffSettings s;
+  if (!device.empty()) s.Device = device;
   s.Dedavic = DEDAVI_CLI;
   s.ProgramHome = DEDAVI_PROGRAM_DIR;
   s.WorkDir = work;
@@ -75,7 +82,8 @@ int Run(const std::vector<std::string>& args) {
   fs::create_directories(out);
   const std::string work = ScratchFolder();
   if (work.empty()) return 1;
-  TDiffSettings settings = Settings(work);
+  TDiffSettings settings = Settings(work, Device);
+  const TProgramLimits limits = ProgramLimitsOf(settings.ProgramHome, settings.Device);
   TDiffRunner runner(settings);
   TDiffSettings withGpsim = settings;
   withGpsim.AlsoGpsim = true;
@@ -83,7 +91,7 @@ int Run(const std::vector<std::string>& args) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   int tried = 0, passed = 0, failed = 0, invalid = 0;
   for (; std::chrono::steady_clock::now() < end; ++seed) {
-    const TGeneratedProgram program = GenerateProgram(seed, features);
+    const TGeneratedProgram program = GenerateProgram(seed, features, limits);
     const bool gpsim = gpsimEvery > 0 && tried % gpsimEvery == 0;
     const TCheckResult r = (gpsim ? gpsimRunner : runner).Check(program.Source, program.Compared);
     ++tried;
@@ -102,7 +110,11 @@ int Run(const std::vector<std::string>& args) {
     std::fflush(stdout);
   }
   fs::remove_all(work);
-  std::printf("programs tried: %d (gpsim also ran every %d), no oracle result: %d\n", tried, gpsimEvery, invalid);
+  if (IsPic18Device(settings.Device))
+    std::printf("programs tried for %s: %d (all run in gpsim), no oracle result: %d\n", settings.Device.c_str(), tried,
+                invalid);
+  else
+    std::printf("programs tried: %d (gpsim also ran every %d), no oracle result: %d\n", tried, gpsimEvery, invalid);
   std::printf("%d passed, %d failed\n", passed, failed);
   return 0;
 }
@@ -117,7 +129,8 @@ int Check(const std::vector<std::string>& args, bool writeExpectations) {
   if (source.rfind(ProgramPrelude(), 0) != 0) source = ProgramPrelude() + source;
   const std::string work = ScratchFolder();
   if (work.empty()) return 1;
-  TDiffSettings settings = Settings(work);
+  const std::string device = Device.empty() ? DeviceOf(source) : Device;
+  TDiffSettings settings = Settings(work, device);
   // While a failure shrinks, only the levels it failed at are rebuilt.
   if (!expect.empty()) {
     settings.Levels.clear();
@@ -134,7 +147,11 @@ int Check(const std::vector<std::string>& args, bool writeExpectations) {
     r.Report = "the program reports no objects";
   } else if (writeExpectations) {
     TOracleRun oracle = runner.RunOracle(source);
-    if (oracle.Ok) std::ofstream(file, std::ios::binary) << source << "\n" << ExpectationLines(oracle.Bytes);
+    // A saved PIC18 case names its device, so the tests build it for that device.
+    const std::string deviceLine =
+        IsPic18Device(settings.Device) && DeviceOf(source).empty() ? "// device " + settings.Device + "\n" : "";
+    if (oracle.Ok)
+      std::ofstream(file, std::ios::binary) << source << "\n" << deviceLine << ExpectationLines(oracle.Bytes);
     fs::remove_all(work);
     std::fputs(oracle.Ok ? "expectations written\n" : (oracle.Error + "\n").c_str(), stdout);
     return oracle.Ok ? 0 : 1;
@@ -151,6 +168,12 @@ int Check(const std::vector<std::string>& args, bool writeExpectations) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--device") {
+      Device = args[i + 1];
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      break;
+    }
   if (args.empty()) return Usage();
   const std::string command = args[0];
   args.erase(args.begin());
@@ -159,7 +182,8 @@ int main(int argc, char** argv) {
     if (command == "check") return Check(args, false);
     if (command == "expect") return Check(args, true);
     if (command == "generate" && args.size() == 1) {
-      std::fputs(GenerateProgram(std::stoull(args[0])).Source.c_str(), stdout);
+      const TProgramLimits limits = ProgramLimitsOf(DEDAVI_PROGRAM_DIR, Device.empty() ? "P16F877A" : Device);
+      std::fputs(GenerateProgram(std::stoull(args[0]), {}, limits).Source.c_str(), stdout);
       return 0;
     }
   } catch (const std::exception& e) {

@@ -69,17 +69,8 @@ void TCParser::SetPendingLine(const std::string& file, int32_t line, int32_t phy
 int32_t TCParser::PhysicalLineOf(int64_t position) const {
   const std::string& text = WholeText();
   const int64_t end = std::clamp<int64_t>(position, 0, static_cast<int64_t>(text.size()));
-  if (CountedVersion != TextVersion() || end < CountedTo) {
-    CountedVersion = TextVersion();
-    CountedTo = 0;
-    CountedBreaks = 0;
-  }
-  for (int64_t i = CountedTo; i < end; ++i) {
-    const char c = text[i];
-    if (c == '\n' || (c == '\r' && (i + 1 >= static_cast<int64_t>(text.size()) || text[i + 1] != '\n'))) ++CountedBreaks;
-  }
-  CountedTo = end;
-  return CountedBreaks + 1;
+  LineBreaks.Update(text, TextVersion());
+  return static_cast<int32_t>(LineBreaks.BreaksBefore(end) + 1);
 }
 
 }  // namespace dedavi

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "compiler/LineBreakIndex.h"
 #include "compiler/SynCppSyn.h"
 
 namespace dedavi {
@@ -61,10 +62,7 @@ class TCParser : public TSynCppSyn {
   std::string PendingFile;
   int32_t PendingLine = 1;
   int32_t PendingMark = 1;
-  // Line breaks counted so far by PhysicalLineOf (directives come in text order).
-  mutable uint32_t CountedVersion = UINT32_MAX;
-  mutable int64_t CountedTo = 0;
-  mutable int32_t CountedBreaks = 0;
+  mutable TLineBreakIndex LineBreaks;  // for PhysicalLineOf
 };
 
 }  // namespace dedavi

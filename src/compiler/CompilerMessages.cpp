@@ -152,8 +152,7 @@ void TCompilerMessages::Reset() {
   Base = 1;
   Mark = 1;
   File.clear();
-  CountedVersion = UINT32_MAX;
-  CountedTo = CountedBreaks = 0;
+  LineBreaks.Invalidate();
 }
 
 void TCompilerMessages::SetLineDirective(int32_t lineBase, int32_t lineMark, const std::string& fileName) {
@@ -163,29 +162,12 @@ void TCompilerMessages::SetLineDirective(int32_t lineBase, int32_t lineMark, con
   File = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
 }
 
-// Counts LF and lone CR, so CR LF is one break however the range is cut.
-int64_t TCompilerMessages::CountBreaks(int64_t from, int64_t to) const {
-  const std::string_view text = WholeText();
-  int64_t breaks = 0;
-  for (int64_t i = from; i < to; ++i) {
-    const char c = text[i];
-    if (c == '\n' || (c == '\r' && (i + 1 >= static_cast<int64_t>(text.size()) || text[i + 1] != '\n'))) ++breaks;
-  }
-  return breaks;
-}
-
 TSourcePlace TCompilerMessages::PlaceOf(int64_t position) {
   const std::string_view text = WholeText();
   if (position < 0) position = 0;
   if (position > static_cast<int64_t>(text.size())) position = static_cast<int64_t>(text.size());
-  const uint32_t version = Parser ? Parser->TextVersion() : OwnTextVersion;
-  if (CountedVersion != version || position < CountedTo) {
-    CountedVersion = version;
-    CountedTo = CountedBreaks = 0;
-  }
-  CountedBreaks += CountBreaks(CountedTo, position);
-  CountedTo = position;
-  const int64_t physical = CountedBreaks + 1;
+  LineBreaks.Update(text, Parser ? Parser->TextVersion() : OwnTextVersion);
+  const int64_t physical = LineBreaks.BreaksBefore(position) + 1;
   return {static_cast<int32_t>(physical + Base - Mark - 1), File};
 }
 

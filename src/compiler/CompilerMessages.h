@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/LineBreakIndex.h"
 #include "project/ErrorStructure.h"
 
 namespace dedavi {
@@ -36,7 +37,7 @@ class TCompilerMessages {
   // The tokenizer gives the text, the current token (for hints) and the recovery skipping.
   void SetParser(TCParser* parser) {
     Parser = parser;
-    CountedVersion = UINT32_MAX;
+    LineBreaks.Invalidate();
   }
   // The text positions refer to, when there is no tokenizer.
   void SetText(std::string_view text);
@@ -81,7 +82,6 @@ class TCompilerMessages {
   int Report(int number, int64_t position, const std::string& text);
   void Recover();
   std::string_view WholeText() const;
-  int64_t CountBreaks(int64_t from, int64_t to) const;
 
   TMessageSink Sink;
   TCParser* Parser = nullptr;
@@ -94,11 +94,8 @@ class TCompilerMessages {
   int32_t Base = 1;
   int32_t Mark = 1;
   std::string File;
-  // Line breaks counted so far, to avoid rescanning the text for every message.
-  uint32_t CountedVersion = UINT32_MAX;  // text version of the tokenizer
-  uint32_t OwnTextVersion = 0;           // bumped by SetText
-  int64_t CountedTo = 0;
-  int64_t CountedBreaks = 0;
+  TLineBreakIndex LineBreaks;   // of the text positions refer to
+  uint32_t OwnTextVersion = 0;  // bumped by SetText
 };
 
 }  // namespace dedavi

@@ -50,9 +50,11 @@ DebugController::DebugController(IUserPrompt& prompt, EditorTabs& tabs, ProjectC
   Runner->ProcessEvents = [] { QApplication::processEvents(QEventLoop::AllEvents); };
   Runner->OnPrepare = [this] { Prepare(); };
   Runner->OnRefresh = [this] { Refresh(); };
+  // The restart after a rebuild goes through Start, which binds the windows to the new debugger.
   Runner->Rebuild = [this] {
     Stop();
-    return BuildAndWait && BuildAndWait() == 0;
+    RestartWanted = BuildAndWait && BuildAndWait() == 0;
+    return false;
   };
 
   Make("actStartDebugger", "&Start Debugger", QKeySequence(Qt::Key_F9));
@@ -93,9 +95,8 @@ DebugController::DebugController(IUserPrompt& prompt, EditorTabs& tabs, ProjectC
   connect(&Tabs, &EditorTabs::editorOpened, this, [this](CodeEditor* editor) {
     editor->SetBreakpointLines(BreakpointsDock->LinesOf(editor->FileName()));
     if (DebugMode()) MarkCodeLines(*editor);
-    connect(editor, &QsciScintilla::modificationChanged, this, [this](bool modified) {
-      if (modified) Runner->SourcesChanged = true;
-    });
+    // Connected after the page loaded its file: what changes the text from now on is an edit.
+    connect(editor, &QsciScintilla::textChanged, this, [this] { Runner->SourcesChanged = true; });
   });
   connect(BreakpointsDock, &BreakpointsWindow::rowsChanged, this, &DebugController::ShowBreakpointMarks);
   connect(BreakpointsDock, &BreakpointsWindow::goToRequested, this, [this](const QString& file, int line) {
@@ -177,6 +178,10 @@ bool DebugController::Start() {
   RamDock->Bind(nullptr);
   const bool started = Runner->StartSimulator();
   Starting = false;
+  if (!started && RestartWanted) {
+    RestartWanted = false;
+    return Start();
+  }
   if (started) {
     TAbstractDebuger* d = Runner->Debugger();
     WatchDock->Bind(d);
@@ -218,6 +223,10 @@ void DebugController::Execute(TDebugCommand command) {
     file = e->FileName().toStdString();
   }
   Runner->Execute(command, file, line);
+  if (RestartWanted) {
+    RestartWanted = false;
+    Start();
+  }
   UpdateActions();
 }
 

@@ -91,6 +91,8 @@ class DebugController : public QObject {
   BreakpointsWindow* BreakpointsDock = nullptr;
   QList<QAction*> Actions;
   bool Starting = false;
+  // A rebuild asked for by a question succeeded: start again once the question's command is done.
+  bool RestartWanted = false;
   // The code lines of the last build, by bare file name in lower case; read again when the
   // debug information changes on disk.
   QHash<QString, QSet<int>> CodeLineCache;

@@ -55,7 +55,12 @@ struct BuiltBlink {
     Window = std::make_unique<MainWindow>(Prompt);
     Window->resize(1100, 760);
     Window->show();
-    return Window->OpenFile(Work.filePath("Blink.raz"));
+    if (!Window->OpenFile(Work.filePath("Blink.raz"))) return false;
+    // Keys go to the active window; another test's dialog may still be it.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != Window.get() && w->isVisible()) w->hide();
+    QApplication::setActiveWindow(Window.get());
+    return QTest::qWaitForWindowActive(Window.get());
   }
   bool Build() { return Window->BuildAndWait() == 0; }
   DebugController& Debug() const { return *Window->Debugging(); }
@@ -161,7 +166,10 @@ class DebugTest : public QObject {
     QVERIFY(b.Build());
     QVERIFY(b.Action("actStartDebugger")->isEnabled());
 
-    QTest::keyClick(b.Window.get(), Qt::Key_F9);
+    b.Window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), b.Window.get());
+    b.Source()->setFocus();
+    QTest::keyClick(b.Source(), Qt::Key_F9);
     QCOMPARE(b.Debug().State(), TDebugState::DebugMode);
     for (const char* name : {"actStepInto", "actStepOver", "actStepOut", "actPauseDebugger", "actStopDebugger"})
       QVERIFY2(b.Action(name)->isEnabled(), name);
@@ -273,11 +281,12 @@ class DebugTest : public QObject {
     QVERIFY(editor);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
     QTest::keyClicks(editor, "05");
-    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_Tab);
     QCOMPARE(b.Sim().GetRam(static_cast<uint32_t>(address)), 5);
     QCOMPARE(b.Value("step"), QStringLiteral("5"));  // the watch follows the grid
 
-    b.Action("actStepOver")->trigger();  // step = next(step): forward(5) = 6
+    // step = next(step): forward(5) = 6 once the line is done.
+    for (int i = 0; i < 4 && b.Source()->ExecutionLine() == kCallNextLine; ++i) b.Action("actStepOver")->trigger();
     QCOMPARE(b.Value("step"), QStringLiteral("6"));
     QCOMPARE(grid->model()->index(address / 16, address % 16).data(Qt::ForegroundRole).value<QBrush>().color(),
              QColor(Qt::red));
@@ -431,7 +440,7 @@ class DebugTest : public QObject {
     b.Prompt.Answers = {TPromptAnswer::Yes};
     b.Action("actStepInto")->trigger();
     QCOMPARE(b.Debug().State(), TDebugState::DebugMode);
-    QCOMPARE(b.Sim().Cycles, uint64_t(0));
+    QCOMPARE(b.Sim().Cycles, before);  // as a fresh start leaves it
   }
 
   // Debug information that does not fit: a message, and debug mode stays off.

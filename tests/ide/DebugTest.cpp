@@ -281,8 +281,8 @@ class DebugTest : public QObject {
     QVERIFY(editor);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
     QTest::keyClicks(editor, "05");
-    QTest::keyClick(editor, Qt::Key_Tab);
-    QCOMPARE(b.Sim().GetRam(static_cast<uint32_t>(address)), 5);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(b.Sim().GetRam(static_cast<uint32_t>(address)), 5);  // the view commits from its queue
     QCOMPARE(b.Value("step"), QStringLiteral("5"));  // the watch follows the grid
 
     // step = next(step): forward(5) = 6 once the line is done.

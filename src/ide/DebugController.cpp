@@ -190,6 +190,12 @@ bool DebugController::Start() {
     StopwatchDock->Show(d->Cycles);
     WatchDock->LoadWatchList(WatchListPath());
     for (CodeEditor* e : Tabs.Editors()) MarkCodeLines(*e);
+    if (!RamDock->isVisible() && !RamDock->property("sized").toBool()) {
+      // The grid needs its 16 columns; the first showing makes room for them.
+      RamDock->setProperty("sized", true);
+      RamDock->show();
+      Window.resizeDocks({RamDock}, {620}, Qt::Horizontal);
+    }
     WatchDock->show();
     RamDock->show();
     StopwatchDock->show();

@@ -122,7 +122,7 @@ void WatchWindow::Bind(TAbstractDebuger* debugger) {
   if (!debugger) return;
   for (const auto& [key, watch] : debugger->Variables) {
     QString text = QStringLiteral("[%1]  %2")
-                       .arg(QStringLiteral("0x%1").arg(watch->RawAddress & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper())
+                       .arg(QStringLiteral("0x") + QStringLiteral("%1").arg(watch->RawAddress & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper())
                        .arg(QString::fromStdString(watch->Name));
     if (!SameText(watch->Name, watch->Key)) text += QStringLiteral("  (%1)").arg(QString::fromStdString(key));
     Variables->addItem(text, QString::fromStdString(key));
@@ -242,7 +242,7 @@ void WatchWindow::Refresh() {
     Status->clear();
     return;
   }
-  Status->setText(QStringLiteral("PC= 0x%1").arg(Debugger->PC, 6, 16, QLatin1Char('0')).toUpper());
+  Status->setText(QStringLiteral("PC= 0x") + QStringLiteral("%1").arg(Debugger->PC, 6, 16, QLatin1Char('0')).toUpper());
 }
 
 void WatchWindow::SetBusy(bool busy) {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "compiler/IntermObj.h"
+#include "compiler/ObjectKinds.h"
 #include "debug/AbstractDebugger.h"
 #include "debug/WatchClass.h"
 #include "ide/WatchText.h"
@@ -24,9 +25,7 @@ namespace {
 constexpr int kName = 0, kValue = 1, kAddress = 2;
 constexpr const char* kSection = "frmWatchValues";
 
-bool IsAggregate(const TIntermObj* type) {
-  return type && (type->TypeCode == tcArray || type->TypeCode == tcStruct || type->TypeCode == tcUnion);
-}
+bool IsAggregate(const TIntermObj* type) { return type && IsAggregateCode(type->TypeCode); }
 
 bool ReadYes(const std::string& text) {
   const std::string t = UpperCase(Trim(text));
@@ -172,12 +171,14 @@ void WatchWindow::AddChildren(QTreeWidgetItem* node, TWatchClass* watch) {
       part("[" + std::to_string(i) + "]", i * elementSize, element, elementSize, kind);
     return;
   }
+  // A variable's structure type carries its members itself or through the type it names.
+  const std::vector<TIntermObj*>& members =
+      type->Members.empty() && type->TypeLink ? type->TypeLink->Members : type->Members;
   int32_t offset = 0;
-  for (const TIntermObj* member : type->Members) {
+  for (const TIntermObj* member : members) {
     if (!member) continue;
-    const TIntermObj* memberType = member->TypeLink && IsAggregate(member->TypeLink) ? member->TypeLink : member;
-    part(member->Ident.empty() ? member->DisplayName : member->Ident, offset,
-         IsAggregate(memberType) ? memberType : nullptr, member->Size, member->TypeCode);
+    part(member->Ident.empty() ? member->DisplayName : member->Ident, offset, IsAggregate(member) ? member : nullptr,
+         member->Size, member->TypeCode);
     if (type->TypeCode == tcStruct) offset += member->Size;
   }
 }

@@ -443,6 +443,78 @@ class DebugTest : public QObject {
     QCOMPARE(b.Sim().Cycles, before);  // as a fresh start leaves it
   }
 
+  // Structures and arrays show their members and elements at their own addresses.
+  void AggregatesAsTrees() {
+    UserFolderScope user;
+    QTemporaryDir work;
+    QProcess make;
+    make.start(DEDAVIC, {"new", work.filePath("Agg.raz"), "--device", "P16F877A", "--clock", "8"});
+    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+    QFile source(work.filePath("Agg.c"));
+    QVERIFY(source.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    source.write("struct point { unsigned char x; unsigned int y; };\n"
+                 "struct point where;\n"
+                 "unsigned char buf[4];\n"
+                 "int total;\n"
+                 "void main(void)\n"
+                 "{\n"
+                 "    unsigned char i;\n"
+                 "    where.x = 3;\n"
+                 "    where.y = 0x1234;\n"
+                 "    for (i = 0; i < 4; i++)\n"
+                 "        buf[i] = i + 10;\n"
+                 "    total = -2;\n"
+                 "    while (1)\n"
+                 "        ;\n"
+                 "}\n");
+    source.close();
+    RecordingPrompt prompt;
+    MainWindow window(prompt);
+    QVERIFY(window.OpenFile(work.filePath("Agg.raz")));
+    QCOMPARE(window.BuildAndWait(), 0);
+    DebugController& debug = *window.Debugging();
+    debug.ToggleBreakpoint(work.filePath("Agg.c"), 12);  // total = -2;
+    QCOMPARE(debug.Breakpoints()->RowCount(), 1);
+    QVERIFY(debug.Start());
+    debug.Run().Debugger()->CycleLimit = 1'000'000;  // a missed breakpoint fails instead of hanging
+    window.Action("actPauseDebugger")->trigger();
+    QCOMPARE(debug.Run().Debugger()->CurrentLine, 12);
+    WatchWindow& watch = *debug.Watch();
+    for (const auto& [key, w] : debug.Run().Debugger()->Variables)
+      if (w->Name == "where" || w->Name == "buf" || w->Name == "total") QVERIFY(watch.AddWatch(QString::fromStdString(key)));
+
+    QTreeWidgetItem* where = watch.FindWatch("where");
+    QVERIFY(where);
+    QCOMPARE(where->text(1), QStringLiteral("{...}"));
+    QCOMPARE(where->childCount(), 2);
+    QCOMPARE(where->child(0)->text(0), QStringLiteral("x"));
+    QCOMPARE(where->child(0)->text(1), QStringLiteral("3"));
+    QCOMPARE(where->child(1)->text(0), QStringLiteral("y"));
+    QCOMPARE(where->child(1)->text(1), QStringLiteral("4660"));
+    QCOMPARE(where->child(1)->text(2).toInt(nullptr, 16), where->text(2).toInt(nullptr, 16) + 1);
+
+    QTreeWidgetItem* buf = watch.FindWatch("buf");
+    QVERIFY(buf);
+    QCOMPARE(buf->childCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+      QCOMPARE(buf->child(i)->text(0), QStringLiteral("[%1]").arg(i));
+      QCOMPARE(buf->child(i)->text(1), QString::number(10 + i));
+    }
+    // A member is edited like any scalar; the structure itself is not.
+    QVERIFY(watch.CommitValue(where->child(1), "0x0102"));
+    QCOMPARE(where->child(1)->text(1), QStringLiteral("258"));
+    QVERIFY(!watch.CommitValue(where, "5"));
+
+    window.Action("actStepOver")->trigger();
+    QTreeWidgetItem* total = watch.FindWatch("total");
+    QCOMPARE(total->text(1), QStringLiteral("65534"));
+    watch.Tree()->clearSelection();
+    total->setSelected(true);
+    watch.SetRepresentation(wrHex);
+    QCOMPARE(total->text(1), QStringLiteral("0xFF FE"));
+    debug.Stop();
+  }
+
   // Debug information that does not fit: a message, and debug mode stays off.
   void BadDebugInformation() {
     BuiltBlink b;

@@ -247,6 +247,7 @@ void DebugController::Refresh() {
   TAbstractDebuger* d = Runner->Debugger();
   RamDock->SetPainting(true);
   WatchDock->SetBusy(false);
+  WatchDock->ClockMHz = Runner->Stopwatch.Clock;
   WatchDock->Refresh();
   if (d) StopwatchDock->Show(d->Cycles);
   const TExecutionPosition at = Runner->ExecutionPosition();

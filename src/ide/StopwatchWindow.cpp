@@ -55,9 +55,7 @@ StopwatchWindow::StopwatchWindow(IUserPrompt& prompt, QWidget* parent)
   connect(reset, &QPushButton::clicked, this, [this] {
     if (!Watch) return;
     Watch->ResetToZero(Cycles);
-    const uint64_t mark = Watch->ActionMark;
     Show(Cycles);
-    Watch->ActionMark = mark;
   });
   connect(Clock, &QLineEdit::editingFinished, this, [this] {
     if (!Watch) return;

@@ -13,6 +13,7 @@
 #include "compiler/IntermObj.h"
 #include "compiler/ObjectKinds.h"
 #include "debug/AbstractDebugger.h"
+#include "debug/Stopwatch.h"
 #include "debug/WatchClass.h"
 #include "ide/WatchText.h"
 #include "project/IniFile.h"
@@ -243,8 +244,15 @@ void WatchWindow::Refresh() {
     Status->clear();
     return;
   }
-  Status->setText(QStringLiteral("PC= 0x") + QStringLiteral("%1").arg(Debugger->PC, 6, 16, QLatin1Char('0')).toUpper());
+  // The flags come from the debugger's own flag record, so no family's STATUS address is assumed.
+  const TStatusRegister& flags = Debugger->Status;
+  Status->setText(QStringLiteral("PC= 0x") + QStringLiteral("%1").arg(Debugger->PC, 6, 16, QLatin1Char('0')).toUpper() +
+                  QStringLiteral("    Time= ") +
+                  QString::fromStdString(StopwatchTimeText(Debugger->Cycles, ClockMHz)) +
+                  QStringLiteral("    Z=%1 C=%2 DC=%3").arg(flags.Z ? 1 : 0).arg(flags.C ? 1 : 0).arg(flags.DC ? 1 : 0));
 }
+
+QString WatchWindow::StatusText() const { return Status->text(); }
 
 void WatchWindow::SetBusy(bool busy) {
   QPalette p = Status->palette();

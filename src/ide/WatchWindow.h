@@ -33,6 +33,9 @@ class WatchWindow : public QDockWidget {
   // Repaints values and addresses.
   void Refresh();
   void SetBusy(bool busy);
+  // The clock the status bar's time is given at (MHz).
+  double ClockMHz = 8.0;
+  QString StatusText() const;
 
   // Adds a variable by key with a representation; false when the debugger has no such variable.
   bool AddWatch(const QString& key, int representation = 0, bool isSigned = false);

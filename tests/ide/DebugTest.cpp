@@ -195,6 +195,11 @@ class DebugTest : public QObject {
     QVERIFY(b.Sim().Cycles > 1000);
     QVERIFY(b.Source()->ExecutionLine() > 0);
 
+    b.Source()->setCursorPosition(kCallWaitLine - 1, 4);
+    b.Action("actRunToCursor")->trigger();
+    QCOMPARE(b.Source()->ExecutionLine(), kCallWaitLine);
+    QCOMPARE(b.Sim().CurrentLine, kCallWaitLine);
+
     b.Action("actStopDebugger")->trigger();
     QCOMPARE(b.Debug().State(), TDebugState::Off);
     QCOMPARE(b.Source()->ExecutionLine(), -1);
@@ -404,6 +409,10 @@ class DebugTest : public QObject {
     const uint64_t first = b.Sim().Cycles;
     QCOMPARE(watch.Text("CurrentCount"), QString::fromStdString(CycleCountText(first)));
     QCOMPARE(watch.Text("CurrentTime"), QString::fromStdString(StopwatchTimeText(first, 20.0)));
+    const QString status = b.Debug().Watch()->StatusText();
+    const QString pc = QStringLiteral("%1").arg(b.Sim().PC, 6, 16, QLatin1Char('0')).toUpper();
+    QVERIFY2(status.startsWith("PC= 0x" + pc), qPrintable(status));
+    QVERIFY2(status.contains(QString::fromStdString("Time= " + StopwatchTimeText(first, 20.0))), qPrintable(status));
     b.Action("actStepOver")->trigger();
     QCOMPARE(watch.Text("DeltaCount"), QString::fromStdString(CycleCountText(b.Sim().Cycles - first)));
     watch.findChild<QPushButton*>("btnResetToZero")->click();

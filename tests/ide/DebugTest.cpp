@@ -200,7 +200,9 @@ class DebugTest : public QObject {
     QCOMPARE(b.Source()->ExecutionLine(), kCallWaitLine);
     QCOMPARE(b.Sim().CurrentLine, kCallWaitLine);
 
-    b.Action("actStopDebugger")->trigger();
+    // Stop reaches a run as well.
+    QTimer::singleShot(200, b.Window.get(), [&] { b.Action("actStopDebugger")->trigger(); });
+    b.Action("actPauseDebugger")->trigger();
     QCOMPARE(b.Debug().State(), TDebugState::Off);
     QCOMPARE(b.Source()->ExecutionLine(), -1);
     QVERIFY(!b.Action("actStepInto")->isEnabled());

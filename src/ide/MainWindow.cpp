@@ -16,6 +16,7 @@
 
 #include "ide/BuildController.h"
 #include "ide/CodeEditor.h"
+#include "ide/DebugController.h"
 #include "ide/DeviceCatalog.h"
 #include "ide/DeviceToolBar.h"
 #include "ide/EditorController.h"
@@ -75,6 +76,13 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   Devices = new DeviceCatalog(this);
   EditorCommands = new EditorController(Prompt, *Tabs, *ProjectCommands, *this);
   connect(EditorCommands, &EditorController::pageRenamed, this, &MainWindow::UpdateState);
+  DebugCommands = new DebugController(Prompt, *Tabs, *ProjectCommands, *this);
+  DebugCommands->BuildAndWait = [this] { return BuildAndWait(); };
+  DebugCommands->IsBuilding = [this] { return BuildCommands->IsBuilding(); };
+  connect(DebugCommands, &DebugController::stateChanged, this, [this] {
+    const TProjectInfo& project = ProjectCommands->Project();
+    DeviceBar->ShowProject(project, !project.ProjectName.empty(), BuildCommands->IsBuilding() || DebugCommands->DebugMode());
+  });
 
   CreateActions();
   CreateMenus();
@@ -221,6 +229,8 @@ void MainWindow::CreateMenus() {
   ViewMenu->addAction(MessageDock->toggleViewAction());
   ViewMenu->addAction(ReferenceDock->toggleViewAction());
 
+  DebugCommands->FillMenu(*menuBar()->addMenu(QStringLiteral("&Debug")));
+
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   tools->addAction(Action("actOptions"));
   tools->addSeparator();
@@ -246,6 +256,10 @@ void MainWindow::CreateToolBars() {
   build->addAction(Action("actBuild"));
   build->addAction(Action("actBuildAll"));
   build->addAction(Action("actCancelBuild"));
+
+  QToolBar* debug = addToolBar(QStringLiteral("Debug"));
+  debug->setObjectName(QStringLiteral("DebugToolBar"));
+  DebugCommands->FillToolBar(*debug);
 
   DeviceBar = new DeviceToolBar(this);
   addToolBar(DeviceBar);
@@ -358,6 +372,7 @@ void MainWindow::WireControllers() {
                                     : QStringLiteral("Build failed") +
                                           (silent.empty() ? QString() : QStringLiteral(": ") + DecodeCp1252(silent)));
     if (result == 0) ProjectDock->ShowOutputFiles(ProjectCommands->Project());
+    DebugCommands->BuildFinished(result);
     UpdateState();
   });
   BuildCommands->SaveEditor = [this](const std::string& file) {
@@ -401,6 +416,7 @@ void MainWindow::UpdateState() {
   Action("actCloseProject")->setEnabled(!project.MainUnit.empty() && !building);
   Action("actNewProject")->setEnabled(!building);
   EditorCommands->UpdateActions();
+  DebugCommands->UpdateActions();
 
   if (open) {
     ProjectDock->ShowProject(project);
@@ -408,7 +424,8 @@ void MainWindow::UpdateState() {
   } else {
     ProjectDock->Clear();
   }
-  DeviceBar->ShowProject(project, open, building);
+  // The device and clock stay as the program being debugged was built.
+  DeviceBar->ShowProject(project, open, building || DebugCommands->DebugMode());
 }
 
 void MainWindow::UpdateRecentMenus() {

@@ -23,6 +23,7 @@ namespace dedavi::ide {
 
 class BuildController;
 class CodeEditor;
+class DebugController;
 class DeviceCatalog;
 class DeviceToolBar;
 class EditorTabs;
@@ -61,6 +62,7 @@ class MainWindow : public QMainWindow {
   BuildController* Builds() const { return BuildCommands; }
   EditorController* Editing() const { return EditorCommands; }
   ToolController* Tools() const { return ToolCommands; }
+  DebugController* Debugging() const { return DebugCommands; }
   DeviceCatalog* Catalog() const { return Devices; }
   QAction* Action(const QString& objectName) const;
   // Every key a command of the window answers to.
@@ -102,6 +104,7 @@ class MainWindow : public QMainWindow {
   DeviceCatalog* Devices = nullptr;
   StartupSplash* SplashScreen = nullptr;
   EditorController* EditorCommands = nullptr;
+  DebugController* DebugCommands = nullptr;
   DeviceToolBar* DeviceBar = nullptr;
   QLabel* StatusText = nullptr;
   QLabel* CaretText = nullptr;

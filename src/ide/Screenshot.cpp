@@ -9,6 +9,7 @@
 
 #include "ide/BuildController.h"
 #include "ide/CodeEditor.h"
+#include "ide/DebugController.h"
 #include "ide/DeviceCatalog.h"
 #include "ide/EditorTabs.h"
 #include "ide/MainWindow.h"
@@ -18,6 +19,8 @@
 #include "ide/StatisticsWindow.h"
 #include <QTabWidget>
 #include <QTreeWidget>
+#include "debug/AbstractDebugger.h"
+#include "ide/WatchWindow.h"
 #include "project/UserPrompt.h"
 
 namespace dedavi::ide {
@@ -37,6 +40,43 @@ class ConsolePrompt : public IUserPrompt {
 
 void Settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// Stopped at a breakpoint in the main loop with the watch, RAM and stopwatch windows open. True
+// when the image could not be written.
+bool ShootDebugging(MainWindow& window, const QString& file) {
+  CodeEditor* e = window.Editors()->Current();
+  if (!e) return false;
+  DebugController& debug = *window.Debugging();
+  int from = 1;
+  for (int l = 0; l < e->lines(); ++l) {
+    if (e->text(l).contains(QStringLiteral("void main"))) from = l + 1;
+    if (from > 1 && e->text(l).contains(QStringLiteral("while"))) {
+      from = l + 2;
+      break;
+    }
+  }
+  const QSet<int> code = debug.CodeLinesOf(e->FileName());
+  int line = 0;
+  for (int l = from; l <= e->lines() && line == 0; ++l)
+    if (code.contains(l)) line = l;
+  if (line == 0 || !debug.Start()) return false;
+  debug.ToggleBreakpoint(e->FileName(), line);
+  // A program that never reaches the line still shows where it is after a while.
+  TAbstractDebuger& d = *debug.Run().Debugger();
+  d.CycleLimit = d.Cycles + 20'000'000;
+  debug.Execute(TDebugCommand::RunPause);
+  debug.Execute(TDebugCommand::RunPause);
+  // The program's own variables; the registers and the run-time's helpers would crowd them out.
+  for (const auto& [key, w] : d.Variables) {
+    const QString name = QString::fromStdString(w->Name);
+    if (!name.startsWith('?') && !name.startsWith('_') && name != name.toUpper())
+      debug.Watch()->AddWatch(QString::fromStdString(key));
+  }
+  Settle();
+  if (!window.grab().save(file)) return true;
+  std::fprintf(stdout, "%s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
+  return false;
 }
 
 }  // namespace
@@ -132,6 +172,8 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
     }
     prefs.hide();
   }
+  if (status == 0 && result == 0 && ShootDebugging(window, base + "-debug." + info.suffix())) status = 1;
+  window.Debugging()->Stop();
   window.Editors()->CloseAll();
   return status;
 }

@@ -16,6 +16,7 @@ QObject* MakeShortcutsTest();
 QObject* MakeExternalProgramsTest();
 QObject* MakeRestoreTest();
 QObject* MakeColorSchemeTest();
+QObject* MakeDebugTest();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   tests.emplace_back(MakeExternalProgramsTest());
   tests.emplace_back(MakeRestoreTest());
   tests.emplace_back(MakeColorSchemeTest());
+  tests.emplace_back(MakeDebugTest());
   int failed = 0;
   for (auto& t : tests) failed += QTest::qExec(t.get(), argc, argv);
   return failed == 0 ? 0 : 1;

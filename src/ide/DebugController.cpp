@@ -1,0 +1,338 @@
+#include "ide/DebugController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QToolBar>
+
+#include "compiler/IntermObj.h"
+#include "compiler/TVLFile.h"
+#include "debug/DebugInfo.h"
+#include "ide/BreakpointsWindow.h"
+#include "ide/CodeEditor.h"
+#include "ide/EditorTabs.h"
+#include "ide/ProjectController.h"
+#include "ide/RamWindow.h"
+#include "ide/StopwatchWindow.h"
+#include "ide/WatchWindow.h"
+#include "project/Paths.h"
+#include "project/ProjectInfo.h"
+#include "project/UserPrompt.h"
+
+namespace dedavi::ide {
+
+namespace {
+QString BareKey(const QString& path) { return QFileInfo(path).fileName().toLower(); }
+}  // namespace
+
+DebugController::DebugController(IUserPrompt& prompt, EditorTabs& tabs, ProjectController& projects, QMainWindow& window)
+    : QObject(&window), Prompt(prompt), Tabs(tabs), Projects(projects), Window(window) {
+  Runner = std::make_unique<TRunController>(projects.Project(), prompt);
+  WatchDock = new WatchWindow(prompt, &window);
+  RamDock = new RamWindow(&window);
+  StopwatchDock = new StopwatchWindow(prompt, &window);
+  BreakpointsDock = new BreakpointsWindow(&window);
+  window.addDockWidget(Qt::RightDockWidgetArea, WatchDock);
+  window.addDockWidget(Qt::BottomDockWidgetArea, RamDock);
+  window.addDockWidget(Qt::RightDockWidgetArea, StopwatchDock);
+  window.addDockWidget(Qt::RightDockWidgetArea, BreakpointsDock);
+  for (QDockWidget* dock : std::initializer_list<QDockWidget*>{WatchDock, RamDock, StopwatchDock, BreakpointsDock})
+    dock->hide();
+
+  Runner->Breakpoints = BreakpointsDock;
+  BreakpointsDock->DebugFileName = [this](const std::string& path) {
+    TAbstractDebuger* d = Runner->Debugger();
+    const int index = d ? d->FileIndexOf(path) : -1;
+    return index >= 0 ? d->FileNames[static_cast<size_t>(index)] : ExtractFileName(path);
+  };
+  Runner->ProcessEvents = [] { QApplication::processEvents(QEventLoop::AllEvents); };
+  Runner->OnPrepare = [this] { Prepare(); };
+  Runner->OnRefresh = [this] { Refresh(); };
+  // The restart after a rebuild goes through Start, which binds the windows to the new debugger.
+  Runner->Rebuild = [this] {
+    Stop();
+    RestartWanted = BuildAndWait && BuildAndWait() == 0;
+    return false;
+  };
+
+  Make("actStartDebugger", "&Start Debugger", QKeySequence(Qt::Key_F9));
+  Make("actStopDebugger", "Stop Debugger", QKeySequence(Qt::CTRL | Qt::Key_F2));
+  Make("actPauseDebugger", "Run/Pause Debugger", QKeySequence(Qt::Key_F6));
+  Make("actStepInto", "Step Into", QKeySequence(Qt::Key_F7));
+  Make("actStepOver", "Step Over", QKeySequence(Qt::Key_F8));
+  Make("actStepOut", "Step Out", QKeySequence(Qt::SHIFT | Qt::Key_F8));
+  Make("actRunToCursor", "Run To Cursor", QKeySequence(Qt::Key_F4));
+  Make("actToggleBreakpoint", "Toggle Breakpoint", QKeySequence(Qt::Key_F5));
+  Make("actClearBreakPoints", "Clear Breakpoints", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5));
+  Make("actViewBreakpoints", "View Breakpoints", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B));
+  auto on = [this](const char* name, auto slot) {
+    for (QAction* a : Actions)
+      if (a->objectName() == QLatin1String(name)) connect(a, &QAction::triggered, this, slot);
+  };
+  on("actStartDebugger", [this] { Start(); });
+  on("actStopDebugger", [this] { Stop(); });
+  on("actPauseDebugger", [this] { Execute(TDebugCommand::RunPause); });
+  on("actStepInto", [this] { Execute(TDebugCommand::StepInto); });
+  on("actStepOver", [this] { Execute(TDebugCommand::StepOver); });
+  on("actStepOut", [this] { Execute(TDebugCommand::StepOut); });
+  on("actRunToCursor", [this] { Execute(TDebugCommand::RunToCursor); });
+  on("actToggleBreakpoint", [this] {
+    if (CodeEditor* e = Tabs.Current()) {
+      int line = 0, index = 0;
+      e->getCursorPosition(&line, &index);
+      ToggleBreakpoint(e->FileName(), line + 1);
+    }
+  });
+  on("actClearBreakPoints", [this] { ClearBreakpoints(); });
+  on("actViewBreakpoints", [this] {
+    BreakpointsDock->show();
+    BreakpointsDock->raise();
+  });
+
+  connect(&Tabs, &EditorTabs::gutterClicked, this, &DebugController::ToggleBreakpoint);
+  connect(&Tabs, &EditorTabs::editorOpened, this, [this](CodeEditor* editor) {
+    editor->SetBreakpointLines(BreakpointsDock->LinesOf(editor->FileName()));
+    if (DebugMode()) MarkCodeLines(*editor);
+    // Connected after the page loaded its file: what changes the text from now on is an edit.
+    connect(editor, &QsciScintilla::textChanged, this, [this] { Runner->SourcesChanged = true; });
+  });
+  connect(BreakpointsDock, &BreakpointsWindow::rowsChanged, this, &DebugController::ShowBreakpointMarks);
+  connect(BreakpointsDock, &BreakpointsWindow::goToRequested, this, [this](const QString& file, int line) {
+    if (CodeEditor* e = Tabs.Open(file)) e->GoToLine(line);
+  });
+  connect(RamDock, &RamWindow::cellEdited, WatchDock, &WatchWindow::Refresh);
+  connect(WatchDock, &WatchWindow::valueWritten, RamDock, &RamWindow::Refresh);
+  connect(&Projects, &ProjectController::projectClosed, this, &DebugController::Stop);
+}
+
+DebugController::~DebugController() = default;
+
+QAction* DebugController::Make(const char* name, const char* text, const QKeySequence& key) {
+  auto* action = new QAction(QString::fromLatin1(text), &Window);
+  action->setObjectName(QString::fromLatin1(name));
+  action->setShortcut(key);
+  Actions.append(action);
+  return action;
+}
+
+void DebugController::FillMenu(QMenu& menu) const {
+  for (QAction* a : Actions) {
+    if (a->objectName() == QLatin1String("actToggleBreakpoint")) menu.addSeparator();
+    menu.addAction(a);
+  }
+  menu.addSeparator();
+  for (QDockWidget* dock : {static_cast<QDockWidget*>(WatchDock), static_cast<QDockWidget*>(RamDock),
+                            static_cast<QDockWidget*>(StopwatchDock)})
+    menu.addAction(dock->toggleViewAction());
+}
+
+void DebugController::FillToolBar(QToolBar& bar) const {
+  for (QAction* a : Actions) {
+    if (a->objectName() == QLatin1String("actToggleBreakpoint")) break;
+    bar.addAction(a);
+  }
+}
+
+TDebugState DebugController::State() const {
+  if (Starting) return TDebugState::Starting;
+  if (!Runner->DebugMode()) return TDebugState::Off;
+  return Runner->Busy() ? TDebugState::Busy : TDebugState::DebugMode;
+}
+
+void DebugController::UpdateActions() {
+  const TDebugState state = State();
+  const bool building = IsBuilding && IsBuilding();
+  const bool stepping = state == TDebugState::DebugMode;
+  const bool debugMode = state == TDebugState::DebugMode || state == TDebugState::Busy;
+  TAbstractDebuger* d = Runner->Debugger();
+  auto enable = [this](const char* name, bool on) {
+    for (QAction* a : Actions)
+      if (a->objectName() == QLatin1String(name)) a->setEnabled(on);
+  };
+  enable("actStartDebugger", !building && state != TDebugState::Starting && state != TDebugState::Busy &&
+                                 FileExists(Projects.Project().DbgFileName));
+  enable("actStepInto", stepping);
+  enable("actStepOver", stepping);
+  enable("actRunToCursor", stepping && Tabs.Current());
+  enable("actStepOut", stepping && d && d->CanStepOut());
+  enable("actStopDebugger", debugMode);
+  enable("actPauseDebugger", debugMode);
+  enable("actToggleBreakpoint", Tabs.Current() != nullptr);
+  enable("actClearBreakPoints", BreakpointsDock->RowCount() > 0);
+  emit stateChanged();
+}
+
+QString DebugController::WatchListPath() const {
+  const TProjectInfo& p = Projects.Project();
+  return QString::fromStdString(p.ProjectDir + p.ProjectName + ".wch");
+}
+
+bool DebugController::Start() {
+  if (State() == TDebugState::Starting || State() == TDebugState::Busy) return false;
+  if (DebugMode()) Stop();
+  Starting = true;
+  UpdateActions();
+  WatchDock->Bind(nullptr);
+  RamDock->Bind(nullptr);
+  const bool started = Runner->StartSimulator();
+  Starting = false;
+  if (!started && RestartWanted) {
+    RestartWanted = false;
+    return Start();
+  }
+  if (started) {
+    TAbstractDebuger* d = Runner->Debugger();
+    WatchDock->Bind(d);
+    RamDock->Bind(d);
+    StopwatchDock->Bind(&Runner->Stopwatch);
+    StopwatchDock->Show(d->Cycles);
+    WatchDock->LoadWatchList(WatchListPath());
+    for (CodeEditor* e : Tabs.Editors()) MarkCodeLines(*e);
+    if (!RamDock->isVisible() && !RamDock->property("sized").toBool()) {
+      // The grid needs its 16 columns; the first showing makes room for them.
+      RamDock->setProperty("sized", true);
+      RamDock->show();
+      Window.resizeDocks({RamDock}, {620}, Qt::Horizontal);
+    }
+    WatchDock->show();
+    RamDock->show();
+    StopwatchDock->show();
+    // The start's own refresh ran before the windows were bound.
+    Refresh();
+  }
+  UpdateActions();
+  return started;
+}
+
+void DebugController::Stop() {
+  if (!DebugMode()) return;
+  WatchDock->SaveWatchList(WatchListPath());
+  Runner->Stop();
+  for (CodeEditor* e : Tabs.Editors()) {
+    e->SetCodeLines({});
+    e->SetExecutionLine(-1);
+  }
+  UpdateActions();
+}
+
+void DebugController::Execute(TDebugCommand command) {
+  std::string file;
+  int line = 0;
+  if (command == TDebugCommand::RunToCursor) {
+    CodeEditor* e = Tabs.Current();
+    if (!e) return;
+    int index = 0;
+    e->getCursorPosition(&line, &index);
+    ++line;
+    file = e->FileName().toStdString();
+  }
+  Runner->Execute(command, file, line);
+  if (RestartWanted) {
+    RestartWanted = false;
+    Start();
+  }
+  UpdateActions();
+}
+
+void DebugController::Prepare() {
+  RamDock->SetPainting(false);
+  WatchDock->SetBusy(true);
+  for (CodeEditor* e : Tabs.Editors()) e->SetExecutionLine(-1);
+  UpdateActions();
+}
+
+void DebugController::Refresh() {
+  TAbstractDebuger* d = Runner->Debugger();
+  RamDock->SetPainting(true);
+  WatchDock->SetBusy(false);
+  WatchDock->ClockMHz = Runner->Stopwatch.Clock;
+  WatchDock->Refresh();
+  if (d) StopwatchDock->Show(d->Cycles);
+  const TExecutionPosition at = Runner->ExecutionPosition();
+  if (DebugMode() && !at.File.empty() && FileExists(at.File)) {
+    CodeEditor* e = Tabs.Find(QString::fromStdString(at.File));
+    if (!e) e = Tabs.Open(QString::fromStdString(at.File));
+    if (e) {
+      Tabs.setCurrentWidget(e);
+      MarkCodeLines(*e);
+      e->SetExecutionLine(at.Line);
+    }
+  }
+  UpdateActions();
+}
+
+void DebugController::MarkCodeLines(CodeEditor& editor) {
+  TAbstractDebuger* d = Runner->Debugger();
+  if (!d) return;
+  const QString name = BareKey(editor.FileName());
+  QSet<int> lines;
+  for (const TCodeLine& code : d->CodeLines)
+    if (BareKey(QString::fromStdString(code.File)) == name) lines.insert(code.Line);
+  editor.SetCodeLines(lines);
+}
+
+void DebugController::LoadCodeLineCache() {
+  const std::string dbg = Projects.Project().DbgFileName;
+  const QFileInfo info(QString::fromStdString(dbg));
+  const QString stamp = info.exists() ? info.absoluteFilePath() + info.lastModified().toString(Qt::ISODateWithMs) +
+                                            QString::number(info.size())
+                                      : QString();
+  if (stamp == CacheStamp) return;
+  CacheStamp = stamp;
+  CodeLineCache.clear();
+  if (stamp.isEmpty()) return;
+  TNewTVLFile file;
+  if (file.LoadFromFile(dbg) != 0) return;  // unreadable: no line is known to lack code
+  TIntermObjOwner types;
+  const TDebugInfo info2 = NormaliseDebugInfo(file, false, types);
+  for (const TCodeLine& code : info2.CodeLines) CodeLineCache[BareKey(QString::fromStdString(code.File))].insert(code.Line);
+}
+
+QSet<int> DebugController::CodeLinesOf(const QString& file) {
+  LoadCodeLineCache();
+  return CodeLineCache.value(BareKey(file));
+}
+
+void DebugController::ToggleBreakpoint(const QString& file, int line) {
+  if (file.isEmpty() || line < 1) return;
+  for (int i = 0; i < BreakpointsDock->RowCount(); ++i) {
+    if (BreakpointsDock->RowLine(i) == line && BreakpointsDock->RowFile(i).compare(file, Qt::CaseInsensitive) == 0) {
+      BreakpointsDock->DeleteRow(i);
+      UpdateActions();
+      return;
+    }
+  }
+  int data = line;
+  const TProjectInfo& project = Projects.Project();
+  if (!project.AsmFileName.empty() && QFileInfo(file) == QFileInfo(QString::fromStdString(project.AsmFileName))) {
+    CodeEditor* e = Tabs.Find(file);
+    std::optional<int> address = e ? ListingBreakpointData(e->text(line - 1).toStdString()) : std::nullopt;
+    if (!address) return;
+    data = *address;
+  } else {
+    // Only where the program can stop; with no debug information every line may hold one.
+    LoadCodeLineCache();
+    const auto known = CodeLineCache.find(BareKey(file));
+    if (known != CodeLineCache.end() && !known->contains(line)) return;
+  }
+  BreakpointsDock->AddRow({file.toStdString(), std::to_string(line), data});
+  UpdateActions();
+}
+
+void DebugController::ClearBreakpoints() {
+  BreakpointsDock->Clear();
+  UpdateActions();
+}
+
+void DebugController::ShowBreakpointMarks() {
+  for (CodeEditor* e : Tabs.Editors()) e->SetBreakpointLines(BreakpointsDock->LinesOf(e->FileName()));
+}
+
+void DebugController::BuildFinished(int result) {
+  if (result == 0) Runner->SourcesChanged = false;
+  UpdateActions();
+}
+
+}  // namespace dedavi::ide

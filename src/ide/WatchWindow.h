@@ -1,0 +1,77 @@
+#pragma once
+// The watch window: chosen variables as a tree (array elements and structure or union members
+// as children) with their values in a chosen representation, editable in place, and the
+// project's watch list kept in its .wch file.
+
+#include <QDockWidget>
+
+#include <memory>
+#include <vector>
+
+namespace dedavi {
+class IUserPrompt;
+class TAbstractDebuger;
+class TWatchClass;
+}
+
+class QComboBox;
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace dedavi::ide {
+
+class WatchWindow : public QDockWidget {
+  Q_OBJECT
+
+ public:
+  WatchWindow(IUserPrompt& prompt, QWidget* parent = nullptr);
+  ~WatchWindow() override;
+
+  // A new debugger: the tree empties and the variable box lists its variables. nullptr unbinds.
+  void Bind(TAbstractDebuger* debugger);
+  // Repaints values and addresses.
+  void Refresh();
+  void SetBusy(bool busy);
+  // The clock the status bar's time is given at (MHz).
+  double ClockMHz = 8.0;
+  QString StatusText() const;
+
+  // Adds a variable by key with a representation; false when the debugger has no such variable.
+  bool AddWatch(const QString& key, int representation = 0, bool isSigned = false);
+  void AddAll();
+  void RemoveSelected();
+  void RemoveAll();
+  // Sets the representation of the selected watches and everything below them.
+  void SetRepresentation(int representation);
+  // What the in-place editor commits: parses, writes, refreshes; false (with a message) on error.
+  bool CommitValue(QTreeWidgetItem* item, const QString& text);
+
+  // The watch list file: read adds the watches it names that exist; a missing one is skipped.
+  void LoadWatchList(const QString& path);
+  void SaveWatchList(const QString& path) const;
+
+  QTreeWidget* Tree() const { return Watches; }
+  QComboBox* VariableBox() const { return Variables; }
+  QTreeWidgetItem* FindWatch(const QString& name) const;
+
+ signals:
+  void valueWritten();
+
+ private:
+  QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, TWatchClass* watch);
+  void AddChildren(QTreeWidgetItem* node, TWatchClass* watch);
+  void RefreshItem(QTreeWidgetItem* item);
+  TWatchClass* WatchOf(const QTreeWidgetItem* item) const;
+
+  IUserPrompt& Prompt;
+  TAbstractDebuger* Debugger = nullptr;
+  QComboBox* Variables = nullptr;
+  QTreeWidget* Watches = nullptr;
+  QLabel* Status = nullptr;
+  // Element and member watches live as long as the debugger they belong to.
+  std::vector<std::unique_ptr<TWatchClass>> Parts;
+  bool Refreshing = false;
+};
+
+}  // namespace dedavi::ide

@@ -105,7 +105,9 @@ QWidget* PreferencesDialog::EditorPage() {
   layout->addWidget(Flag(ofHighlightBeginEnd, QStringLiteral("Highlight &begin..end pairs")));
   layout->addWidget(Flag(ofHighlightBrackets, QStringLiteral("Highlight b&rackets")));
   layout->addWidget(Flag(ofAutoCorrect, QStringLiteral("&Enable Auto Correct")));
+  // Kept (and owned by the page) though hidden: the flag it carries is saved with the others.
   QCheckBox* complete = Flag(ofAutoComplete, QStringLiteral("&Enable Auto Complete"));
+  layout->addWidget(complete);
   complete->setVisible(false);
   layout->addWidget(Flag(ofAutoBackup, QStringLiteral("&Auto Backup"), false));
   layout->addWidget(Flag(ofSaveBreakpoints, QStringLiteral("Save &Breakpoints"), false));

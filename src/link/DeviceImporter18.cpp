@@ -6,6 +6,7 @@
 #include "link/DeviceImporter.h"
 #include "link/DeviceLayout.h"
 #include "link/DeviceNameTable.h"
+#include "link/DeviceRegisterDeclarations.h"
 #include "project/TextUtil.h"
 
 namespace dedavi {
@@ -59,39 +60,9 @@ std::string WriteDefinition(const std::string& name, const TGpasmProcessor& devi
   text += "// names and configuration bytes. Written by \"dedavic devices import\" from gputils'\n";
   text += "// device facts; edit the importer rather than this file.\n";
 
-  text += "\n// Special-function registers\n";
-  std::map<std::string, int64_t> registerAt;
-  for (const THeaderSymbol& r : h.Registers) registerAt.emplace(r.Name, r.Value);
-  for (const char* core : kCoreRegisters)
-    if (!registerAt.count(core)) {
-      error = std::string("the header does not name the core register ") + core;
-      return std::string();
-    }
-  for (const THeaderSymbol& r : h.Registers) {
-    if (r.Name[0] == '_') {
-      notes.push_back("register " + r.Name + " begins with \"_\"; left out");
-      continue;
-    }
-    if (!names.Claim(r.Name, "register", r.Value, notes)) continue;
-    // A register that its own L and H halves cover is their 16-bit view (TMR0, TMR1).
-    auto low = registerAt.find(r.Name + "L");
-    auto high = registerAt.find(r.Name + "H");
-    bool pair = low != registerAt.end() && high != registerAt.end() && low->second == r.Value &&
-                high->second == r.Value + 1;
-    text += std::string("register volatile unsigned ") + (pair ? "int " : "char ") + r.Name +
-            " absolute " + Hex(r.Value, 3) + ";\n";
-  }
-
-  text += "\n// Scratch registers of the generated code, in access RAM\n";
-  for (int n = 0; n < 16; ++n) {
-    std::string reg = "STACK_" + std::to_string(n);
-    if (!names.Claim(reg, "register", layout.Stack.First + n, notes)) {
-      error = "the header already declares " + reg;
-      return std::string();
-    }
-    text += "register volatile unsigned char " + reg + " absolute " +
-            Hex(layout.Stack.First + n, 3) + ";\n";
-  }
+  const std::string scratchCaption = "Scratch registers of the generated code, in access RAM";
+  if (!AppendRegisterDeclarations(h, kCoreRegisters, layout.Stack.First, scratchCaption, names, text, notes, error))
+    return std::string();
 
   text += "\n// Destinations, RAM selectors and bit numbers\n";
   std::map<std::string, int64_t> coreValue;

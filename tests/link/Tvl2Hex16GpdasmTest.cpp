@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compiler/Pic16InstructionSet.h"
+#include "link/GpdasmListing.h"
 #include "link/IntelHex.h"
 #include "link/LinkedDbgFixture.h"
 #include "link/ListExporter.h"
@@ -22,25 +23,8 @@
 namespace dedavi {
 namespace {
 
-struct TDisassembled {
-  uint16_t Word;
-  std::string Mnemonic;
-  std::string Operands;
-};
-
-// "0004:  1b8c  btfsc   0x0c, 0x7" lines by address.
-std::map<int32_t, TDisassembled> ParseGpdasm(const std::string& text) {
-  std::map<int32_t, TDisassembled> out;
-  for (const std::string& line : SplitLines(text)) {
-    std::istringstream in(line);
-    std::string address, word, mnemonic, operands;
-    if (!(in >> address >> word >> mnemonic) || address.size() < 2 || address.back() != ':') continue;
-    std::getline(in, operands);
-    out[std::stoi(address, nullptr, 16)] = {static_cast<uint16_t>(std::stoi(word, nullptr, 16)), UpperCase(mnemonic),
-                                            Trim(operands)};
-  }
-  return out;
-}
+using test::ParseGpdasm;
+using test::TDisassembled;
 
 TEST(Tvl2Hex16Gpdasm, EveryInstructionDisassemblesAsOurAsmSaysIt) {
   const std::string gpdasm = FindOnPath("gpdasm");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compiler/Pic18InstructionSet.h"
+#include "link/GpdasmListing.h"
 #include "link/IntelHex.h"
 #include "link/LinkedDbgFixture.h"
 #include "link/ListExporter.h"
@@ -22,25 +23,8 @@
 namespace dedavi {
 namespace {
 
-struct TDisassembled {
-  uint16_t Word;
-  std::string Mnemonic;
-  std::string Operands;
-};
-
-// "00000e:  ee12  lfsr    0x1, 0x234" lines by byte address; second words have no mnemonic.
-std::map<int32_t, TDisassembled> ParseGpdasm(const std::string& text) {
-  std::map<int32_t, TDisassembled> out;
-  for (const std::string& line : SplitLines(text)) {
-    std::istringstream in(line);
-    std::string address, word, mnemonic, operands;
-    if (!(in >> address >> word >> mnemonic) || address.size() < 2 || address.back() != ':') continue;
-    std::getline(in, operands);
-    out[std::stoi(address, nullptr, 16)] = {static_cast<uint16_t>(std::stoi(word, nullptr, 16)), UpperCase(mnemonic),
-                                            Trim(operands)};
-  }
-  return out;
-}
+using test::ParseGpdasm;
+using test::TDisassembled;
 
 TEST(Tvl2Hex18Gpdasm, EveryInstructionFormDisassemblesAsWritten) {
   const std::string gpdasm = FindOnPath("gpdasm");

@@ -130,9 +130,6 @@ void TerminalWindow::BuildControls() {
   DsrLamp = new TerminalLamp(QStringLiteral("DSR"), QColor(0x20, 0xC0, 0x20), this);
   TxLamp = new TerminalLamp(QStringLiteral("TX"), QColor(0xF0, 0x30, 0x30), this);
   RxLamp = new TerminalLamp(QStringLiteral("RX"), QColor(0xF0, 0xB0, 0x20), this);
-  auto* lamps = new QHBoxLayout;
-  for (TerminalLamp* lamp : {CtsLamp, DsrLamp, TxLamp, RxLamp}) lamps->addWidget(lamp);
-  lamps->addStretch();
 
   CrBox = new QCheckBox(QStringLiteral("CR"), this);
   LfBox = new QCheckBox(QStringLiteral("LF"), this);
@@ -147,6 +144,7 @@ void TerminalWindow::BuildControls() {
   auto* sendOptions = new QHBoxLayout;
   for (QCheckBox* box : {CrBox, LfBox, TypingBox, NumberBox}) sendOptions->addWidget(box);
   sendOptions->addStretch();
+  for (TerminalLamp* lamp : {CtsLamp, DsrLamp, TxLamp, RxLamp}) sendOptions->addWidget(lamp);
 
   ReadFromEdit = new QLineEdit(this);
   WriteToEdit = new QLineEdit(this);
@@ -192,7 +190,6 @@ void TerminalWindow::BuildControls() {
   left->addLayout(lines);
   left->addWidget(formatBox);
   left->addWidget(files);
-  left->addLayout(lamps);
   left->addStretch();
   auto* sendRow = new QHBoxLayout;
   sendRow->addWidget(SendEdit, 1);

@@ -82,12 +82,14 @@ TerminalWindow::TerminalWindow(IUserPrompt& prompt, QWidget* parent)
   connect(LinePoll, &QTimer::timeout, this, &TerminalWindow::PollLines);
 }
 
+// Also when the main window goes first: the port is closed, the log flushed, the settings kept.
 TerminalWindow::~TerminalWindow() {
   if (Connected) {
     Port->close();
     Connected = false;
   }
   CloseLog();
+  CurrentSettings().Save();
 }
 
 void TerminalWindow::BuildControls() {
@@ -338,26 +340,32 @@ void TerminalWindow::Connect() {
   const QString name = PortCombo->currentText().trimmed();
   if (name.isEmpty() || Connected) return;
   Port->setPortName(name);
-  // Settings are applied after opening, one by one, so a rate the port refuses is named as such
-  // instead of failing the whole open.
+  // Settings are applied after opening, one by one, so a setting the port refuses is named as
+  // such instead of failing the whole open.
   const int baud = BaudRates().value(BaudCombo->currentIndex()).toInt();
   if (!Port->open(QIODevice::ReadWrite)) {
     Prompt.ShowMessage(TPromptIcon::Error, ("Communication port '" + name + "'" + " could not be opened.").toStdString());
     AddHistory(QStringLiteral("Error connecting to ") + name);
     return;
   }
-  if (!Port->setBaudRate(baud)) {
-    const QString why = Port->errorString();
+  // A setting the line refuses is named, and the port is not used at some other setting.
+  auto refused = [&](bool set, const QString& what) {
+    if (set) return false;
+    const QString why = Port->error() == QSerialPort::NoError ? QStringLiteral("not supported") : Port->errorString();
     Port->close();
     Prompt.ShowMessage(TPromptIcon::Error,
-                       ("The baud rate " + QString::number(baud) + " cannot be set on '" + name + "': " + why + ".").toStdString());
+                       ("Communication port '" + name + "' cannot use " + what + " (" + why + ").").toStdString());
     AddHistory(QStringLiteral("Error connecting to ") + name);
+    return true;
+  };
+  if (refused(Port->setBaudRate(baud), QString::number(baud) + QStringLiteral(" baud")) ||
+      // Linux lines know one or two stop bits; the port class would quietly use one.
+      refused(StopCombo->currentIndex() != 1 && Port->setStopBits(kStopBits[StopCombo->currentIndex()]),
+              StopCombo->currentText()) ||
+      refused(Port->setParity(kParities[ParityCombo->currentIndex()]), ParityCombo->currentText() + QStringLiteral(" parity")) ||
+      refused(Port->setDataBits(kDataBits[DataCombo->currentIndex()]), DataCombo->currentText() + QStringLiteral(" data bits")) ||
+      refused(Port->setFlowControl(QSerialPort::NoFlowControl), QStringLiteral("no flow control")))
     return;
-  }
-  Port->setStopBits(kStopBits[StopCombo->currentIndex()]);
-  Port->setParity(kParities[ParityCombo->currentIndex()]);
-  Port->setDataBits(kDataBits[DataCombo->currentIndex()]);
-  Port->setFlowControl(QSerialPort::NoFlowControl);
   SetParityCheck(*Port, CheckParityBox->isChecked() && ParityCombo->currentIndex() != 2);
   Port->clearError();
   SetConnectedState(true);

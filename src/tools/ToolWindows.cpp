@@ -21,14 +21,11 @@ void Raise(W* w) {
 
 }  // namespace
 
+// The windows are children of the main window, so they go with it and do not keep the program
+// running after it closed.
 ToolWindows::ToolWindows(IUserPrompt& prompt, QWidget* window) : QObject(window), Prompt(prompt), Window(window) {}
 
-// The windows are top-level and owned here, not by the main window, so each closes with it.
-ToolWindows::~ToolWindows() {
-  delete Terminal.data();
-  delete Decoder.data();
-  delete Chart.data();
-}
+ToolWindows::~ToolWindows() = default;
 
 void ToolWindows::FillMenu(QMenu& menu) {
   auto add = [&](const char* name, const QString& caption) {
@@ -49,19 +46,19 @@ void ToolWindows::UpdateActions(bool projectOpen, bool building) {
 }
 
 TerminalWindow* ToolWindows::ShowTerminal() {
-  if (!Terminal) Terminal = new TerminalWindow(Prompt);
+  if (!Terminal) Terminal = new TerminalWindow(Prompt, Window);
   Raise(Terminal.data());
   return Terminal;
 }
 
 SevenSegmentDecoder* ToolWindows::ShowSevenSegmentDecoder() {
-  if (!Decoder) Decoder = new SevenSegmentDecoder;
+  if (!Decoder) Decoder = new SevenSegmentDecoder(Window);
   Raise(Decoder.data());
   return Decoder;
 }
 
 AsciiChart* ToolWindows::ShowAsciiChart() {
-  if (!Chart) Chart = new AsciiChart;
+  if (!Chart) Chart = new AsciiChart(Window);
   Raise(Chart.data());
   return Chart;
 }

@@ -1,5 +1,6 @@
 // The EEPROM editor as a user types into it, its .eed file, its bad files, and the HEX the next
 // build writes, read back by a reader of the test's own.
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -229,7 +230,10 @@ class EepromEditorTest : public QObject {
                                             "\n[DeviceClock]\nValue=4\n[MainUnit]\nValue=Main.c\n[BuildType]\nbType=0\n"
                                             "[ProjectFiles]\nCount=1\nValue0=Main.c\n[EEPROMinfo]\nisused=0\n");
     ide::MainWindow window(prompt);
+    // The editor's command needs a project.
+    QVERIFY(!window.Action("actEepromEditor")->isEnabled());
     QVERIFY(window.OpenFile(work.filePath("Main.raz")));
+    QVERIFY(window.Action("actEepromEditor")->isEnabled());
     TProjectInfo& project = window.Projects()->Project();
     QVERIFY(!project.EepromUsed);
     {

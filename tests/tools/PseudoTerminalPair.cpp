@@ -6,7 +6,9 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <asm/termbits.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace dedavi::tools::test {
@@ -55,6 +57,30 @@ QByteArray PseudoTerminalPair::Read(int count, int ms) {
     }
   }
   return got;
+}
+
+namespace {
+
+// The settings belong to the terminal, not to a descriptor: any open of it reads them.
+bool ReadSettings(const QString& name, termios2& t) {
+  const int fd = ::open(name.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool ok = ::ioctl(fd, TCGETS2, &t) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+unsigned PseudoTerminalPair::LineSpeed() const {
+  termios2 t{};
+  return ReadSettings(PortName(), t) ? t.c_ospeed : 0;
+}
+
+std::pair<unsigned, unsigned> PseudoTerminalPair::LineFlags() const {
+  termios2 t{};
+  if (!ReadSettings(PortName(), t)) return {0, 0};
+  return {t.c_cflag, t.c_iflag};
 }
 
 void PseudoTerminalPair::Kill() {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <utility>
+
 namespace dedavi::tools::test {
 
 class PseudoTerminalPair {
@@ -24,6 +26,10 @@ class PseudoTerminalPair {
   bool Write(const QByteArray& bytes);
   // What arrived within `ms` milliseconds, stopping early once `count` bytes are there.
   QByteArray Read(int count, int ms = 3000);
+  // The output speed the window's end is set to, as the kernel holds it (0 when unknown).
+  unsigned LineSpeed() const;
+  // The control and input mode flags of the window's end (character size, stop bits, parity).
+  std::pair<unsigned, unsigned> LineFlags() const;
   // The pair disappears as an unplugged adapter does.
   void Kill();
 

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <asm/termbits.h>
+
 #include "PseudoTerminalPair.h"
 #include "ide/IdeTestSupport.h"
 #include "project/IniFile.h"
@@ -382,6 +384,73 @@ class TerminalTest : public QObject {
     QVERIFY(!s.Cr && s.Lf && s.AppendToFile);
   }
 
+  // The lists' indexes reach the line as the kernel holds it, parity in the list's own order.
+  // A pseudo-terminal forces eight data bits without a parity bit (CSIZE, PARENB), so only the
+  // stop bits and the kind of parity (PARODD, CMSPAR) can be seen; a setting it refuses must be
+  // named in a box, never dropped in silence.
+  void FrameSettingsReachTheLine_data() {
+    QTest::addColumn<QString>("parity");
+    QTest::addColumn<QString>("dataBits");
+    QTest::addColumn<QString>("stopBits");
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<unsigned>("cflag");
+    QTest::addColumn<bool>("inpck");
+    const unsigned o = PARODD, m = CMSPAR;
+    QTest::newRow("8N1") << "None" << "Eight" << "One Stop Bit" << true << 0u << false;
+    QTest::newRow("8O2") << "Odd" << "Eight" << "Two Stop Bits" << true << (o | CSTOPB) << true;
+    QTest::newRow("8M1") << "Mark" << "Eight" << "One Stop Bit" << false << (m | o) << false;
+    QTest::newRow("8S2") << "Space" << "Eight" << "Two Stop Bits" << false << (m | CSTOPB) << false;
+    QTest::newRow("8E1") << "Even" << "Eight" << "One Stop Bit" << true << 0u << true;
+    QTest::newRow("5S2") << "Space" << "Five" << "Two Stop Bits" << false << (m | CSTOPB) << false;
+    QTest::newRow("7E1") << "Even" << "Seven" << "One Stop Bit" << true << 0u << true;
+  }
+
+  void FrameSettingsReachTheLine() {
+    QFETCH(QString, parity);
+    QFETCH(QString, dataBits);
+    QFETCH(QString, stopBits);
+    QFETCH(bool, check);
+    QFETCH(unsigned, cflag);
+    QFETCH(bool, inpck);
+    UserFolderScope user;
+    RecordingPrompt prompt;
+    PseudoTerminalPair pair;
+    TerminalWindow t(prompt);
+    Named<QComboBox>(t, "cbParity")->setCurrentText(parity);
+    Named<QComboBox>(t, "cbDataBits")->setCurrentText(dataBits);
+    Named<QComboBox>(t, "cbStopBits")->setCurrentText(stopBits);
+    for (QCheckBox* box : t.findChildren<QCheckBox*>())
+      if (box->text() == "C&heck Parity") box->setChecked(check);
+    if (!Open(t, pair)) {
+      QCOMPARE(prompt.Shown.size(), size_t{1});
+      const std::string named = "Communication port '" + pair.PortName().toStdString() + "' cannot use ";
+      QVERIFY2(prompt.Shown[0].starts_with(named + parity.toStdString() + " parity (") ||
+                   prompt.Shown[0].starts_with(named + dataBits.toStdString() + " data bits ("),
+               prompt.Shown[0].c_str());
+      QVERIFY(!Button(t, "&Disconnect")->isEnabled());
+      return;
+    }
+    QVERIFY(prompt.Shown.empty());
+    const auto [c, i] = pair.LineFlags();
+    QCOMPARE(c & (CSTOPB | PARODD | CMSPAR), cflag);
+    QCOMPARE((i & INPCK) != 0, inpck);
+  }
+
+  void OneAndAHalfStopBitsAreRefusedByName() {
+    UserFolderScope user;
+    RecordingPrompt prompt;
+    PseudoTerminalPair pair;
+    TerminalWindow t(prompt);
+    Named<QComboBox>(t, "cbStopBits")->setCurrentText("One and a Half Stop Bits");
+    QVERIFY(!Open(t, pair));
+    QCOMPARE(prompt.Shown.size(), size_t{1});
+    QVERIFY2(prompt.Shown[0].starts_with("Communication port '" + pair.PortName().toStdString() +
+                                          "' cannot use One and a Half Stop Bits ("),
+             prompt.Shown[0].c_str());
+    QCOMPARE(t.HistoryLines(), QStringList{"Error connecting to " + pair.PortName()});
+    QVERIFY(Button(t, "Co&nnect")->isEnabled());
+  }
+
   void BaudRatesAreOfferedAsListedAndSetOrRefused() {
     UserFolderScope user;
     RecordingPrompt prompt;
@@ -393,17 +462,19 @@ class TerminalTest : public QObject {
     t.show();
     t.PortBox()->setEditText(pair.PortName());
     // A rate the line cannot take must say so, not run at another rate.
-    for (const char* rate : {"56000", "128000", "256000", "115200"}) {
+    for (const char* rate : {"56000", "128000", "256000", "14400", "115200", "110"}) {
       prompt.Shown.clear();
       Named<QComboBox>(t, "cbBaud")->setCurrentText(rate);
       t.Connect();
       if (t.IsConnected()) {
         QVERIFY(prompt.Shown.empty());
+        QCOMPARE(pair.LineSpeed(), QByteArray(rate).toUInt());
         t.Disconnect();
       } else {
         QCOMPARE(prompt.Shown.size(), size_t{1});
-        QVERIFY2(prompt.Shown[0].starts_with(std::string("The baud rate ") + rate + " cannot be set on '"),
+        QVERIFY2(prompt.Shown[0].starts_with("Communication port '" + pair.PortName().toStdString() + "' cannot use " + rate + " baud ("),
                  prompt.Shown[0].c_str());
+        QCOMPARE(t.HistoryLines().last(), "Error connecting to " + pair.PortName());
       }
     }
   }

@@ -121,9 +121,16 @@ void EepromEditor::CellChosen(int row, int column) {
 
 void EepromEditor::EditChanged(const QString& text) {
   if (Copying) return;
+  if (text != text.toUpper()) {
+    // The field shows what the cell will hold; this change comes back here upper-cased.
+    const int cursor = Edit->cursorPosition();
+    Edit->setText(text.toUpper());
+    Edit->setCursorPosition(cursor);
+    return;
+  }
   const int row = Table->currentRow(), column = Table->currentColumn();
   if (row < 0 || column < 1) return;
-  Table->item(row, column)->setText(text.toUpper());
+  Table->item(row, column)->setText(text);
   bool ok = false;
   const unsigned value = text.toUInt(&ok, 16);
   Bytes[static_cast<size_t>(row * 16 + column - 1)] = static_cast<uint8_t>(ok ? value : 0);

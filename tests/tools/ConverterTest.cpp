@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "ide/IdeTestSupport.h"
+#include "ide/MainWindow.h"
 #include "tools/AsciiChart.h"
 #include "tools/AsciiCodes.h"
 #include "tools/SevenSegmentDecoder.h"
@@ -124,6 +126,22 @@ class ConverterTest : public QObject {
     table->Select(33);
     actions[0]->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("!"));
+  }
+
+  // Each command opens its window; a second one brings the same window back.
+  void TheToolsMenuOpensEachWindowOnce() {
+    dedavi::ide::test::UserFolderScope user;
+    dedavi::ide::test::RecordingPrompt prompt;
+    dedavi::ide::MainWindow window(prompt);
+    const std::pair<const char*, const char*> commands[] = {
+        {"actTerminal", "frmTerminal"}, {"actSevenSegment", "OK7seg"}, {"actAsciiChart", "frmAscii"}};
+    for (auto [action, name] : commands) {
+      for (int twice = 0; twice < 2; ++twice) window.Action(action)->trigger();
+      const QList<QWidget*> opened = window.findChildren<QWidget*>(name);
+      QCOMPARE(opened.size(), 1);
+      QVERIFY(opened[0]->isVisible());
+      QVERIFY(opened[0]->isWindow());
+    }
   }
 };
 

@@ -116,6 +116,7 @@ class EepromEditorTest : public QObject {
       QTest::keyClicks(grid, "a");
       QTest::keyClicks(editor.EditField(), "57");
       QCOMPARE(grid->item(1, 3)->text(), "A5");
+      QCOMPARE(editor.EditField()->text(), "A5");
       QTest::keyClick(editor.EditField(), Qt::Key_Return);
       QCOMPARE(grid->currentColumn(), 4);
       // One digit is padded to two by Enter.

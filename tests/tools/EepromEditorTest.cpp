@@ -14,6 +14,7 @@
 
 #include "ide/IdeTestSupport.h"
 #include "ide/MainWindow.h"
+#include "ide/MessageWindow.h"
 #include "ide/ProjectController.h"
 #include "project/IniFile.h"
 #include "project/ProgramFolder.h"
@@ -215,14 +216,18 @@ class EepromEditorTest : public QObject {
     QTest::addColumn<QString>("device");
     QTest::addColumn<uint32_t>("base");
     QTest::addColumn<int>("stride");
-    QTest::newRow("PIC16") << "P16F877A" << uint32_t{0x4200} << 2;
-    QTest::newRow("PIC18") << "P18F452" << uint32_t{0xF00000} << 1;
+    QTest::addColumn<int>("size");
+    QTest::newRow("PIC16") << "P16F877A" << uint32_t{0x4200} << 2 << 256;
+    QTest::newRow("PIC18") << "P18F452" << uint32_t{0xF00000} << 1 << 256;
+    // The rest of the image does not fit the chip: it stays out of the HEX, with a warning.
+    QTest::newRow("PIC16 with 64 bytes") << "P16F84A" << uint32_t{0x4200} << 2 << 64;
   }
 
   void TheNextBuildWritesTheBytesIntoTheHex() {
     QFETCH(QString, device);
     QFETCH(uint32_t, base);
     QFETCH(int, stride);
+    QFETCH(int, size);
     UserFolderScope user;
     RecordingPrompt prompt;
     QTemporaryDir work;
@@ -249,13 +254,17 @@ class EepromEditorTest : public QObject {
     QCOMPARE(window.BuildAndWait(), 0);
     const std::map<uint32_t, uint8_t> hex = HexBytes(QString::fromStdString(project.HexFileName));
     QVERIFY(!hex.empty());
-    for (uint32_t i = 0; i < 256; ++i) {
+    for (uint32_t i = 0; i < static_cast<uint32_t>(size); ++i) {
       const auto at = hex.find(base + i * static_cast<uint32_t>(stride));
       QVERIFY2(at != hex.end(), qPrintable(QString::number(base + i * stride, 16)));
       QCOMPARE(at->second, static_cast<uint8_t>(255 - i));
       if (stride == 2) QCOMPARE(hex.at(base + i * 2 + 1), uint8_t{0});
     }
-    QVERIFY(!hex.contains(base + 256 * static_cast<uint32_t>(stride)));
+    QVERIFY(!hex.contains(base + static_cast<uint32_t>(size * stride)));
+    bool warned = false;
+    for (int row = 0; row < window.Messages()->RowCount(); ++row)
+      warned = warned || window.Messages()->RowAt(row).Text.contains("EEPROM data past the 64 bytes of P16F84A");
+    QCOMPARE(warned, size == 64);
     // The flag goes into the project file with the next save.
     QVERIFY(window.Projects()->SaveProject());
     TIniFile raz(work.filePath("Main.raz").toStdString());

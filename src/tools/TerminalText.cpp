@@ -21,7 +21,7 @@ QString ReceivedText(const QByteArray& bytes, ReceiveFormat format) {
         line += ByteCharacter(c);
         break;
       case ReceiveFormat::Hex:
-        line += QStringLiteral("0x%1 ").arg(v, 2, 16, QLatin1Char('0')).toUpper().replace(QStringLiteral("0X"), QStringLiteral("0x"));
+        line += QStringLiteral("0x") + QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper() + QLatin1Char(' ');
         break;
       case ReceiveFormat::Decimal:
         line += QString::number(v) + QLatin1Char(' ');

@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include "ide/IdeTestSupport.h"
 #include "ide/MainWindow.h"
@@ -112,6 +114,17 @@ class ConverterTest : public QObject {
     for (auto [row, column] : {std::pair{0, 0}, std::pair{0, 5}, std::pair{5, 0}})
       QCOMPARE(table->CodeAt(table->CellRect(row, column).center()), -1);
     QCOMPARE(AsciiHint(65), QStringLiteral("CHR: A\nDEC: 65\nHEX: 0x41\nBIN: 0100 0001"));
+    // The hint as the mouse brings it: over a code its four lines, over a header none.
+    auto hover = [table](int row, int column) {
+      const QPoint at = table->CellRect(row, column).center();
+      QHelpEvent help(QEvent::ToolTip, at, table->mapToGlobal(at));
+      QApplication::sendEvent(table, &help);
+    };
+    hover(5, 2);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), AsciiHint(65));
+    hover(0, 3);
+    QTRY_VERIFY(!QToolTip::isVisible());
 
     // A right click selects the cell the menu then copies from.
     QTest::mouseClick(table, Qt::RightButton, {}, table->CellRect(1, 14).center());

@@ -89,7 +89,7 @@ TerminalWindow::~TerminalWindow() {
     Connected = false;
   }
   CloseLog();
-  CurrentSettings().Save();
+  if (SaveSettingsOnClose) CurrentSettings().Save();
 }
 
 void TerminalWindow::BuildControls() {
@@ -305,7 +305,7 @@ void TerminalWindow::showEvent(QShowEvent* event) {
 void TerminalWindow::closeEvent(QCloseEvent* event) {
   if (Connected) Disconnect();
   CloseLog();
-  CurrentSettings().Save();
+  if (SaveSettingsOnClose) CurrentSettings().Save();
   event->accept();
 }
 

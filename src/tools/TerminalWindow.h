@@ -48,6 +48,8 @@ class TerminalWindow : public QWidget {
   QLineEdit* SendField() const { return SendEdit; }
   // The controls as they are now, in the form "terminal.ini" keeps.
   TerminalSettings CurrentSettings() const;
+  // Off for a window only shown (a screenshot): closing it then leaves "terminal.ini" alone.
+  bool SaveSettingsOnClose = true;
 
  protected:
   void showEvent(QShowEvent* event) override;

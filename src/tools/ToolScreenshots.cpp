@@ -31,6 +31,7 @@ bool ShootToolWindows(const QString& base, const QString& suffix, TProjectInfo* 
   bool ok = true;
   {
     TerminalWindow terminal(prompt);
+    terminal.SaveSettingsOnClose = false;
     terminal.resize(820, 520);
     ok = Save(terminal, base + "-terminal." + suffix) && ok;
     terminal.hide();

@@ -375,6 +375,7 @@ void TerminalWindow::Connect() {
 }
 
 void TerminalWindow::Disconnect() {
+  if (!Connected) return;
   const QString name = Port->portName();
   Port->close();
   SetConnectedState(false);

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +61,27 @@ std::map<uint32_t, uint8_t> HexBytes(const QString& path) {
     if (type == 4) upper = ((static_cast<uint8_t>(record[4]) << 8) | static_cast<uint8_t>(record[5])) << 16;
     if (type != 0) continue;
     for (int i = 0; i < static_cast<uint8_t>(record[0]); ++i) bytes[upper + offset + i] = static_cast<uint8_t>(record[4 + i]);
+  }
+  return bytes;
+}
+
+// The data EEPROM gpsim loads from a HEX file ("dump e"); empty when gpsim is not there.
+QByteArray GpsimEeprom(const QString& processor, const QString& hexPath) {
+  const QString gpsim = QStandardPaths::findExecutable(QStringLiteral("gpsim"));
+  if (gpsim.isEmpty()) return {};
+  QProcess run;
+  run.start(gpsim, {"-i", "-p", processor, "-c", "/dev/null", hexPath});
+  run.write("dump e\nquit\n");
+  run.closeWriteChannel();
+  if (!run.waitForFinished(30000)) return {};
+  QByteArray bytes;
+  // "0010:  4a 4b ... 45    JKHI...": an address, sixteen bytes, their characters.
+  const QRegularExpression row(QStringLiteral("^([0-9a-f]{4}):\\s+((?:[0-9a-f]{2} ?){1,16})"));
+  for (const QString& line : QString::fromLatin1(run.readAllStandardOutput()).split('\n')) {
+    const QRegularExpressionMatch m = row.match(line);
+    if (!m.hasMatch()) continue;
+    if (m.captured(1).toInt(nullptr, 16) != bytes.size()) return {};
+    for (const QString& b : m.captured(2).split(' ', Qt::SkipEmptyParts)) bytes.append(static_cast<char>(b.toInt(nullptr, 16)));
   }
   return bytes;
 }
@@ -217,10 +241,11 @@ class EepromEditorTest : public QObject {
     QTest::addColumn<uint32_t>("base");
     QTest::addColumn<int>("stride");
     QTest::addColumn<int>("size");
-    QTest::newRow("PIC16") << "P16F877A" << uint32_t{0x4200} << 2 << 256;
-    QTest::newRow("PIC18") << "P18F452" << uint32_t{0xF00000} << 1 << 256;
+    QTest::addColumn<QString>("gpsimProcessor");
+    QTest::newRow("PIC16") << "P16F877A" << uint32_t{0x4200} << 2 << 256 << "p16f877a";
+    QTest::newRow("PIC18") << "P18F452" << uint32_t{0xF00000} << 1 << 256 << "p18f452";
     // The rest of the image does not fit the chip: it stays out of the HEX, with a warning.
-    QTest::newRow("PIC16 with 64 bytes") << "P16F84A" << uint32_t{0x4200} << 2 << 64;
+    QTest::newRow("PIC16 with 64 bytes") << "P16F84A" << uint32_t{0x4200} << 2 << 64 << "p16f84";
   }
 
   void TheNextBuildWritesTheBytesIntoTheHex() {
@@ -265,6 +290,16 @@ class EepromEditorTest : public QObject {
     for (int row = 0; row < window.Messages()->RowCount(); ++row)
       warned = warned || window.Messages()->RowAt(row).Text.contains("EEPROM data past the 64 bytes of P16F84A");
     QCOMPARE(warned, size == 64);
+    // gpsim, reading the same file, sees the same EEPROM.
+    QByteArray expected;
+    for (int i = 0; i < size; ++i) expected.append(static_cast<char>(255 - i));
+    QFETCH(QString, gpsimProcessor);
+    const QByteArray simulated = GpsimEeprom(gpsimProcessor, QString::fromStdString(project.HexFileName));
+    if (QStandardPaths::findExecutable(QStringLiteral("gpsim")).isEmpty()) {
+      qWarning("gpsim is not installed (scripts/install-deps.sh installs it); its reading is not compared");
+    } else {
+      QCOMPARE(simulated, expected);
+    }
     // The flag goes into the project file with the next save.
     QVERIFY(window.Projects()->SaveProject());
     TIniFile raz(work.filePath("Main.raz").toStdString());

@@ -126,7 +126,10 @@ void AsciiTable::paintEvent(QPaintEvent*) {
         const QRect inner = cell.adjusted(2, 1, -2, -1);
         p.setFont(name);
         p.setPen(Qt::red);
-        p.drawText(inner, Qt::AlignHCenter | Qt::AlignTop, AsciiName(code));
+        // The five codes the code page leaves undefined have nothing to draw but a missing glyph.
+        const QString name = AsciiName(code);
+        const bool drawable = !(name.size() == 1 && name[0].category() == QChar::Other_Control);
+        p.drawText(inner, Qt::AlignHCenter | Qt::AlignTop, drawable ? name : QString());
         p.setFont(number);
         p.setPen(Qt::gray);
         p.drawText(inner, Qt::AlignHCenter | Qt::AlignBottom, AsciiDecimal(code));

@@ -7,6 +7,8 @@ packages+=(libcli11-dev)  # the command line of dedavic
 packages+=(gcc-avr avr-libc simavr creduce)
 # the desktop program and its tests (offscreen and under Xvfb)
 packages+=(qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libqscintilla2-qt6-dev qt6-charts-dev xvfb xauth)
+# the serial terminal, and the pseudo-terminal pairs its tests talk through
+packages+=(qt6-serialport-dev socat)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

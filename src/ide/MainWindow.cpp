@@ -37,6 +37,7 @@
 #include "project/ProgramFolder.h"
 #include "project/ProjectWizard.h"
 #include "project/TextUtil.h"
+#include "tools/ToolWindows.h"
 
 namespace dedavi::ide {
 MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(parent), Prompt(prompt) {
@@ -238,6 +239,11 @@ void MainWindow::CreateMenus() {
   tools->addSeparator();
   tools->addAction(Action("actProgrammer"));
   for (const TExternalProgram& program : kExternalPrograms) tools->addAction(Action(QStringLiteral("actExternal") + program.Key));
+  tools->addSeparator();
+  auto* toolWindows = new tools::ToolWindows(Prompt, this);
+  toolWindows->OpenProject = [this] { return ProjectCommands->IsOpen() ? &ProjectCommands->Project() : nullptr; };
+  toolWindows->FillMenu(*tools);
+  connect(toolWindows, &tools::ToolWindows::projectEdited, this, &MainWindow::UpdateState);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->addAction(Action("actAbout"));
@@ -415,6 +421,7 @@ void MainWindow::UpdateState() {
   Action("actViewStatistics")->setEnabled(open && !building);
   Action("actCloseProject")->setEnabled(!project.MainUnit.empty() && !building);
   Action("actNewProject")->setEnabled(!building);
+  findChild<tools::ToolWindows*>()->UpdateActions(open, building);
   EditorCommands->UpdateActions();
   DebugCommands->UpdateActions();
 

@@ -15,6 +15,7 @@
 #include "ide/MainWindow.h"
 #include "ide/MessageWindow.h"
 #include "ide/PreferencesDialog.h"
+#include "ide/ProjectController.h"
 #include "ide/StartupSplash.h"
 #include "ide/StatisticsWindow.h"
 #include <QTabWidget>
@@ -22,6 +23,7 @@
 #include "debug/AbstractDebugger.h"
 #include "ide/WatchWindow.h"
 #include "project/UserPrompt.h"
+#include "tools/ToolScreenshots.h"
 
 namespace dedavi::ide {
 namespace {
@@ -173,6 +175,8 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
     prefs.hide();
   }
   if (status == 0 && result == 0 && ShootDebugging(window, base + "-debug." + info.suffix())) status = 1;
+  TProjectInfo* opened = project.isEmpty() ? nullptr : &window.Projects()->Project();
+  if (!tools::ShootToolWindows(base, info.suffix(), opened, prompt)) status = 1;
   window.Debugging()->Stop();
   window.Editors()->CloseAll();
   return status;

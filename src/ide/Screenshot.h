@@ -1,7 +1,7 @@
 #pragma once
 // `dedavi --screenshot FILE.png [PROJECT]`: opens the project, builds it and writes what a user
 // would see (the main window with its messages, then stopped at a breakpoint with the debugging
-// windows) as images, with no one at the screen.
+// windows, then each tool window) as images, with no one at the screen.
 
 #include <QString>
 

@@ -1,5 +1,7 @@
 #include "link/ProjectToolchain.h"
 
+#include <algorithm>
+
 #include "codegen/Optimizer.h"
 #include "codegen/P16CodeGen.h"
 #include "codegen/P18CodeGen.h"
@@ -150,6 +152,20 @@ int TProjectToolchain::WriteOutput(const TProjectInfo& project) {
     if (!LoadEepromFile(project.EepromFileName(), writer.EepromData, problem)) {
       Linker.ReportError(0, 1, "", problem, "");
       return Linker.ErrorCount();
+    }
+    // The image has 256 bytes for every device; bytes past the chip's EEPROM would land on
+    // addresses a programmer rejects or wraps.
+    const size_t size = static_cast<size_t>(std::max<int32_t>(Map.EepromSize, 0));
+    if (size < writer.EepromData.size()) {
+      const bool dropped = std::any_of(writer.EepromData.begin() + static_cast<std::ptrdiff_t>(size),
+                                       writer.EepromData.end(), [](uint8_t b) { return b != 0xFF; });
+      writer.EepromData.resize(size);
+      writer.UseEeprom = size > 0;
+      if (dropped)
+        Linker.ReportWarning(0, 1, "",
+                             "EEPROM data past the " + std::to_string(size) + " bytes of " + project.DeviceName +
+                                 " is not written",
+                             "");
     }
   }
   writer.Generate();

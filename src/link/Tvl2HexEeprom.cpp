@@ -26,18 +26,36 @@ bool ParseHexByte(const std::string& cell, uint8_t& value) {
   return true;
 }
 
+// "0x30": what is not a label is not an .eed line (a binary file would otherwise read as blank).
+bool IsAddressLabel(const std::string& cell) {
+  uint8_t value = 0;
+  return cell.size() > 2 && cell[0] == '0' && (cell[1] == 'x' || cell[1] == 'X') && ParseHexByte(cell.substr(2), value);
+}
+
 }  // namespace
 
 bool ParseEepromText(const std::string& text, std::vector<uint8_t>& image) {
   image.assign(kEepromImageSize, 0xFF);
   const std::vector<std::string> lines = SplitLines(text);
+  // Bytes past the 256th would be dropped without a word: a longer text is not an image.
+  for (size_t row = kRows; row < lines.size(); ++row) {
+    if (!lines[row].empty()) {
+      image.assign(kEepromImageSize, 0xFF);
+      return false;
+    }
+  }
   for (size_t row = 0; row < lines.size() && row < kRows; ++row) {
     const std::string& line = lines[row];
+    if (line.empty()) continue;  // a row not given stays blank
     size_t column = 0, start = 0;
     for (;;) {
       const size_t blank = line.find(' ', start);
       const std::string cell = line.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
       // Column 0 is the address label; a trailing blank leaves an empty 18th piece.
+      if (column == 0 && !IsAddressLabel(cell)) {
+        image.assign(kEepromImageSize, 0xFF);
+        return false;
+      }
       if (column >= 1 && column <= 16) {
         uint8_t value = 0;
         if (!ParseHexByte(cell, value)) {
@@ -45,6 +63,9 @@ bool ParseEepromText(const std::string& text, std::vector<uint8_t>& image) {
           return false;
         }
         image[row * 16 + column - 1] = value;
+      } else if (column > 16 && !cell.empty()) {
+        image.assign(kEepromImageSize, 0xFF);
+        return false;
       }
       ++column;
       if (blank == std::string::npos) break;

@@ -13,7 +13,8 @@ inline constexpr size_t kEepromImageSize = 256;
 
 // The 256-byte image of a .eed text. A line's pieces between single blanks are its cells, the
 // first being the label; cells the text does not give stay 0xFF. False (and an all-0xFF image)
-// when a byte cell is not a hexadecimal number of at most two digits.
+// when a byte cell is not a hexadecimal number of at most two digits, a label is not "0x" and
+// such a number, or when a line holds more than 16 bytes or the text more than 16 lines.
 bool ParseEepromText(const std::string& text, std::vector<uint8_t>& image);
 
 // Reads a .eed file. A missing file gives an all-0xFF image and true; an unreadable or malformed

@@ -27,10 +27,19 @@ TEST(EepromFile, ReadsCellsByPositionAndRejectsBadOnes) {
   EXPECT_EQ(image[3], 0xFF);
   EXPECT_EQ(image[16], 0x10);
   EXPECT_EQ(image[255], 0xFF);
-  for (const char* bad : {"0x00 GG\n", "0x00 100\n", "0x00  01\n", "0x00 -1\n", "0x00 01 \n"}) {
+  // A seventeenth byte in a row, or a seventeenth row, would be lost on the next save.
+  const std::string row = "0x00 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ";
+  std::string seventeenRows;
+  for (int i = 0; i < 17; ++i) seventeenRows += row + "\n";
+  for (const std::string& bad : {std::string("0x00 GG\n"), std::string("0x00 100\n"), std::string("0x00  01\n"),
+                                 std::string("0x00 -1\n"), std::string("0x00 01 \n"), row + "10 \n", seventeenRows,
+                                 std::string("\x01\x02\n"), std::string("00 01\n")}) {
     EXPECT_FALSE(ParseEepromText(bad, image)) << bad;
     EXPECT_EQ(image, std::vector<uint8_t>(256, 0xFF)) << bad;
   }
+  // Sixteen rows and an empty line after them are a whole image.
+  ASSERT_TRUE(ParseEepromText(seventeenRows.substr(0, (row.size() + 1) * 16) + "\n", image));
+  EXPECT_EQ(image[255], 0x0F);
 }
 
 TEST(EepromFile, MissingFileIsBlankAndMalformedFileIsReported) {

@@ -35,7 +35,7 @@ void main(void)
     Soft_I2C_Start();
     Soft_I2C_Write(0xA0);
     Soft_I2C_Start();
-    ackMissing = Soft_I2C_Write(0xAE);
+    ackMissing = Soft_I2C_Write(0x90);
     Soft_I2C_Stop();
     done();
 }
@@ -57,7 +57,7 @@ TEST_F(SoftI2c, WritesAndReadsBackAnEeprom) {
     EXPECT_EQ(run.Values.at("first"), 0x5Au);
     EXPECT_EQ(run.Values.at("second"), 0xC3u);
     const std::vector<std::string> expected{"S", "A0", "10",  "5A", "C3", "P", "S",  "A0", "10", "P",
-                                            "S", "A1", "FF+", "FF", "P",  "S", "A0", "Sr", "AE", "P"};
+                                            "S", "A1", "FF+", "FF", "P",  "S", "A0", "Sr", "90", "P"};
     EXPECT_EQ(DecodeI2c(PortLevels(run.Writes, 'b', true), 4, 3), expected);
   }
 }

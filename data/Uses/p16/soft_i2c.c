@@ -63,6 +63,7 @@ void soft_i2c_init(unsigned char *port)
 void Soft_I2C_Start(void)
 {
   si2c_sda_release();
+  Delay_us(4);
   si2c_scl_release();
   si2c_sda_low();
   Delay_us(4);

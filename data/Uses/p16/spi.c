@@ -1,0 +1,58 @@
+/* SPI master on the MSSP module. The module drives the pins but does not set their direction:
+   the program makes SCK and SDO outputs and SDI an input (on the P16F877A and P18F452 RC3, RC5
+   and RC4) before SPI_Init. Every transfer waits for its byte to be shifted out and in. */
+
+#ifndef SPI_CON
+#define SPI_CON SSPCON
+#endif
+
+/* SPI_Init_Advanced's choices, ORed into SSPCON (clock, idle level) and SSPSTAT (sample, edge). */
+const unsigned char _SPI_MASTER_OSC_DIV4 = 0x00;
+const unsigned char _SPI_MASTER_OSC_DIV16 = 0x01;
+const unsigned char _SPI_MASTER_OSC_DIV64 = 0x02;
+const unsigned char _SPI_MASTER_TMR2 = 0x03;
+const unsigned char _SPI_DATA_SAMPLE_MIDDLE = 0x00;
+const unsigned char _SPI_DATA_SAMPLE_END = 0x80;
+const unsigned char _SPI_CLK_IDLE_LOW = 0x00;
+const unsigned char _SPI_CLK_IDLE_HIGH = 0x10;
+const unsigned char _SPI_LOW_2_HIGH = 0x40;
+const unsigned char _SPI_HIGH_2_LOW = 0x00;
+
+/* Master at a quarter of the instruction clock's input, clock idle low, data changing on the
+   falling edge and sampled in the middle (mode 0). */
+void SPI_Init(void)
+{
+  SPI_CON = 0;
+  SSPSTAT = 0x40;
+  SPI_CON = 0x20;
+}
+
+/* A master clock above 3 is not a master mode: it is taken as 0, so the module never waits for
+   a clock that will not come. */
+void SPI_Init_Advanced(unsigned char master, unsigned char data_sample, unsigned char clock_idle,
+                       unsigned char transmit_edge)
+{
+  if (master > 3)
+    master = 0;
+  SPI_CON = 0;
+  SSPSTAT = (data_sample & 0x80) | (transmit_edge & 0x40);
+  SPI_CON = 0x20 | (clock_idle & 0x10) | master;
+}
+
+/* Sends `buffer` and returns the byte shifted in meanwhile. */
+unsigned char SPI_Read(unsigned char buffer)
+{
+  SSPBUF = buffer;
+  while ((SSPSTAT & 0x01) == 0)
+    ;
+  return SSPBUF;
+}
+
+void SPI_Write(unsigned char data_)
+{
+  unsigned char dummy;
+  SSPBUF = data_;
+  while ((SSPSTAT & 0x01) == 0)
+    ;
+  dummy = SSPBUF;
+}

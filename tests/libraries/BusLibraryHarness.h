@@ -45,13 +45,14 @@ struct TTraceRun {
 struct TPinSample {
   uint64_t Cycle;
   unsigned Levels;
+  unsigned Driven = 0;  // the output pins
 };
 
 inline std::vector<TPinSample> PortLevels(const std::vector<TRegisterWrite>& writes, char port,
                                           bool openDrain = false) {
   const std::string p(1, static_cast<char>(std::tolower(port)));
   unsigned latch = 0, tris = 0xFF;
-  std::vector<TPinSample> out{{0, 0xFF}};
+  std::vector<TPinSample> out{{0, 0xFF, 0}};
   for (const TRegisterWrite& w : writes) {
     if (w.Register == "port" + p || w.Register == "lat" + p)
       latch = w.Value;
@@ -60,7 +61,8 @@ inline std::vector<TPinSample> PortLevels(const std::vector<TRegisterWrite>& wri
     else
       continue;
     const unsigned levels = ((openDrain ? 0 : latch) & ~tris & 0xFF) | tris;
-    if (levels != out.back().Levels) out.push_back({w.Cycle, levels});
+    const unsigned driven = ~tris & 0xFF;
+    if (levels != out.back().Levels || driven != out.back().Driven) out.push_back({w.Cycle, levels, driven});
   }
   return out;
 }
@@ -117,6 +119,72 @@ inline std::vector<unsigned> DecodeSpi(const std::vector<TPinSample>& samples, i
         byte = 0;
       }
     }
+  return out;
+}
+
+// What an HD44780 latches at each falling edge of E: RS, RW and the data lines (given from the
+// most significant down, D7 first) read as a number, with the cycle it happened at.
+struct TLcdStrobe {
+  uint64_t Cycle;
+  bool Rs;
+  bool Rw;
+  unsigned Value;
+};
+
+inline unsigned LevelsAt(const std::vector<TPinSample>& samples, uint64_t cycle) {
+  unsigned levels = samples.front().Levels;
+  for (const TPinSample& s : samples)
+    if (s.Cycle <= cycle) levels = s.Levels;
+  return levels;
+}
+
+inline std::vector<TLcdStrobe> LcdStrobes(const std::vector<TPinSample>& control, const std::vector<TPinSample>& data,
+                                          int rs, int enable, int rw, const std::vector<int>& dataPins) {
+  std::vector<TLcdStrobe> out;
+  for (size_t i = 1; i < control.size(); ++i) {
+    // A pin that only floats (an input before the library set it up) strobes nothing.
+    const unsigned before = control[i - 1].Levels;
+    if (!Bit(control[i - 1].Driven, enable) || !Bit(before, enable) || Bit(control[i].Levels, enable)) continue;
+    const unsigned lines = LevelsAt(data, control[i].Cycle);
+    unsigned value = 0;
+    for (int pin : dataPins) value = value << 1 | (Bit(lines, pin) ? 1 : 0);
+    out.push_back({control[i].Cycle, Bit(before, rs), Bit(before, rw), value});
+  }
+  return out;
+}
+
+// The strobes as the display takes them: "C:28" a command, "D:H" a character; the first
+// `single` strobes stand alone ("N:3", the reset nibbles of a 4-bit bus, or "N:30"), the rest
+// are paired into bytes, high nibble first, when `nibbles`. The cycle of each is the strobe
+// that completes it.
+struct TLcdTransfer {
+  uint64_t Cycle;
+  std::string Text;
+  unsigned Value;
+  bool Data;
+};
+
+inline std::vector<TLcdTransfer> LcdTransfers(const std::vector<TLcdStrobe>& strobes, size_t single, bool nibbles) {
+  std::vector<TLcdTransfer> out;
+  char text[16];
+  for (size_t i = 0; i < strobes.size(); ++i) {
+    if (i < single) {
+      std::snprintf(text, sizeof text, "N:%X", strobes[i].Value);
+      out.push_back({strobes[i].Cycle, text, strobes[i].Value, false});
+      continue;
+    }
+    unsigned value = strobes[i].Value;
+    if (nibbles) {
+      if (i + 1 >= strobes.size()) break;
+      value = value << 4 | strobes[i + 1].Value;
+      ++i;
+    }
+    if (strobes[i].Rs)
+      std::snprintf(text, sizeof text, "D:%c", static_cast<char>(value));
+    else
+      std::snprintf(text, sizeof text, "C:%02X", value);
+    out.push_back({strobes[i].Cycle, text, value, strobes[i].Rs});
+  }
   return out;
 }
 

@@ -5,11 +5,16 @@
    I2C_START, I2C_STOP and I2C_READ, and names are compared without case: hence I2C_Send_Start,
    I2C_Send_Stop and I2C_Rd. */
 
-#ifndef I2C_CON
-#define I2C_CON SSPCON
+/* The module's registers; a family's or a device's own names are defined before this file is
+   included. */
+#ifndef SSP_CON1
+#define SSP_CON1 SSPCON
+#define SSP_CON2 SSPCON2
+#define SSP_STAT SSPSTAT
+#define SSP_BUF SSPBUF
 #endif
 
-/* SSPCON2 bits */
+/* SSP_CON2 bits */
 #define I2C_SEN 0x01
 #define I2C_RSEN 0x02
 #define I2C_PEN 0x04
@@ -17,49 +22,49 @@
 #define I2C_ACKEN 0x10
 #define I2C_ACKDT 0x20
 #define I2C_ACKSTAT 0x40
-/* SSPSTAT: a transmission is under way */
+/* SSP_STAT: a transmission is under way */
 #define I2C_RW 0x04
 /* PIR1: the module finished a step */
 #define I2C_SSPIF 0x08
 
 static void i2c_wait(unsigned char busy)
 {
-  while (SSPCON2 & busy)
+  while (SSP_CON2 & busy)
     ;
 }
 
 void I2C_Init(void)
 {
-  SSPSTAT = 0x80;      /* slew-rate control off: standard speed */
-  SSPCON2 = 0;
-  I2C_CON = 0x28;      /* module on, master mode with SSPADD as the reload */
+  SSP_STAT = 0x80;      /* slew-rate control off: standard speed */
+  SSP_CON2 = 0;
+  SSP_CON1 = 0x28;      /* module on, master mode with SSPADD as the reload */
 }
 
 /* 1 when the bus and the module are idle: nothing started, nothing sent. */
 unsigned char I2C_Is_Idle(void)
 {
-  if (SSPCON2 & 0x1F)
+  if (SSP_CON2 & 0x1F)
     return 0;
-  if (SSPSTAT & I2C_RW)
+  if (SSP_STAT & I2C_RW)
     return 0;
   return 1;
 }
 
 void I2C_Send_Start(void)
 {
-  SSPCON2 |= I2C_SEN;
+  SSP_CON2 |= I2C_SEN;
   i2c_wait(I2C_SEN);
 }
 
 void I2C_Send_Restart(void)
 {
-  SSPCON2 |= I2C_RSEN;
+  SSP_CON2 |= I2C_RSEN;
   i2c_wait(I2C_RSEN);
 }
 
 void I2C_Send_Stop(void)
 {
-  SSPCON2 |= I2C_PEN;
+  SSP_CON2 |= I2C_PEN;
   i2c_wait(I2C_PEN);
 }
 
@@ -69,10 +74,10 @@ unsigned char I2C_Wr(unsigned char data_)
   /* SSPIF rises after the ninth clock, once the acknowledge has been sampled; the end of
      R/W comes a bit earlier. */
   PIR1 &= ~I2C_SSPIF;
-  SSPBUF = data_;
+  SSP_BUF = data_;
   while ((PIR1 & I2C_SSPIF) == 0)
     ;
-  if (SSPCON2 & I2C_ACKSTAT)
+  if (SSP_CON2 & I2C_ACKSTAT)
     return 1;
   return 0;
 }
@@ -81,14 +86,23 @@ unsigned char I2C_Wr(unsigned char data_)
 unsigned char I2C_Rd(unsigned char ack)
 {
   unsigned char data_;
-  SSPCON2 |= I2C_RCEN;
+  SSP_CON2 |= I2C_RCEN;
   i2c_wait(I2C_RCEN);
-  data_ = SSPBUF;
+  data_ = SSP_BUF;
   if (ack)
-    SSPCON2 &= ~I2C_ACKDT;
+    SSP_CON2 &= ~I2C_ACKDT;
   else
-    SSPCON2 |= I2C_ACKDT;
-  SSPCON2 |= I2C_ACKEN;
+    SSP_CON2 |= I2C_ACKDT;
+  SSP_CON2 |= I2C_ACKEN;
   i2c_wait(I2C_ACKEN);
   return data_;
+}
+
+/* The first MSSP by its number, as I2C1_Init(clock) calls it on a chip with two. (A call of
+   I2C_Init here would be taken for the set-up with a clock.) */
+void I2C1_Init(void)
+{
+  SSP_STAT = 0x80;
+  SSP_CON2 = 0;
+  SSP_CON1 = 0x28;
 }

@@ -2,11 +2,16 @@
    the program makes SCK and SDO outputs and SDI an input (on the P16F877A and P18F452 RC3, RC5
    and RC4) before SPI_Init. Every transfer waits for its byte to be shifted out and in. */
 
-#ifndef SPI_CON
-#define SPI_CON SSPCON
+/* The module's registers; a family's or a device's own names are defined before this file is
+   included. */
+#ifndef SSP_CON1
+#define SSP_CON1 SSPCON
+#define SSP_CON2 SSPCON2
+#define SSP_STAT SSPSTAT
+#define SSP_BUF SSPBUF
 #endif
 
-/* SPI_Init_Advanced's choices, ORed into SSPCON (clock, idle level) and SSPSTAT (sample, edge). */
+/* SPI_Init_Advanced's choices, ORed into SSPCON (clock, idle level) and SSP_STAT (sample, edge). */
 const unsigned char _SPI_MASTER_OSC_DIV4 = 0x00;
 const unsigned char _SPI_MASTER_OSC_DIV16 = 0x01;
 const unsigned char _SPI_MASTER_OSC_DIV64 = 0x02;
@@ -22,9 +27,9 @@ const unsigned char _SPI_HIGH_2_LOW = 0x00;
    falling edge and sampled in the middle (mode 0). */
 void SPI_Init(void)
 {
-  SPI_CON = 0;
-  SSPSTAT = 0x40;
-  SPI_CON = 0x20;
+  SSP_CON1 = 0;
+  SSP_STAT = 0x40;
+  SSP_CON1 = 0x20;
 }
 
 /* A master clock above 3 is not a master mode: it is taken as 0, so the module never waits for
@@ -34,25 +39,25 @@ void SPI_Init_Advanced(unsigned char master, unsigned char data_sample, unsigned
 {
   if (master > 3)
     master = 0;
-  SPI_CON = 0;
-  SSPSTAT = (data_sample & 0x80) | (transmit_edge & 0x40);
-  SPI_CON = 0x20 | (clock_idle & 0x10) | master;
+  SSP_CON1 = 0;
+  SSP_STAT = (data_sample & 0x80) | (transmit_edge & 0x40);
+  SSP_CON1 = 0x20 | (clock_idle & 0x10) | master;
 }
 
 /* Sends `buffer` and returns the byte shifted in meanwhile. */
 unsigned char SPI_Read(unsigned char buffer)
 {
-  SSPBUF = buffer;
-  while ((SSPSTAT & 0x01) == 0)
+  SSP_BUF = buffer;
+  while ((SSP_STAT & 0x01) == 0)
     ;
-  return SSPBUF;
+  return SSP_BUF;
 }
 
 void SPI_Write(unsigned char data_)
 {
   unsigned char dummy;
-  SSPBUF = data_;
-  while ((SSPSTAT & 0x01) == 0)
+  SSP_BUF = data_;
+  while ((SSP_STAT & 0x01) == 0)
     ;
-  dummy = SSPBUF;
+  dummy = SSP_BUF;
 }

@@ -20,6 +20,7 @@ namespace dedavi::libraries {
 
 using endtoend::TargetOf;
 using test::TBuildTestFolder;
+namespace fs = std::filesystem;
 using endtoend::TProgram;
 using endtoend::TTarget;
 
@@ -33,7 +34,6 @@ struct TTraceRun {
   std::vector<TRegisterWrite> Writes;
   std::map<std::string, unsigned> Values;  // the program's variables, one byte each, at done()
   bool ReachedDone = false;
-  uint64_t DoneCycle = 0;
   std::string GpsimText;
 };
 
@@ -200,51 +200,90 @@ class BusLibraryFixture : public endtoend::EndToEndFixture {
     program.Name = name;
     program.Device = device;
     program.Source = endtoend::Header() + source;
-    const TTarget& target = TargetOf(device);
-    const std::string output = Build(program);
+    Build(program);
     if (HasFailure()) return run;
     const std::string base = Dir.Root + "prog/" + name;
-    const std::string lst = TBuildTestFolder::Read(base + ".lst");
-    const auto procedures = endtoend::ListSection(lst, "Procedures");
-    const auto known = endtoend::ListSection(lst, "Variables");
-    const std::string stop = endtoend::StopFunction(target);
+    const auto procedures = endtoend::ListSection(TBuildTestFolder::Read(base + ".lst"), "Procedures");
+    const std::string stop = endtoend::StopFunction(TargetOf(device));
     if (!procedures.count(stop)) {
-      ADD_FAILURE() << "no " << stop << " in\n" << lst;
+      ADD_FAILURE() << "no " << stop << " in " << base << ".lst";
       return run;
     }
+    Trace(base, device, "break e " + std::to_string(procedures.at(stop)) + "\n", logged, variables, wiring, run);
+    EXPECT_TRUE(run.ReachedDone) << "gpsim did not reach done()\n" << run.GpsimText;
+    return run;
+  }
+
+  // Builds the example project examples/<folder>/<project>.raz as it is and runs it in gpsim for
+  // `cycles` instruction cycles: examples run forever.
+  TTraceRun BuildAndTraceExample(const std::string& folder, const std::string& project, uint64_t cycles,
+                                 const std::vector<std::string>& logged, const std::vector<std::string>& variables,
+                                 const std::string& wiring = "") {
+    TTraceRun run;
+    const fs::path from = (fs::path(DEDAVI_TEST_DATA) / "../../../examples" / folder).lexically_normal();
+    const std::string to = Dir.Folder("examples/" + folder);
+    for (const auto& entry : fs::directory_iterator(from))
+      if (entry.path().extension() == ".c" || entry.path().extension() == ".raz")
+        fs::copy_file(entry.path(), to + entry.path().filename().string());
+    TChildProcessOptions options;
+    options.OutputFile = Dir.Path("build.txt");
+    options.ExtraEnvironment = {"DEDAVI_HOME=" + Home, "DEDAVI_USER_DIR=" + Dir.Folder("user")};
+    options.Timeout = std::chrono::seconds(120);
+    const TChildResult r = RunChildProcess({DEDAVI_CLI, "build", to + project + ".raz"}, options);
+    EXPECT_EQ(r.ExitCode, 0) << TBuildTestFolder::Read(options.OutputFile);
+    if (HasFailure()) return run;
+    std::string device;
+    std::smatch m;
+    const std::string raz = TBuildTestFolder::Read(to + project + ".raz");
+    if (std::regex_search(raz, m, std::regex(R"(\[DeviceName\]\s*Value=(\S+))"))) device = m[1].str();
+    Trace(to + project, device, "break c " + std::to_string(cycles) + "\n", logged, variables, wiring, run);
+    return run;
+  }
+
+ private:
+  void Trace(const std::string& base, const std::string& device, const std::string& stop,
+             const std::vector<std::string>& logged, const std::vector<std::string>& variables,
+             const std::string& wiring, TTraceRun& run) {
+    const auto known = endtoend::ListSection(TBuildTestFolder::Read(base + ".lst"), "Variables");
     std::vector<unsigned> addresses;
     for (const std::string& v : variables) {
-      auto it = known.find(LowerCase(v));
-      if (it == known.end()) it = known.find("_" + LowerCase(v));
-      if (it == known.end()) {
-        ADD_FAILURE() << v << " not in the variable list\n" << lst;
-        return run;
+      // "name+n": the n-th byte of the variable
+      std::string name = LowerCase(v);
+      unsigned offset = 0;
+      if (const size_t plus = name.find('+'); plus != std::string::npos) {
+        offset = std::stoul(name.substr(plus + 1));
+        name.resize(plus);
       }
-      addresses.push_back(it->second);
+      auto it = known.find(name);
+      if (it == known.end()) it = known.find("_" + name);
+      if (it == known.end()) {
+        ADD_FAILURE() << v << " not in the variable list of " << base << ".lst";
+        return;
+      }
+      addresses.push_back(it->second + offset);
     }
     {
       std::ofstream script(Dir.Path("trace.stc"));
       script << wiring << "log on " << Dir.Path("trace.log") << "\n";
       for (const std::string& r : logged) script << "log w " << r << "\n";
-      script << "break e " << procedures.at(stop) << "\nbreak c " << kCycleLimit << "\nrun\nlog off\n";
+      script << stop << "break c " << kCycleLimit << "\nrun\nlog off\n";
       for (unsigned a : addresses) script << "reg(" << a << ")\n";
-      script << "cycles\nquit\n";
+      script << "quit\n";
     }
     TChildProcessOptions sim;
     sim.OutputFile = Dir.Path("gpsim.txt");
     sim.Timeout = std::chrono::seconds(60);
-    RunChildProcess({"gpsim", "-i", "-p", target.Processor, base + ".hex", "-c", Dir.Path("trace.stc")}, sim);
+    RunChildProcess({"gpsim", "-i", "-p", TargetOf(device).Processor, base + ".hex", "-c", Dir.Path("trace.stc")},
+                    sim);
     run.GpsimText = TBuildTestFolder::Read(sim.OutputFile);
     std::smatch m;
     std::vector<unsigned> values;
     std::regex valueLine(R"(REG[0-9a-fA-F]+\[.*\] = \$([0-9a-fA-F]+))");
-    std::regex cycles(R"((?:^|> )(\d+) = 0x[0-9a-fA-F]+\s*$)");
-    for (const std::string& line : SplitLines(run.GpsimText)) {
+    for (const std::string& line : SplitLines(run.GpsimText))
       if (std::regex_search(line, m, valueLine)) values.push_back(std::stoul(m[1], nullptr, 16));
-      else if (std::regex_search(line, m, cycles)) run.DoneCycle = std::stoull(m[1]);
-    }
     run.ReachedDone = run.GpsimText.find("Hit a Breakpoint") != std::string::npos &&
                       run.GpsimText.find("cycle break") == std::string::npos;
+    EXPECT_EQ(values.size(), variables.size()) << run.GpsimText;
     if (values.size() == variables.size())
       for (size_t i = 0; i < variables.size(); ++i) run.Values[variables[i]] = values[i];
     std::regex instruction(R"(^0x([0-9A-Fa-f]+) )");
@@ -256,9 +295,6 @@ class BusLibraryFixture : public endtoend::EndToEndFixture {
       else if (std::regex_search(line, m, wrote) && m[2] != "indf" && m[2] != "indf0")
         run.Writes.push_back({cycle, m[2].str(), static_cast<unsigned>(std::stoul(m[1], nullptr, 16))});
     }
-    EXPECT_TRUE(run.ReachedDone) << "gpsim did not reach done()\n" << run.GpsimText;
-    EXPECT_EQ(run.Values.size(), variables.size()) << run.GpsimText;
-    return run;
   }
 };
 

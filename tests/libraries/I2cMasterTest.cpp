@@ -84,5 +84,19 @@ TEST_F(I2cMaster, WritesAndReadsBackAnEeprom) {
   }
 }
 
+// The i2c_eeprom example writes its four bytes, reads all four back and says so on PORTB.
+TEST_F(I2cMaster, EepromExampleReadsBackWhatItWrote) {
+  const TTraceRun run = BuildAndTraceExample("i2c_eeprom", "I2cEeprom", 200000, {"sspbuf"},
+                                             {"matches", "readBack", "readBack+1", "readBack+2", "readBack+3"},
+                                             I2cBusWiring("portc4", "portc3", true));
+  if (HasFailure()) return;
+  EXPECT_EQ(run.Values.at("matches"), 4u);
+  EXPECT_EQ(run.Values.at("readBack+3"), 0xCDu);
+  std::vector<unsigned> sent;
+  for (const TRegisterWrite& w : run.Writes)
+    if (w.Register == "sspbuf") sent.push_back(w.Value);
+  EXPECT_EQ(sent, (std::vector<unsigned>{0xA0, 0x20, 0x12, 0x34, 0xAB, 0xCD, 0xA0, 0x20, 0xA1}));
+}
+
 }  // namespace
 }  // namespace dedavi::libraries

@@ -87,5 +87,35 @@ TEST_F(Lcd, EightBitBusOnTwoPorts) {
   }
 }
 
+// The lcd_hello example greets on the first row and counts at the end of the second.
+TEST_F(Lcd, HelloExampleWritesItsText) {
+  // 0.6 s at 20 MHz: the set-up, the text and two counts.
+  const TTraceRun run = BuildAndTraceExample("lcd_hello", "LcdHello", 3000000, {"portb", "trisb"}, {});
+  if (HasFailure()) return;
+  const std::vector<TPinSample> pins = PortLevels(run.Writes, 'b');
+  std::string shown;
+  for (const TLcdTransfer& t : LcdTransfers(LcdStrobes(pins, pins, 2, 3, 1, {7, 6, 5, 4}), 4, true))
+    if (t.Data) shown += t.Text.substr(2);
+    else if (t.Value & 0x80) shown += "|";
+  EXPECT_EQ(shown, "|Hello, world!|Count:|0|1");
+}
+
+// The linker takes a library routine only when the program calls it: a program that sends the
+// display one command gets the command routine and what it calls, none of the text routines
+// nor the 8-bit library.
+TEST_F(Lcd, ProgramGetsOnlyTheRoutinesItCalls) {
+  TProgram program;
+  program.Name = "lcdcmd";
+  program.Source = endtoend::Header() + "void main(void)\n{\n    Lcd_Config(&PORTB, 0, 1, 2, 7, 6, 5, 4);\n"
+                                        "    Lcd_Cmd(_LCD_SHIFT_LEFT);\n    done();\n}\n";
+  Build(program);
+  if (HasFailure()) return;
+  const auto procedures =
+      endtoend::ListSection(TBuildTestFolder::Read(Dir.Root + "prog/lcdcmd.lst"), "Procedures");
+  for (const char* taken : {"lcd_init", "lcd_cmd"}) EXPECT_TRUE(procedures.count(taken)) << taken;
+  for (const char* left : {"lcd_out", "lcd_out_cp", "lcd_chr", "lcd_chr_cp", "lcd8_init", "lcd8_cmd"})
+    EXPECT_FALSE(procedures.count(left)) << left;
+}
+
 }  // namespace
 }  // namespace dedavi::libraries

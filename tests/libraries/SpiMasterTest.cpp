@@ -20,7 +20,7 @@ void main(void)
     first = SPI_Read(0xA5);
     SPI_Write(0x3C);
     second = SPI_Read(0x81);
-    SPI_Init_Advanced(_SPI_MASTER_OSC_DIV16, _SPI_DATA_SAMPLE_END, _SPI_CLK_IDLE_HIGH, _SPI_HIGH_2_LOW);
+    SPI_Init_Advanced(_SPI_MASTER_OSC_DIV16, _SPI_DATA_SAMPLE_END, _SPI_CLK_IDLE_HIGH, _SPI_IDLE_2_ACTIVE);
     conAdvanced = SSPCON_REG;
     statAdvanced = SSPSTAT;
     afterAdvanced = SPI_Read(0x5A);
@@ -48,7 +48,8 @@ TEST_F(SpiMaster, LoopsBytesBackThroughTheModule) {
     EXPECT_EQ(run.Values.at("conAdvanced") & 0x3F, 0x31u);
     EXPECT_EQ(run.Values.at("statAdvanced") & 0xC0, 0x80u);
     std::vector<unsigned> sent;
-    for (const TRegisterWrite& w : run.Writes) sent.push_back(w.Value);
+    for (const TRegisterWrite& w : run.Writes)
+      if (w.Register == "sspbuf") sent.push_back(w.Value);
     EXPECT_EQ(sent, (std::vector<unsigned>{0xA5, 0x3C, 0x81, 0x5A}));
   }
 }

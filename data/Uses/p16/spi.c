@@ -20,8 +20,8 @@ const unsigned char _SPI_DATA_SAMPLE_MIDDLE = 0x00;
 const unsigned char _SPI_DATA_SAMPLE_END = 0x80;
 const unsigned char _SPI_CLK_IDLE_LOW = 0x00;
 const unsigned char _SPI_CLK_IDLE_HIGH = 0x10;
-const unsigned char _SPI_LOW_2_HIGH = 0x40;
-const unsigned char _SPI_HIGH_2_LOW = 0x00;
+const unsigned char _SPI_ACTIVE_2_IDLE = 0x40;
+const unsigned char _SPI_IDLE_2_ACTIVE = 0x00;
 
 /* Master at a quarter of the instruction clock's input, clock idle low, data changing on the
    falling edge and sampled in the middle (mode 0). */

@@ -190,6 +190,16 @@ inline std::vector<TLcdTransfer> LcdTransfers(const std::vector<TLcdStrobe>& str
 
 class BusLibraryFixture : public endtoend::EndToEndFixture {
  protected:
+  // Units another run compiled into the program folder come along with the copy, newer than
+  // their sources by the copy's own dates, and would pass for fresh: each test compiles the
+  // libraries from the sources under test.
+  void SetUp() override {
+    EndToEndFixture::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    for (const auto& entry : fs::recursive_directory_iterator(Home + "Uses"))
+      if (entry.path().extension() == ".tvl") fs::remove(entry.path());
+  }
+
   // Builds `source` for `device` and runs it in gpsim to done() (or the cycle limit), logging the
   // writes to `logged` registers. `wiring` is gpsim script text run before the program starts.
   TTraceRun BuildAndTrace(const std::string& name, const std::string& device, const std::string& source,

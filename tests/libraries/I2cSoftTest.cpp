@@ -62,5 +62,24 @@ TEST_F(SoftI2c, WritesAndReadsBackAnEeprom) {
   }
 }
 
+// Without pull-ups (in gpsim an undriven pin reads low) the clock never rises: the master gives
+// up waiting for a stretched clock instead of hanging, and reports no acknowledge.
+TEST_F(SoftI2c, BusWithoutPullUpsDoesNotHang) {
+  const TTraceRun run = BuildAndTrace("softi2cfloating", "P16F877A", R"(
+unsigned char ack;
+void main(void)
+{
+    Soft_I2C_Config(&PORTB, 4, 3);
+    Soft_I2C_Start();
+    ack = Soft_I2C_Write(0xA0);
+    Soft_I2C_Stop();
+    done();
+}
+)",
+                                      {}, {"ack"});
+  if (HasFailure()) return;
+  EXPECT_EQ(run.Values.at("ack"), 1u);
+}
+
 }  // namespace
 }  // namespace dedavi::libraries

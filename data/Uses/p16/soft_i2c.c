@@ -34,13 +34,17 @@ static void si2c_scl_low(void)
   *__si2c_tris &= ~__si2c_scl;
 }
 
-/* A slave may hold the clock low to stretch it; wait until the line is really high. */
-static void si2c_scl_release(void)
+/* A slave may hold the clock low to stretch it: wait until the line is really high, but not for
+   ever (200 polls of 5 us or more), so that a bus without its pull-ups cannot hang the
+   program. 1 when the clock rose. */
+static unsigned char si2c_scl_release(void)
 {
+  unsigned char n;
   *__si2c_tris |= __si2c_scl;
-  while ((*__si2c_port & __si2c_scl) == 0)
-    ;
+  for (n = 0; n < 200 && (*__si2c_port & __si2c_scl) == 0; n++)
+    Delay_us(5);
   Delay_us(4);
+  return n < 200;
 }
 
 void soft_i2c_init(unsigned char *port)
@@ -95,10 +99,10 @@ unsigned char Soft_I2C_Write(unsigned char data_)
   }
   si2c_sda_release();
   Delay_us(1);
-  si2c_scl_release();
-  ack = 0;
-  if (*__si2c_port & __si2c_sda)
-    ack = 1;
+  /* a clock that never rose is no acknowledge either */
+  ack = 1;
+  if (si2c_scl_release() && (*__si2c_port & __si2c_sda) == 0)
+    ack = 0;
   si2c_scl_low();
   return ack;
 }

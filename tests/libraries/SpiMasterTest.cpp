@@ -1,6 +1,7 @@
 // The MSSP SPI master with its data out wired back to its data in (RC5 to RC4): every byte
 // sent comes back, the module is given exactly the bytes sent, and the advanced set-up puts the
-// choices the program names into SSPCON and SSPSTAT.
+// choices the program names into SSPCON and SSPSTAT (a master clock beyond the four there are
+// gives the first, not a slave mode).
 
 #include "BusLibraryHarness.h"
 
@@ -10,7 +11,7 @@ namespace {
 class SpiMaster : public BusLibraryFixture {};
 
 const char* const kLoopBack = R"(
-unsigned char first, second, con, stat, conAdvanced, statAdvanced, afterAdvanced;
+unsigned char first, second, con, stat, conAdvanced, statAdvanced, afterAdvanced, conNoMaster;
 void main(void)
 {
     TRISC = 0x10;
@@ -24,6 +25,8 @@ void main(void)
     conAdvanced = SSPCON_REG;
     statAdvanced = SSPSTAT;
     afterAdvanced = SPI_Read(0x5A);
+    SPI_Init_Advanced(9, 0, 0, 0);
+    conNoMaster = SSPCON_REG;
     done();
 }
 )";
@@ -37,7 +40,7 @@ TEST_F(SpiMaster, LoopsBytesBackThroughTheModule) {
       source.replace(at, 10, pic18 ? "SSPCON1" : "SSPCON");
     const TTraceRun run = BuildAndTrace(
         "spi" + device, device, source, {"sspbuf"},
-        {"first", "second", "con", "stat", "conAdvanced", "statAdvanced", "afterAdvanced"},
+        {"first", "second", "con", "stat", "conAdvanced", "statAdvanced", "afterAdvanced", "conNoMaster"},
         "node loop\nattach loop portc5 portc4\n");
     if (HasFailure()) return;
     EXPECT_EQ(run.Values.at("first"), 0xA5u);
@@ -47,6 +50,7 @@ TEST_F(SpiMaster, LoopsBytesBackThroughTheModule) {
     EXPECT_EQ(run.Values.at("stat") & 0xC0, 0x40u);
     EXPECT_EQ(run.Values.at("conAdvanced") & 0x3F, 0x31u);
     EXPECT_EQ(run.Values.at("statAdvanced") & 0xC0, 0x80u);
+    EXPECT_EQ(run.Values.at("conNoMaster") & 0x3F, 0x20u) << "a clock choice beyond the master modes";
     std::vector<unsigned> sent;
     for (const TRegisterWrite& w : run.Writes)
       if (w.Register == "sspbuf") sent.push_back(w.Value);

@@ -1,8 +1,9 @@
 // The software I2C master against gpsim's 24xx024 EEPROM on two pins of port B: what it writes
 // comes back, a missing slave is not acknowledged, and the bus traffic decoded from the pins is
-// the transactions the program asked for. gpsim's EEPROM does not answer after a repeated start,
-// so the read sets the address with a stop and a start; the repeated start is checked on the
-// pins, before an address nobody answers.
+// the transactions the program asked for. gpsim's EEPROM does not answer this master after a
+// repeated start, though the pins show one (SDA falling while SCL is high, read back by the
+// program) and it answers the MSSP's; so the read sets the address with a stop and a start, and
+// the repeated start is checked on the pins, before an address nobody answers.
 
 #include "BusLibraryHarness.h"
 

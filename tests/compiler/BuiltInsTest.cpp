@@ -292,6 +292,8 @@ TEST(BuiltIns, TheEditorsTreeNamesEveryBuiltInRoutine) {
       continue;
     }
     ASSERT_GT(groups, 0) << line;
+    // A library's routines and constants sit a level deeper, under the group's "Library" node.
+    if (line.starts_with("\t\t") || line == "\tLibrary") continue;
     listed.insert(LowerCase(line.substr(1)));
   }
   const std::vector<std::string>& names = TDedavICompiler::BuiltInRoutineNames();

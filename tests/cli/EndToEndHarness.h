@@ -178,6 +178,18 @@ inline std::string Hex(unsigned value) {
 
 // A program folder of the test's own holding the devices and the libraries, so units compiled
 // on demand (for one clock or one set of library constants) do not meet other tests'.
+// Copies keep their modification times: a compiled unit left in the program folder by an earlier
+// run must still look older than a source changed since, or stale library code passes for fresh.
+inline void CopyKeepingTimes(const fs::path& from, const fs::path& to) {
+  if (fs::is_directory(from)) {
+    fs::create_directories(to);
+    for (const fs::directory_entry& e : fs::directory_iterator(from)) CopyKeepingTimes(e.path(), to / e.path().filename());
+    return;
+  }
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  fs::last_write_time(to, fs::last_write_time(from));
+}
+
 inline std::string CopyProgramFolder(TBuildTestFolder& dir) {
   const std::string home = dir.Folder("home");
   const fs::path from = DEDAVI_PROGRAM_DIR;
@@ -185,10 +197,10 @@ inline std::string CopyProgramFolder(TBuildTestFolder& dir) {
   for (const TTarget& target : Targets())
     for (const char* ext : {".c", ".tlk"}) {
       const std::string f = "Defs/" + target.Device + ext;
-      fs::copy_file(from / f, home + f);
+      CopyKeepingTimes(from / f, home + f);
     }
-  fs::copy(from / "Uses", home + "Uses", fs::copy_options::recursive);
-  if (fs::exists(from / "include")) fs::copy(from / "include", home + "include", fs::copy_options::recursive);
+  CopyKeepingTimes(from / "Uses", home + "Uses");
+  if (fs::exists(from / "include")) CopyKeepingTimes(from / "include", home + "include");
   return home;
 }
 

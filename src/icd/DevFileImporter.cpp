@@ -211,21 +211,27 @@ std::string DeviceListing(const ADEVchipData& e) {
   return t;
 }
 
+bool FamilyTakesDevFile(int family, std::string_view fileName) {
+  if (family < 0 || family >= kKnownFamilies) return false;
+  // Every pattern is "*<middle>*.DEV".
+  const std::string_view pattern = kDeviceFamilies[family].ImportPattern;
+  const std::string_view middle = pattern.substr(1, pattern.find('*', 1) - 1);
+  const std::string file = UpperCase(fileName);
+  if (!file.ends_with(".DEV") || file.find(middle) == std::string::npos) return false;
+  return PassesFamilyNameTest(family, std::string_view(file).substr(0, file.find('.')));
+}
+
 TDevImportResult ImportDevFamily(int family, const std::string& devFolder,
                                  const std::string& defsFolder, const std::string& listFolder) {
   TDevImportResult result;
   if (family < 0 || family >= kKnownFamilies || devFolder.empty() || !DirectoryExists(devFolder))
     return result;
   const TDeviceFamily& f = kDeviceFamilies[family];
-  // The pattern is "*<middle>*.DEV": the middle part anywhere in the name, compared without case.
-  const std::string middle = std::string(f.ImportPattern).substr(1, std::string(f.ImportPattern).find('*', 1) - 1);
   std::vector<std::string> paths;
   std::error_code ec;
   for (const auto& item : std::filesystem::directory_iterator(devFolder, ec)) {
     if (!item.is_regular_file(ec)) continue;
-    const std::string file = UpperCase(item.path().filename().string());
-    if (!file.ends_with(".DEV") || file.find(middle) == std::string::npos) continue;
-    if (!PassesFamilyNameTest(family, file.substr(0, file.find('.')))) continue;
+    if (!FamilyTakesDevFile(family, item.path().filename().string())) continue;
     paths.push_back(item.path().string());
   }
   std::sort(paths.begin(), paths.end(),

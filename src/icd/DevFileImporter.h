@@ -15,6 +15,10 @@ namespace dedavi {
 // characters and split into tokens; a continuation line starts with "~".
 std::vector<std::string> PrepareDevLine(std::string_view line);
 
+// Whether family `family` takes the description file of that name ("PIC16F877A.DEV"): the
+// family's pattern and name test, without regard to case.
+bool FamilyTakesDevFile(int family, std::string_view fileName);
+
 // Fills a fresh entry from the text of one description file (the id is not derived here).
 ADEVchipData ParseDevFile(std::string_view text, const std::string& family,
                           const std::string& name);

@@ -41,10 +41,9 @@ std::vector<ADEVRangeBlock> MirrorGroups(const TDeviceLayout& layout, int32_t ba
 }  // namespace
 
 int DatabaseFamilyOf(const TGpasmProcessor& device) {
-  const std::string name = DatabaseName(device);
-  if (device.Class == "PIC14" && PassesFamilyNameTest(0, name)) return 0;
-  if (device.Class == "PIC16E" && PassesFamilyNameTest(1, name) && !PassesFamilyNameTest(7, name))
-    return 1;
+  if (device.Class == "PIC14") return 0;
+  // The PIC18 J parts belong to a family of their own, with its own driver.
+  if (device.Class == "PIC16E" && DatabaseName(device).find('J') == std::string::npos) return 1;
   return -1;
 }
 

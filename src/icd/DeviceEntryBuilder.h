@@ -18,8 +18,9 @@ namespace dedavi {
 inline constexpr uint32_t kHardwareBreakpoints16F = 1;
 inline constexpr uint32_t kHardwareBreakpoints18F = 1;
 
-// The database family of a gputils device (0 or 1), or -1 for a part no family of ours holds
-// (the family's name test: no LF, HV, CE or CR parts, no PIC18 J parts).
+// The database family of a gputils device: 0 for the 14-bit core, 1 for PIC18, -1 for the
+// PIC18 J parts. Wider than the name tests of description files: every part we have
+// definitions for (LF, HV and K parts too) can be looked up.
 int DatabaseFamilyOf(const TGpasmProcessor& device);
 
 // "PIC16F877A".

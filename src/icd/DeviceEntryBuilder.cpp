@@ -30,8 +30,11 @@ std::vector<ADEVRangeBlock> MirrorGroups(const TDeviceLayout& layout, int32_t ba
       groups.emplace_back().Base() = base;
       group = groups.end() - 1;
     }
-    const uint32_t offset = static_cast<uint32_t>(m.Bank) * static_cast<uint32_t>(bankSize);
-    if (!group->Add({base.Low + offset, base.High + offset}))
+    // Same offset within the mirror's bank: 0x81 of bank 1 shows at 0x181 in bank 3.
+    const uint32_t size = static_cast<uint32_t>(bankSize);
+    const uint32_t bankStart = static_cast<uint32_t>(m.Bank) * size;
+    const ADEVRange mirror{bankStart + base.Low % size, bankStart + base.High % size};
+    if (!group->Add(mirror))
       notes.push_back("more than 128 mirrors of " + Hex(m.First, 3) + ": bank " +
                       std::to_string(m.Bank) + " left out");
   }

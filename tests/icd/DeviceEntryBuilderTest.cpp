@@ -128,7 +128,9 @@ TEST_F(FromGputils, EntriesAgreeWithOurDeviceData) {
     const uint32_t bankSize = pic18 ? 256 : 128;
     for (const ADEVRangeBlock& g : e.MirrorRegs) {
       for (uint32_t i = 1; i <= g.Count; ++i) {
-        const uint32_t bank = (g.Pairs[i].Low - g.Base().Low) / bankSize;
+        const uint32_t bank = g.Pairs[i].Low / bankSize;
+        EXPECT_EQ(g.Pairs[i].Low % bankSize, g.Base().Low % bankSize);
+        EXPECT_EQ(g.Pairs[i].High - g.Pairs[i].Low, g.Base().High - g.Base().Low);
         const bool inMap = std::any_of(map.MappedMemory.begin(), map.MappedMemory.end(), [&](const TMappedMemory& m) {
           return uint32_t(m.First) == g.Base().Low && uint32_t(m.Last) == g.Base().High && m.Bank == bank;
         });

@@ -109,8 +109,8 @@ ADEVchipData ParseDevFile(std::string_view text, const std::string& family,
     const std::string& key = t[0];
     const std::string second = t.size() > 1 ? t[1] : std::string();
     if (key == "DEVID") {
-      if (e.idMask == 0) e.idMask = ParsePrefixedHex(std::string("0X") += ValueOf(t, "IDMASK=0X"));
-      if (e.idVal == 0) e.idVal = ParsePrefixedHex(std::string("0X") += ValueOf(t, "ID=0X"));
+      if (e.idMask == 0) e.idMask = ParseNumber(ValueOf(t, "IDMASK=0X"), 16);
+      if (e.idVal == 0) e.idVal = ParseNumber(ValueOf(t, "ID=0X"), 16);
     } else if (key == "BREAKPOINTS") {
       std::string_view v = ValueOf(t, "NUMHWBP=");
       if (v.starts_with("0X")) v.remove_prefix(2);

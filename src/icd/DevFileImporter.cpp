@@ -19,14 +19,15 @@ bool IsKeptChar(char c) {
 
 // Digits of a number; anything that does not convert gives 0.
 uint32_t ParseNumber(std::string_view digits, int base) {
-  if (digits.empty() || digits.size() > 8 + (base == 10 ? 2 : 0)) return 0;
+  if (digits.empty()) return 0;
   uint64_t v = 0;
   for (char c : digits) {
     int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 99;
     if (d >= base) return 0;
     v = v * base + d;
+    if (v > 0xFFFFFFFF) return 0;
   }
-  return v > 0xFFFFFFFF ? 0 : static_cast<uint32_t>(v);
+  return static_cast<uint32_t>(v);
 }
 
 // "0X1F" -> 0x1F; without the prefix 0.

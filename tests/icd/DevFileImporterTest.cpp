@@ -93,9 +93,12 @@ TEST(DevFileImporter, DecimalAndHexadecimalCountsAndBadNumbers) {
   EXPECT_EQ(e.NumBanks, 0u);  // decimal only
   EXPECT_EQ(e.idMask, 0u);
   EXPECT_EQ(e.idVal, 0x12u);
-  e = ParseDevFile("BREAKPOINTS NUMHWBP=10\nUNUSEDBANKMASK 65280\n", "18F", "X");
+  e = ParseDevFile("BREAKPOINTS NUMHWBP=10\nUNUSEDBANKMASK 65280\n"
+                   "DEVID IDMASK=0x000000003FE0 ID=0x100000000\n", "18F", "X");
   EXPECT_EQ(e.NumHWBP, 16u);
   EXPECT_EQ(e.UnusedBankMask, 0xFF00);
+  EXPECT_EQ(e.idMask, 0x3FE0u);  // leading zeros are no overflow
+  EXPECT_EQ(e.idVal, 0u);        // more than 32 bits is
 }
 
 TEST(DevFileImporter, RangeBlocksStopAtTheirSize) {

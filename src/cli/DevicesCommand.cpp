@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/CommandLine.h"
+#include "icd/DeviceEntryBuilder.h"
 #include "link/DeviceImporter.h"
 #include "project/Paths.h"
 #include "project/ProgramFolder.h"
@@ -19,10 +20,11 @@ int RunDevicesCommand(const std::vector<std::string>& args) {
                              "dedavic devices import|list [options]");
   command->require_subcommand(1);
   command->footer(
-      "Writes Defs/<DEVICE>.c and Defs/<DEVICE>.tlk for PIC devices from the device facts of\n"
-      "gputils (gpasm on the PATH, headers and linker scripts under DIR, by default\n"
-      "/usr/share/gputils). --all takes every PIC10, PIC12 and PIC16 device of the classic 14-bit\n"
-      "core (35 instructions) and every PIC18 device; list shows them.");
+      "Writes Defs/<DEVICE>.c and Defs/<DEVICE>.tlk for PIC devices, and their entries in the\n"
+      "debugger's device database Defs/PIC-16F.DEF and PIC-18F.DEF (rewritten whole with --all),\n"
+      "from the device facts of gputils (gpasm on the PATH, headers and linker scripts under DIR,\n"
+      "by default /usr/share/gputils). --all takes every PIC10, PIC12 and PIC16 device of the\n"
+      "classic 14-bit core (35 instructions) and every PIC18 device; list shows them.");
   CLI::App* import = AddSubcommand(*command, "import", "write the definition and memory map of devices",
                                    "dedavic devices import [--out DIR] [--gputils DIR] [--verbose] DEVICE... | --all");
   import->add_option("devices", devices, "device names (P16F877A, 16f877a, PIC18F452)")->type_name("DEVICE...");
@@ -74,6 +76,12 @@ int RunDevicesCommand(const std::vector<std::string>& args) {
     if (verbose)
       for (const std::string& note : device.Notes) std::printf("  %s\n", note.c_str());
   }
+  std::vector<std::string> problems;
+  if (!WriteDeviceFamilies(importer, where, devices, out, all, problems, error)) {
+    std::fprintf(stderr, "dedavic: %s\n", error.c_str());
+    ++failed;
+  }
+  for (const std::string& problem : problems) std::fprintf(stderr, "dedavic: %s\n", problem.c_str());
   if (failed) std::fprintf(stderr, "dedavic: %d of %zu devices failed\n", failed, devices.size());
   return failed ? kFailed : kSuccess;
 }

@@ -1,7 +1,9 @@
 #include "ide/WatchWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include "debug/AbstractDebugger.h"
 #include "debug/Stopwatch.h"
 #include "debug/WatchClass.h"
+#include "ide/EditWatchDialog.h"
 #include "ide/WatchText.h"
 #include "project/IniFile.h"
 #include "project/TextUtil.h"
@@ -27,6 +30,23 @@ constexpr int kName = 0, kValue = 1, kAddress = 2;
 constexpr const char* kSection = "frmWatchValues";
 
 bool IsAggregate(const TIntermObj* type) { return type && IsAggregateCode(type->TypeCode); }
+
+// Only the value cell gets an editor.
+class ValueDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return index.column() == kValue ? QStyledItemDelegate::createEditor(parent, option, index) : nullptr;
+  }
+};
+
+// An address column's number; a text that is none sorts last.
+qint64 AddressKey(const QString& text) {
+  bool ok = false;
+  const qint64 v = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toLongLong(&ok, 16)
+                                                                               : text.toLongLong(&ok);
+  return ok ? v : std::numeric_limits<int>::max();
+}
 
 bool ReadYes(const std::string& text) {
   const std::string t = UpperCase(Trim(text));
@@ -61,6 +81,7 @@ WatchWindow::WatchWindow(IUserPrompt& prompt, QWidget* parent)
   QAction* remove = button("actRemoveWatch", "Remove", QKeySequence(Qt::Key_Delete));
   QAction* addAll = button("actAddAll", "Add All", {});
   QAction* removeAll = button("actRemoveAll", "Remove All", {});
+  QAction* properties = button("actWatchProperties", "Properties", {});
   layout->addLayout(top);
 
   Watches = new QTreeWidget(body);
@@ -68,8 +89,11 @@ WatchWindow::WatchWindow(IUserPrompt& prompt, QWidget* parent)
   Watches->setColumnCount(3);
   Watches->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value"), QStringLiteral("Address")});
   Watches->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  // Only the value column is edited, and only through the double click below.
-  Watches->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // In place: a click on the selected value or F2; a double click opens "Edit Value".
+  Watches->setItemDelegate(new ValueDelegate(Watches));
+  Watches->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  Watches->header()->setSectionsClickable(true);
+  Watches->header()->setSortIndicatorShown(false);
   Watches->setContextMenuPolicy(Qt::CustomContextMenu);
   Watches->header()->resizeSection(kName, 140);
   Watches->header()->resizeSection(kValue, 160);
@@ -86,9 +110,15 @@ WatchWindow::WatchWindow(IUserPrompt& prompt, QWidget* parent)
   connect(remove, &QAction::triggered, this, &WatchWindow::RemoveSelected);
   connect(addAll, &QAction::triggered, this, &WatchWindow::AddAll);
   connect(removeAll, &QAction::triggered, this, &WatchWindow::RemoveAll);
+  connect(properties, &QAction::triggered, this, &WatchWindow::EditCurrent);
   connect(Watches, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-    if (item->flags() & Qt::ItemIsEditable) Watches->editItem(item, kValue);
+    Watches->setCurrentItem(item);
+    EditCurrent();
   });
+  connect(Watches->header(), &QHeaderView::sectionClicked, this, &WatchWindow::HeaderClicked);
+  connect(Watches, &QTreeWidget::itemSelectionChanged, this, &WatchWindow::UpdateButtons);
+  connect(Variables, &QComboBox::currentIndexChanged, this, &WatchWindow::UpdateButtons);
+  connect(qApp, &QApplication::focusChanged, this, &WatchWindow::UpdateButtons);
   connect(Watches, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (Refreshing || column != kValue) return;
     CommitValue(item, item->text(kValue));
@@ -106,19 +136,25 @@ WatchWindow::WatchWindow(IUserPrompt& prompt, QWidget* parent)
     });
     menu.exec(Watches->viewport()->mapToGlobal(at));
   });
+  UpdateButtons();
 }
 
-WatchWindow::~WatchWindow() = default;
+WatchWindow::~WatchWindow() {
+  // The children die after this body; the focus moving off them must not reach a half-gone window.
+  disconnect(qApp, nullptr, this, nullptr);
+}
 
 TWatchClass* WatchWindow::WatchOf(const QTreeWidgetItem* item) const {
   return item ? static_cast<TWatchClass*>(item->data(kName, Qt::UserRole).value<void*>()) : nullptr;
 }
 
 void WatchWindow::Bind(TAbstractDebuger* debugger) {
+  delete Editor;  // it refers to the old debugger's variables
   Watches->clear();
   Parts.clear();
   Variables->clear();
   Debugger = debugger;
+  UpdateButtons();
   if (!debugger) return;
   for (const auto& [key, watch] : debugger->Variables) {
     QString text = QStringLiteral("[%1]  %2")
@@ -128,6 +164,7 @@ void WatchWindow::Bind(TAbstractDebuger* debugger) {
     Variables->addItem(text, QString::fromStdString(key));
   }
   Refresh();
+  UpdateButtons();
 }
 
 QTreeWidgetItem* WatchWindow::AddNode(QTreeWidgetItem* parent, TWatchClass* watch) {
@@ -193,6 +230,7 @@ bool WatchWindow::AddWatch(const QString& key, int representation, bool isSigned
   watch->Signed = isSigned;
   QTreeWidgetItem* item = AddNode(nullptr, watch);
   RefreshItem(item);
+  UpdateButtons();
   return true;
 }
 
@@ -202,11 +240,78 @@ void WatchWindow::AddAll() {
 }
 
 void WatchWindow::RemoveSelected() {
+  // Delete in the in-place editor edits the text, not the tree.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && focus != Watches && Watches->isAncestorOf(focus)) return;
   for (QTreeWidgetItem* item : Watches->selectedItems())
     if (!item->parent()) delete item;
+  UpdateButtons();
 }
 
-void WatchWindow::RemoveAll() { Watches->clear(); }
+void WatchWindow::RemoveAll() {
+  Watches->clear();
+  UpdateButtons();
+}
+
+void WatchWindow::UpdateButtons() {
+  auto enable = [this](const char* name, bool on) {
+    for (QAction* a : actions())
+      if (a->objectName() == QLatin1String(name)) a->setEnabled(on);
+  };
+  QWidget* focus = QApplication::focusWidget();
+  const bool editing = focus && focus != Watches && Watches->isAncestorOf(focus);
+  const bool selected = !Watches->selectedItems().isEmpty();
+  enable("actAddWatch", Variables->currentIndex() >= 0);
+  enable("actAddAll", Variables->count() > 0);
+  enable("actRemoveWatch", selected && !editing);
+  enable("actWatchProperties", selected && Debugger);
+  enable("actRemoveAll", Watches->topLevelItemCount() > 0);
+}
+
+void WatchWindow::HeaderClicked(int column) {
+  if (column == kValue) return;
+  // none -> ascending -> descending -> ascending; the other column loses its arrow.
+  SortOrder = column == SortColumn && SortOrder == 1 ? 2 : 1;
+  SortColumn = column;
+  Watches->header()->setSortIndicatorShown(true);
+  Watches->header()->setSortIndicator(column, SortOrder == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+  Sort();
+}
+
+void WatchWindow::Sort() {
+  if (SortColumn < 0) return;
+  QList<QTreeWidgetItem*> items;
+  while (Watches->topLevelItemCount() > 0) items.append(Watches->takeTopLevelItem(0));
+  const int column = SortColumn;
+  std::stable_sort(items.begin(), items.end(), [column](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    if (column == kAddress) return AddressKey(a->text(kAddress)) < AddressKey(b->text(kAddress));
+    return a->text(kName).compare(b->text(kName), Qt::CaseInsensitive) < 0;
+  });
+  if (SortOrder == 2) std::reverse(items.begin(), items.end());
+  Watches->addTopLevelItems(items);
+}
+
+EditWatchDialog* WatchWindow::EditCurrent() {
+  QTreeWidgetItem* item = Watches->currentItem();
+  if (!item && !Watches->selectedItems().isEmpty()) item = Watches->selectedItems().front();
+  TWatchClass* watch = WatchOf(item);
+  if (!watch || !Debugger) return nullptr;
+  std::vector<TWatchClass*> parts;
+  std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* node) {
+    for (int i = 0; i < node->childCount(); ++i) {
+      if (TWatchClass* w = WatchOf(node->child(i))) parts.push_back(w);
+      collect(node->child(i));
+    }
+  };
+  collect(item);
+  delete Editor;
+  Editor = new EditWatchDialog(Prompt, *Debugger, *watch, std::move(parts), this);
+  Editor->setAttribute(Qt::WA_DeleteOnClose);
+  connect(Editor, &EditWatchDialog::valueWritten, this, &WatchWindow::valueWritten);
+  connect(Editor, &QDialog::accepted, this, &WatchWindow::Refresh);
+  Editor->open();
+  return Editor;
+}
 
 void WatchWindow::SetRepresentation(int representation) {
   std::function<void(QTreeWidgetItem*)> apply = [&](QTreeWidgetItem* item) {
@@ -223,6 +328,7 @@ void WatchWindow::SetRepresentation(int representation) {
 void WatchWindow::RefreshItem(QTreeWidgetItem* item) {
   TWatchClass* watch = WatchOf(item);
   if (!watch || !Debugger) return;
+  const bool outer = !Refreshing;
   Refreshing = true;
   item->setText(kValue, QString::fromStdString(WatchValueText(*Debugger, *watch)));
   item->setText(kAddress, QString::fromStdString(WatchAddressText(*Debugger, *watch)));
@@ -234,12 +340,38 @@ void WatchWindow::RefreshItem(QTreeWidgetItem* item) {
     }
   }
   item->setForeground(kValue, changed ? QBrush(Qt::red) : QBrush());
-  Refreshing = false;
   for (int i = 0; i < item->childCount(); ++i) RefreshItem(item->child(i));
+  if (watch->TypeInfo) item->setToolTip(kValue, QString::fromStdString(WatchHintLines(HintText(item))));
+  if (outer) Refreshing = false;
+}
+
+std::string WatchWindow::HintText(QTreeWidgetItem* item) const {
+  const TWatchClass* watch = WatchOf(item);
+  if (!watch || !watch->TypeInfo) return item->text(kValue).toStdString();
+  const TWatchClass* first = item->childCount() > 0 ? WatchOf(item->child(0)) : nullptr;
+  if (watch->TypeInfo->TypeCode == tcArray && first && first->Size == 1 && !first->TypeInfo &&
+      first->Representation == wrChar) {
+    // A string: its characters up to the terminating NUL.
+    std::string chars;
+    for (int i = 0; i < item->childCount(); ++i) {
+      const TWatchClass* element = WatchOf(item->child(i));
+      const std::optional<uint32_t> at = element ? WatchAddressNow(*Debugger, *element) : std::nullopt;
+      const char c = at ? static_cast<char>(Debugger->GetRam(*at) & 0xFF) : '\0';
+      if (c == '\0') break;
+      chars += c;
+    }
+    return "{'" + chars + "'}";
+  }
+  std::string text = "{ ";
+  for (int i = 0; i < item->childCount(); ++i) text += (i ? ", " : "") + HintText(item->child(i));
+  return text + " }";
 }
 
 void WatchWindow::Refresh() {
+  // One repaint for the whole tree instead of one per changed cell.
+  Watches->setUpdatesEnabled(false);
   for (int i = 0; i < Watches->topLevelItemCount(); ++i) RefreshItem(Watches->topLevelItem(i));
+  Watches->setUpdatesEnabled(true);
   if (!Debugger) {
     Status->clear();
     return;
@@ -249,7 +381,11 @@ void WatchWindow::Refresh() {
   Status->setText(QStringLiteral("PC= 0x") + QStringLiteral("%1").arg(Debugger->PC, 6, 16, QLatin1Char('0')).toUpper() +
                   QStringLiteral("    Time= ") +
                   QString::fromStdString(StopwatchTimeText(Debugger->Cycles, ClockMHz)) +
-                  QStringLiteral("    Z=%1 C=%2 DC=%3").arg(flags.Z ? 1 : 0).arg(flags.C ? 1 : 0).arg(flags.DC ? 1 : 0));
+                  QStringLiteral("    Z=%1 C=%2 DC=%3").arg(flags.Z ? 1 : 0).arg(flags.C ? 1 : 0).arg(flags.DC ? 1 : 0) +
+                  // The byte-addressed family's STATUS has two more flags.
+                  (Debugger->ByteAddressedCode
+                       ? QStringLiteral(" OV=%1 N=%2").arg(flags.OV ? 1 : 0).arg(flags.N ? 1 : 0)
+                       : QString()));
 }
 
 QString WatchWindow::StatusText() const { return Status->text(); }

@@ -4,8 +4,12 @@
 // project's watch list kept in its .wch file.
 
 #include <QDockWidget>
+#include <QPointer>
+
+#include "ide/EditWatchDialog.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace dedavi {
@@ -55,6 +59,12 @@ class WatchWindow : public QDockWidget {
   QComboBox* VariableBox() const { return Variables; }
   QTreeWidgetItem* FindWatch(const QString& name) const;
 
+  // "Properties": the "Edit Value" dialog of the current node, opened without a nested event loop.
+  EditWatchDialog* EditCurrent();
+  EditWatchDialog* OpenEditor() const { return Editor; }
+  // The sort arrow of a column: 0 none, 1 ascending, 2 descending.
+  int SortState(int column) const { return column == SortColumn ? SortOrder : 0; }
+
  signals:
   void valueWritten();
 
@@ -63,6 +73,10 @@ class WatchWindow : public QDockWidget {
   void AddChildren(QTreeWidgetItem* node, TWatchClass* watch);
   void RefreshItem(QTreeWidgetItem* item);
   TWatchClass* WatchOf(const QTreeWidgetItem* item) const;
+  std::string HintText(QTreeWidgetItem* item) const;
+  void HeaderClicked(int column);
+  void Sort();
+  void UpdateButtons();
 
   IUserPrompt& Prompt;
   TAbstractDebuger* Debugger = nullptr;
@@ -72,6 +86,9 @@ class WatchWindow : public QDockWidget {
   // Element and member watches live as long as the debugger they belong to.
   std::vector<std::unique_ptr<TWatchClass>> Parts;
   bool Refreshing = false;
+  int SortColumn = -1;
+  int SortOrder = 0;
+  QPointer<EditWatchDialog> Editor;
 };
 
 }  // namespace dedavi::ide

@@ -57,6 +57,12 @@ class DebugController : public QObject {
   // Adds or removes a breakpoint; a line known to carry no code gets none.
   void ToggleBreakpoint(const QString& file, int line);
   void ClearBreakpoints();
+  // "Jump To Interrupt" and, for a family with two vectors, the low-priority one; then a step.
+  void JumpToInterrupt(bool lowPriority);
+  // "DisAssembly View": the listing instead of the source while debugging.
+  void SetDisassemblyView(bool on);
+  // The RAM window's history is fed while it is shown.
+  void RouteTrace(bool on);
   // After a build: the sources match the program again.
   void BuildFinished(int result);
 

@@ -47,7 +47,13 @@ DebugController::DebugController(IUserPrompt& prompt, EditorTabs& tabs, ProjectC
     const int index = d ? d->FileIndexOf(path) : -1;
     return index >= 0 ? d->FileNames[static_cast<size_t>(index)] : ExtractFileName(path);
   };
-  Runner->ProcessEvents = [] { QApplication::processEvents(QEventLoop::AllEvents); };
+  // A chunk is far shorter than a frame: events are looked at every few milliseconds, so a run
+  // answers at once without spending its time in the event loop.
+  Runner->ProcessEvents = [this] {
+    if (EventClock.isValid() && EventClock.elapsed() < 8) return;
+    QApplication::processEvents(QEventLoop::AllEvents);
+    EventClock.start();
+  };
   Runner->OnPrepare = [this] { Prepare(); };
   connect(RamDock, &RamWindow::historyShownChanged, this, &DebugController::RouteTrace);
   Runner->OnRefresh = [this] { Refresh(); };
@@ -126,7 +132,8 @@ QAction* DebugController::Make(const char* name, const char* text, const QKeySeq
 
 void DebugController::FillMenu(QMenu& menu) const {
   for (QAction* a : Actions) {
-    if (a->objectName() == QLatin1String("actToggleBreakpoint")) menu.addSeparator();
+    if (a->objectName() == QLatin1String("actToggleBreakpoint") || a->objectName() == QLatin1String("actJumpToInterrupt"))
+      menu.addSeparator();
     menu.addAction(a);
   }
   menu.addSeparator();
@@ -137,7 +144,8 @@ void DebugController::FillMenu(QMenu& menu) const {
 
 void DebugController::FillToolBar(QToolBar& bar) const {
   for (QAction* a : Actions) {
-    if (a->objectName() == QLatin1String("actToggleBreakpoint")) break;
+    // The bar keeps to the commands used at every stop; the rest are in the menu.
+    if (a->objectName() == QLatin1String("actJumpToInterrupt")) break;
     bar.addAction(a);
   }
 }
@@ -286,6 +294,7 @@ void DebugController::RouteTrace(bool on) {
 
 void DebugController::Prepare() {
   if (TAbstractDebuger* d = Runner->Debugger()) RamDock->BeginTrace(d->PC);
+  BreakpointsDock->ForgetRows();
   RamDock->SetPainting(false);
   WatchDock->SetBusy(true);
   for (CodeEditor* e : Tabs.Editors()) e->SetExecutionLine(-1);

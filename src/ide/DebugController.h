@@ -4,6 +4,7 @@
 // toggled from the editors, and the watch, RAM, stopwatch and breakpoints windows kept in step
 // with every stop.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 
@@ -103,6 +104,7 @@ class DebugController : public QObject {
   // debug information changes on disk.
   QHash<QString, QSet<int>> CodeLineCache;
   QString CacheStamp;
+  QElapsedTimer EventClock;
 };
 
 }  // namespace dedavi::ide

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -368,10 +369,12 @@ std::string WatchWindow::HintText(QTreeWidgetItem* item) const {
 }
 
 void WatchWindow::Refresh() {
-  // One repaint for the whole tree instead of one per changed cell.
-  Watches->setUpdatesEnabled(false);
-  for (int i = 0; i < Watches->topLevelItemCount(); ++i) RefreshItem(Watches->topLevelItem(i));
-  Watches->setUpdatesEnabled(true);
+  // One repaint for the whole tree instead of a model signal and a view update per cell.
+  {
+    const QSignalBlocker quiet(Watches->model());
+    for (int i = 0; i < Watches->topLevelItemCount(); ++i) RefreshItem(Watches->topLevelItem(i));
+  }
+  Watches->viewport()->update();
   if (!Debugger) {
     Status->clear();
     return;

@@ -3,13 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QStyledItemDelegate>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -32,13 +36,44 @@ constexpr const char* kSection = "frmWatchValues";
 
 bool IsAggregate(const TIntermObj* type) { return type && IsAggregateCode(type->TypeCode); }
 
+// The in-place editor: a line whose Up and Down keys move the caret like Left and Right, with
+// a button at its end that opens "Edit Value".
+class ValueEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+      QKeyEvent moved(event->type(), event->key() == Qt::Key_Up ? Qt::Key_Left : Qt::Key_Right, event->modifiers());
+      QLineEdit::keyPressEvent(&moved);
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+  }
+};
+
 // Only the value cell gets an editor.
 class ValueDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return index.column() == kValue ? QStyledItemDelegate::createEditor(parent, option, index) : nullptr;
+  ValueDelegate(std::function<void()> openDialog, QObject* parent)
+      : QStyledItemDelegate(parent), OpenDialog(std::move(openDialog)) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    if (index.column() != kValue) return nullptr;
+    auto* edit = new ValueEdit(parent);
+    edit->setObjectName(QStringLiteral("WatchValueEditor"));
+    edit->setFrame(false);
+    QAction* more = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                    QLineEdit::TrailingPosition);
+    more->setObjectName(QStringLiteral("actEditValueDialog"));
+    more->setToolTip(QStringLiteral("Edit Value"));
+    // Queued: the dialog opens once the editor has committed and closed.
+    connect(more, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, OpenDialog); });
+    return edit;
   }
+
+ private:
+  std::function<void()> OpenDialog;
 };
 
 // An address column's number; a text that is none sorts last.
@@ -91,7 +126,7 @@ WatchWindow::WatchWindow(IUserPrompt& prompt, QWidget* parent)
   Watches->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value"), QStringLiteral("Address")});
   Watches->setSelectionMode(QAbstractItemView::ExtendedSelection);
   // In place: a click on the selected value or F2; a double click opens "Edit Value".
-  Watches->setItemDelegate(new ValueDelegate(Watches));
+  Watches->setItemDelegate(new ValueDelegate([this] { EditCurrent(); }, Watches));
   Watches->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
   Watches->header()->setSectionsClickable(true);
   Watches->header()->setSortIndicatorShown(false);
@@ -227,6 +262,13 @@ bool WatchWindow::AddWatch(const QString& key, int representation, bool isSigned
   auto found = Debugger->Variables.find(key.toStdString());
   if (found == Debugger->Variables.end()) return false;
   TWatchClass* watch = found->second.get();
+  // A variable is watched once; adding it again finds the node it has.
+  for (int i = 0; i < Watches->topLevelItemCount(); ++i) {
+    if (WatchOf(Watches->topLevelItem(i)) == watch) {
+      Watches->setCurrentItem(Watches->topLevelItem(i));
+      return true;
+    }
+  }
   watch->Representation = representation;
   watch->Signed = isSigned;
   QTreeWidgetItem* item = AddNode(nullptr, watch);

@@ -366,6 +366,9 @@ class WatchWindowTest : public QObject {
     b.Action("actAddWatch")->trigger();
     QVERIFY(b.Action("actRemoveAll")->isEnabled());
     QVERIFY(!b.Action("actRemoveWatch")->isEnabled());
+    b.Action("actAddWatch")->trigger();  // once only: the node it has is selected
+    QCOMPARE(b.Window.Tree()->topLevelItemCount(), 1);
+    QVERIFY(b.Action("actRemoveWatch")->isEnabled());
     QTreeWidgetItem* item = b.Select(b.Window.Tree()->topLevelItem(0)->text(0).toLatin1().constData());
     QVERIFY(b.Action("actRemoveWatch")->isEnabled());
     QVERIFY(b.Action("actWatchProperties")->isEnabled());
@@ -381,6 +384,35 @@ class WatchWindowTest : public QObject {
     b.Action("actRemoveWatch")->trigger();
     QCOMPARE(b.Window.Tree()->topLevelItemCount(), 0);
     QVERIFY(!b.Action("actRemoveAll")->isEnabled());
+  }
+
+  // The in-place editor: Up and Down move the caret, Return commits, its button opens the dialog.
+  void InPlaceEditor() {
+    Bench b;
+    b.Debugger.Add("count", 0x20, 2, tcUInt);
+    b.Bind();
+    b.Window.AddAll();
+    QTreeWidgetItem* count = b.Select("count");
+    b.Window.activateWindow();
+    b.Window.Tree()->editItem(count, 1);
+    QLineEdit* edit = nullptr;
+    QTRY_VERIFY((edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())));
+    edit->setText("12");
+    edit->setCursorPosition(2);
+    QTest::keyClick(edit, Qt::Key_Up);
+    QCOMPARE(edit->cursorPosition(), 1);
+    QTest::keyClick(edit, Qt::Key_Down);
+    QCOMPARE(edit->cursorPosition(), 2);
+    QTest::keyClicks(edit, "3");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE(b.Debugger.Ram[0x20], 123);  // the view commits from its queue
+    QCOMPARE(count->text(1), QStringLiteral("123"));
+
+    b.Window.Tree()->editItem(count, 1);
+    QTRY_VERIFY((edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())));
+    edit->findChild<QAction*>("actEditValueDialog")->trigger();
+    QTRY_VERIFY(b.Window.OpenEditor());
+    QCOMPARE(b.Window.OpenEditor()->ValueField()->text(), QStringLiteral("123"));
   }
 
   // The byte-addressed family's pointer aliases are never read: reading one would move FSR.

@@ -213,6 +213,7 @@ bool DebugController::Start() {
     StopwatchDock->Bind(&Runner->Stopwatch);
     StopwatchDock->Show(d->Cycles);
     WatchDock->LoadWatchList(WatchListPath());
+    WatchDock->SetPolling(true);
     for (CodeEditor* e : Tabs.Editors()) MarkCodeLines(*e);
     if (!RamDock->isVisible() && !RamDock->property("sized").toBool()) {
       // The grid needs its 16 columns; the first showing makes room for them.
@@ -233,6 +234,7 @@ bool DebugController::Start() {
 void DebugController::Stop() {
   if (!DebugMode()) return;
   WatchDock->SaveWatchList(WatchListPath());
+  WatchDock->SetPolling(false);
   Runner->Stop();
   for (CodeEditor* e : Tabs.Editors()) {
     e->SetCodeLines({});

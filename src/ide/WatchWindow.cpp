@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStringListModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -119,6 +121,12 @@ WatchWindow::WatchWindow(IUserPrompt& prompt, QWidget* parent)
   QAction* removeAll = button("actRemoveAll", "Remove All", {});
   QAction* properties = button("actWatchProperties", "Properties", {});
   layout->addLayout(top);
+  Search = new QLineEdit(body);
+  Search->setObjectName(QStringLiteral("edSearch"));
+  Search->setPlaceholderText(QStringLiteral("Variable key"));
+  Search->setCompleter(new QCompleter(QStringList(), Search));
+  Search->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+  layout->addWidget(Search);
 
   Watches = new QTreeWidget(body);
   Watches->setObjectName(QStringLiteral("WatchTree"));
@@ -143,6 +151,18 @@ WatchWindow::WatchWindow(IUserPrompt& prompt, QWidget* parent)
   connect(add, &QAction::triggered, this, [this] {
     if (Variables->currentIndex() >= 0) AddWatch(Variables->currentData().toString());
   });
+  connect(Search, &QLineEdit::returnPressed, this, [this] {
+    // Only a key of the list adds: the box completes, it does not guess.
+    const QString key = Search->text().trimmed();
+    auto* keys = qobject_cast<QStringListModel*>(Search->completer()->model());
+    if (keys && keys->stringList().contains(key, Qt::CaseInsensitive)) AddWatch(key);
+  });
+  connect(&PollTimer, &QTimer::timeout, this, [this] {
+    if (!Debugger) return;
+    Debugger->Poll();
+    ShowStatus();
+  });
+  PollTimer.setInterval(300);
   connect(remove, &QAction::triggered, this, &WatchWindow::RemoveSelected);
   connect(addAll, &QAction::triggered, this, &WatchWindow::AddAll);
   connect(removeAll, &QAction::triggered, this, &WatchWindow::RemoveAll);
@@ -191,7 +211,14 @@ void WatchWindow::Bind(TAbstractDebuger* debugger) {
   Variables->clear();
   Debugger = debugger;
   UpdateButtons();
-  if (!debugger) return;
+  QStringList keys;
+  if (debugger)
+    for (const auto& [key, watch] : debugger->Variables) keys << QString::fromStdString(key);
+  Search->completer()->setModel(new QStringListModel(keys, Search->completer()));
+  if (!debugger) {
+    PollTimer.stop();
+    return;
+  }
   for (const auto& [key, watch] : debugger->Variables) {
     QString text = QStringLiteral("[%1]  %2")
                        .arg(QStringLiteral("0x") + QStringLiteral("%1").arg(watch->RawAddress & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper())
@@ -285,7 +312,7 @@ void WatchWindow::AddAll() {
 void WatchWindow::RemoveSelected() {
   // Delete in the in-place editor edits the text, not the tree.
   QWidget* focus = QApplication::focusWidget();
-  if (focus && focus != Watches && Watches->isAncestorOf(focus)) return;
+  if (focus && ((focus != Watches && Watches->isAncestorOf(focus)) || focus == Search)) return;
   for (QTreeWidgetItem* item : Watches->selectedItems())
     if (!item->parent()) delete item;
   UpdateButtons();
@@ -302,7 +329,7 @@ void WatchWindow::UpdateButtons() {
       if (a->objectName() == QLatin1String(name)) a->setEnabled(on);
   };
   QWidget* focus = QApplication::focusWidget();
-  const bool editing = focus && focus != Watches && Watches->isAncestorOf(focus);
+  const bool editing = focus && ((focus != Watches && Watches->isAncestorOf(focus)) || focus == Search);
   const bool selected = !Watches->selectedItems().isEmpty();
   enable("actAddWatch", Variables->currentIndex() >= 0);
   enable("actAddAll", Variables->count() > 0);
@@ -417,6 +444,27 @@ void WatchWindow::Refresh() {
     for (int i = 0; i < Watches->topLevelItemCount(); ++i) RefreshItem(Watches->topLevelItem(i));
   }
   Watches->viewport()->update();
+  if (Debugger) {
+    // Purple: a name that is its own key; red: the first byte changed in the last action.
+    int i = 0;
+    for (const auto& [key, watch] : Debugger->Variables) {
+      const std::optional<uint32_t> at = WatchAddressNow(*Debugger, *watch);
+      const bool changed = at && *at < Debugger->Changed.size() && Debugger->Changed[*at];
+      const QColor colour = changed                           ? QColor(Qt::red)
+                            : SameText(watch->Name, watch->Key) ? QColor(0x80, 0x00, 0x80)
+                                                                : QColor();
+      Variables->setItemData(i++, colour.isValid() ? QVariant(colour) : QVariant(), Qt::ForegroundRole);
+    }
+  }
+  ShowStatus();
+}
+
+void WatchWindow::SetPolling(bool on) {
+  if (on && Debugger) PollTimer.start();
+  else PollTimer.stop();
+}
+
+void WatchWindow::ShowStatus() {
   if (!Debugger) {
     Status->clear();
     return;

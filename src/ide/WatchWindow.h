@@ -5,6 +5,7 @@
 
 #include <QDockWidget>
 #include <QPointer>
+#include <QTimer>
 
 #include "ide/EditWatchDialog.h"
 
@@ -20,6 +21,7 @@ class TWatchClass;
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -37,6 +39,9 @@ class WatchWindow : public QDockWidget {
   // Repaints values and addresses.
   void Refresh();
   void SetBusy(bool busy);
+  // The 300 ms poll of the debugger and the status line while debug mode is on.
+  void SetPolling(bool on);
+  bool Polling() const { return PollTimer.isActive(); }
   // The clock the status bar's time is given at (MHz).
   double ClockMHz = 8.0;
   QString StatusText() const;
@@ -77,12 +82,15 @@ class WatchWindow : public QDockWidget {
   void HeaderClicked(int column);
   void Sort();
   void UpdateButtons();
+  void ShowStatus();
 
   IUserPrompt& Prompt;
   TAbstractDebuger* Debugger = nullptr;
   QComboBox* Variables = nullptr;
   QTreeWidget* Watches = nullptr;
   QLabel* Status = nullptr;
+  QLineEdit* Search = nullptr;
+  QTimer PollTimer;
   // Element and member watches live as long as the debugger they belong to.
   std::vector<std::unique_ptr<TWatchClass>> Parts;
   bool Refreshing = false;

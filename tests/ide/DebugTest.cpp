@@ -204,6 +204,7 @@ class DebugTest : public QObject {
     for (const char* name : {"actStepInto", "actStepOver", "actStepOut", "actPauseDebugger", "actStopDebugger"})
       QVERIFY2(b.Action(name)->isEnabled(), name);
     QVERIFY(b.Debug().Watch()->isVisible());
+    QVERIFY(b.Debug().Watch()->Polling());
     QVERIFY(b.Debug().Ram()->isVisible());
     QVERIFY(b.Debug().Stopwatch()->isVisible());
 
@@ -234,6 +235,7 @@ class DebugTest : public QObject {
     QTimer::singleShot(200, b.Window.get(), [&] { b.Action("actStopDebugger")->trigger(); });
     b.Action("actPauseDebugger")->trigger();
     QCOMPARE(b.Debug().State(), TDebugState::Off);
+    QVERIFY(!b.Debug().Watch()->Polling());
     QCOMPARE(b.Source()->ExecutionLine(), -1);
     QVERIFY(!b.Action("actStepInto")->isEnabled());
     QVERIFY(b.Action("actStartDebugger")->isEnabled());

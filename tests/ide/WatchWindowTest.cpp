@@ -415,6 +415,36 @@ class WatchWindowTest : public QObject {
     QCOMPARE(b.Window.OpenEditor()->ValueField()->text(), QStringLiteral("123"));
   }
 
+  // The search box adds a key it knows and nothing else; the variable box marks names that are
+  // their own keys purple and a variable the last action changed red.
+  void SearchAndVariableBoxes() {
+    Bench b;
+    b.Debugger.Add("count", 0x20, 1);
+    TWatchClass& plain = b.Debugger.Add("PORTB", 0x06, 1);
+    plain.Key = "PORTB";
+    b.Debugger.Variables["PORTB"] = std::move(b.Debugger.Variables["_PORTB"]);
+    b.Debugger.Variables.erase("_PORTB");
+    b.Bind();
+    auto* search = b.Window.findChild<QLineEdit*>("edSearch");
+    QVERIFY(search);
+    search->setText("count");
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(b.Window.Tree()->topLevelItemCount(), 0);
+    search->setText("_COUNT");
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(b.TopNames(), QStringList({"count"}));
+
+    QComboBox* box = b.Window.VariableBox();
+    const int portb = box->findData("PORTB");
+    const int count = box->findData("_count");
+    QCOMPARE(box->itemText(count), QStringLiteral("[0x0020]  count  (_count)"));
+    QCOMPARE(box->itemData(portb, Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x00, 0x80));
+    QVERIFY(!box->itemData(count, Qt::ForegroundRole).isValid());
+    b.Debugger.SetRam(0x20, 9);
+    b.Window.Refresh();
+    QCOMPARE(box->itemData(count, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+  }
+
   // The byte-addressed family's pointer aliases are never read: reading one would move FSR.
   void RestrictedRegisters() {
     Bench b;

@@ -310,7 +310,13 @@ void DebugController::Refresh() {
   WatchDock->ClockMHz = Runner->Stopwatch.Clock;
   WatchDock->Refresh();
   if (d) StopwatchDock->Show(d->Cycles);
-  const TExecutionPosition at = Runner->ExecutionPosition();
+  TExecutionPosition at = Runner->ExecutionPosition();
+  if (DebugMode() && !Runner->AsmViewSetting && !at.File.empty() && !FileExists(at.File) &&
+      FileExists(Projects.Project().AsmFileName) && !Runner->Disassembly.Items.empty()) {
+    // Code without its source at hand (a library routine): the listing shows where it is.
+    Runner->AsmViewSetting = true;
+    at = Runner->ExecutionPosition();
+  }
   if (DebugMode() && !at.File.empty() && FileExists(at.File)) {
     CodeEditor* e = Tabs.Find(QString::fromStdString(at.File));
     if (!e) e = Tabs.Open(QString::fromStdString(at.File));

@@ -650,6 +650,25 @@ class DebugTest : public QObject {
     QCOMPARE(b.Source()->ExecutionLine(), b.Sim().CurrentLine);
   }
 
+  // Code whose source is not at hand (moved away here) is shown in the listing instead.
+  void MissingSourceShownInTheListing() {
+    BuiltBlink b;
+    QVERIFY(b.Open());
+    Preferences prefs = b.Window->Tools()->Prefs;
+    prefs.Flags |= ofGenerateAsm;
+    b.Window->Tools()->Apply(prefs);
+    QVERIFY(b.Build());
+    QVERIFY(b.Debug().Start());
+    QVERIFY(!b.Action("actDisAssemblyView")->isChecked());
+    QVERIFY(QFile::rename(b.Work.filePath("Blink.c"), b.Work.filePath("Moved.c")));
+    b.Action("actStepOver")->trigger();
+    QVERIFY(b.Action("actDisAssemblyView")->isChecked());
+    CodeEditor* listing = b.Window->Editors()->Current();
+    QCOMPARE(QFileInfo(listing->FileName()),
+             QFileInfo(QString::fromStdString(b.Window->Projects()->Project().AsmFileName)));
+    QCOMPARE(listing->ExecutionLine(), b.Debug().Run().Disassembly.LineOf(b.Sim().PC) + 1);
+  }
+
   // At 20 MHz Delay_ms(10) is 50,000 cycles and a few for the call: 10.00 ms on the stopwatch.
   void StopwatchTimesADelay() {
     OwnProgram p;

@@ -46,9 +46,20 @@ BreakpointsWindow::BreakpointsWindow(QWidget* parent) : QDockWidget(QStringLiter
     for (QTreeWidgetItem* item : Tree->selectedItems()) delete item;
     emit rowsChanged();
   });
+  QAbstractItemModel* model = Tree->model();
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(model, signal, this, &BreakpointsWindow::ForgetRows);
+  connect(model, &QAbstractItemModel::dataChanged, this, &BreakpointsWindow::ForgetRows);
+  connect(model, &QAbstractItemModel::modelReset, this, &BreakpointsWindow::ForgetRows);
   connect(Tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
     if (column == 0) emit rowsChanged();
   });
+}
+
+BreakpointsWindow::~BreakpointsWindow() {
+  // The tree empties after this body, when the cache is gone already.
+  disconnect(Tree->model(), nullptr, this, nullptr);
+  disconnect(Tree, nullptr, this, nullptr);
 }
 
 QTreeWidgetItem* BreakpointsWindow::Item(int index) const { return Tree->topLevelItem(index); }
@@ -56,6 +67,16 @@ QTreeWidgetItem* BreakpointsWindow::Item(int index) const { return Tree->topLeve
 int BreakpointsWindow::RowCount() const { return Tree->topLevelItemCount(); }
 
 TBreakpointRow BreakpointsWindow::Row(int index) const {
+  // A run takes the rows at every chunk; the tree is read again only after it changed.
+  if (!Cache) {
+    Cache.emplace();
+    for (int i = 0; i < RowCount(); ++i) Cache->push_back(ReadRow(i));
+  }
+  return index >= 0 && static_cast<size_t>(index) < Cache->size() ? (*Cache)[static_cast<size_t>(index)]
+                                                                    : TBreakpointRow();
+}
+
+TBreakpointRow BreakpointsWindow::ReadRow(int index) const {
   TBreakpointRow row;
   QTreeWidgetItem* item = Item(index);
   if (!item) return row;

@@ -5,6 +5,8 @@
 #include <QDockWidget>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "debug/Breakpoints.h"
 
@@ -18,6 +20,7 @@ class BreakpointsWindow : public QDockWidget, public IBreakpointView {
 
  public:
   explicit BreakpointsWindow(QWidget* parent = nullptr);
+  ~BreakpointsWindow() override;
 
   // The debugger names its files as its debug information does; this maps an editor's file to
   // that name so that rows match the current position. Unset: the bare file name.
@@ -42,7 +45,13 @@ class BreakpointsWindow : public QDockWidget, public IBreakpointView {
   void goToRequested(const QString& file, int line);
   void rowsChanged();
 
+ public:
+  // The rows are read from the tree again, as after a new debugger names the files differently.
+  void ForgetRows() { Cache.reset(); }
+
  private:
+  TBreakpointRow ReadRow(int index) const;
+  mutable std::optional<std::vector<TBreakpointRow>> Cache;
   QTreeWidgetItem* Item(int index) const;
   QTreeWidget* Tree = nullptr;
 };

@@ -55,7 +55,8 @@ CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent) {
     setMarkerBackgroundColor(back, m);
     setMarkerForegroundColor(fore, m);
   };
-  background(mkExecutionLine, QColor(0x00, 0x00, 0xFF), Qt::white);
+  // The text keeps its lexer colours over a background marker: a light blue keeps it readable.
+  background(mkExecutionLine, QColor(0xA8, 0xCC, 0xFF), Qt::white);
   background(mkBreakpointLine, QColor(0xFF, 0x00, 0x00), Qt::white);
   background(mkInvalidBreakpointLine, QColor(0x80, 0x00, 0x00), Qt::white);
   background(mkHighlightedLine, QColor(0xFF, 0xFF, 0x00), QColor(0x00, 0x00, 0x80));

@@ -47,8 +47,15 @@ DebugController::DebugController(IUserPrompt& prompt, EditorTabs& tabs, ProjectC
     const int index = d ? d->FileIndexOf(path) : -1;
     return index >= 0 ? d->FileNames[static_cast<size_t>(index)] : ExtractFileName(path);
   };
-  Runner->ProcessEvents = [] { QApplication::processEvents(QEventLoop::AllEvents); };
+  // A chunk is far shorter than a frame: events are looked at every few milliseconds, so a run
+  // answers at once without spending its time in the event loop.
+  Runner->ProcessEvents = [this] {
+    if (EventClock.isValid() && EventClock.elapsed() < 8) return;
+    QApplication::processEvents(QEventLoop::AllEvents);
+    EventClock.start();
+  };
   Runner->OnPrepare = [this] { Prepare(); };
+  connect(RamDock, &RamWindow::historyShownChanged, this, &DebugController::RouteTrace);
   Runner->OnRefresh = [this] { Refresh(); };
   // The restart after a rebuild goes through Start, which binds the windows to the new debugger.
   Runner->Rebuild = [this] {
@@ -64,6 +71,9 @@ DebugController::DebugController(IUserPrompt& prompt, EditorTabs& tabs, ProjectC
   Make("actStepOver", "Step Over", QKeySequence(Qt::Key_F8));
   Make("actStepOut", "Step Out", QKeySequence(Qt::SHIFT | Qt::Key_F8));
   Make("actRunToCursor", "Run To Cursor", QKeySequence(Qt::Key_F4));
+  Make("actJumpToInterrupt", "Jump To Interrupt", {});
+  Make("ActJumpToLowPriorityInterrupt", "Jump To Low Priority Interrupt", {});
+  Make("actDisAssemblyView", "DisAssembly View", {})->setCheckable(true);
   Make("actToggleBreakpoint", "Toggle Breakpoint", QKeySequence(Qt::Key_F5));
   Make("actClearBreakPoints", "Clear Breakpoints", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5));
   Make("actViewBreakpoints", "View Breakpoints", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B));
@@ -86,6 +96,9 @@ DebugController::DebugController(IUserPrompt& prompt, EditorTabs& tabs, ProjectC
     }
   });
   on("actClearBreakPoints", [this] { ClearBreakpoints(); });
+  on("actJumpToInterrupt", [this] { JumpToInterrupt(false); });
+  on("ActJumpToLowPriorityInterrupt", [this] { JumpToInterrupt(true); });
+  on("actDisAssemblyView", [this] { SetDisassemblyView(!Runner->AsmViewSetting); });
   on("actViewBreakpoints", [this] {
     BreakpointsDock->show();
     BreakpointsDock->raise();
@@ -119,7 +132,8 @@ QAction* DebugController::Make(const char* name, const char* text, const QKeySeq
 
 void DebugController::FillMenu(QMenu& menu) const {
   for (QAction* a : Actions) {
-    if (a->objectName() == QLatin1String("actToggleBreakpoint")) menu.addSeparator();
+    if (a->objectName() == QLatin1String("actToggleBreakpoint") || a->objectName() == QLatin1String("actJumpToInterrupt"))
+      menu.addSeparator();
     menu.addAction(a);
   }
   menu.addSeparator();
@@ -130,7 +144,8 @@ void DebugController::FillMenu(QMenu& menu) const {
 
 void DebugController::FillToolBar(QToolBar& bar) const {
   for (QAction* a : Actions) {
-    if (a->objectName() == QLatin1String("actToggleBreakpoint")) break;
+    // The bar keeps to the commands used at every stop; the rest are in the menu.
+    if (a->objectName() == QLatin1String("actJumpToInterrupt")) break;
     bar.addAction(a);
   }
 }
@@ -160,6 +175,15 @@ void DebugController::UpdateActions() {
   enable("actStopDebugger", debugMode);
   enable("actPauseDebugger", debugMode);
   enable("actToggleBreakpoint", Tabs.Current() != nullptr);
+  // The vectors come from the debugger: the byte-addressed family has a low-priority one too.
+  const bool twoVectors = d && d->ByteAddressedCode;
+  enable("actJumpToInterrupt", stepping);
+  enable("ActJumpToLowPriorityInterrupt", stepping && twoVectors);
+  for (QAction* a : Actions)
+    if (a->objectName() == QLatin1String("ActJumpToLowPriorityInterrupt")) a->setVisible(twoVectors);
+  enable("actDisAssemblyView", state != TDebugState::Busy && state != TDebugState::Starting);
+  for (QAction* a : Actions)
+    if (a->objectName() == QLatin1String("actDisAssemblyView")) a->setChecked(Runner->AsmViewSetting);
   enable("actClearBreakPoints", BreakpointsDock->RowCount() > 0);
   emit stateChanged();
 }
@@ -189,6 +213,7 @@ bool DebugController::Start() {
     StopwatchDock->Bind(&Runner->Stopwatch);
     StopwatchDock->Show(d->Cycles);
     WatchDock->LoadWatchList(WatchListPath());
+    WatchDock->SetPolling(true);
     for (CodeEditor* e : Tabs.Editors()) MarkCodeLines(*e);
     if (!RamDock->isVisible() && !RamDock->property("sized").toBool()) {
       // The grid needs its 16 columns; the first showing makes room for them.
@@ -209,6 +234,7 @@ bool DebugController::Start() {
 void DebugController::Stop() {
   if (!DebugMode()) return;
   WatchDock->SaveWatchList(WatchListPath());
+  WatchDock->SetPolling(false);
   Runner->Stop();
   for (CodeEditor* e : Tabs.Editors()) {
     e->SetCodeLines({});
@@ -236,7 +262,41 @@ void DebugController::Execute(TDebugCommand command) {
   UpdateActions();
 }
 
+void DebugController::JumpToInterrupt(bool lowPriority) {
+  TAbstractDebuger* d = Runner->Debugger();
+  if (State() != TDebugState::DebugMode || !d) return;
+  if (lowPriority && !d->ByteAddressedCode) return;
+  d->JumpToInterrupt(lowPriority ? 24 : d->ByteAddressedCode ? 8 : 4);
+  Execute(TDebugCommand::StepInto);
+}
+
+void DebugController::SetDisassemblyView(bool on) {
+  if (State() == TDebugState::Busy || State() == TDebugState::Starting) return;
+  const TProjectInfo& project = Projects.Project();
+  if (on && DebugMode() && (!FileExists(project.AsmFileName) || Runner->Disassembly.Items.empty())) {
+    // Without the listing and its address map there is nothing to show.
+    Prompt.ShowMessage(TPromptIcon::Warning,
+                       "The disassembly view shows the assembly listing, which the last build did not write. "
+                       "Tick \"Generate ASM file\" in the preferences and build again.");
+    UpdateActions();
+    return;
+  }
+  Runner->AsmViewSetting = on;
+  // The listing and its execution line appear at once.
+  if (DebugMode()) Runner->RunLoop([] { return 0; });
+  UpdateActions();
+}
+
+void DebugController::RouteTrace(bool on) {
+  // Every traced instruction leaves the simulator's fast path, so only a shown history is fed.
+  Runner->OnTrace = on ? std::function<void(const std::string&)>([this](const std::string& text) { RamDock->Trace(text); })
+                       : nullptr;
+  if (TAbstractDebuger* d = Runner->Debugger()) d->OnTrace = Runner->OnTrace;
+}
+
 void DebugController::Prepare() {
+  if (TAbstractDebuger* d = Runner->Debugger()) RamDock->BeginTrace(d->PC);
+  BreakpointsDock->ForgetRows();
   RamDock->SetPainting(false);
   WatchDock->SetBusy(true);
   for (CodeEditor* e : Tabs.Editors()) e->SetExecutionLine(-1);
@@ -250,7 +310,13 @@ void DebugController::Refresh() {
   WatchDock->ClockMHz = Runner->Stopwatch.Clock;
   WatchDock->Refresh();
   if (d) StopwatchDock->Show(d->Cycles);
-  const TExecutionPosition at = Runner->ExecutionPosition();
+  TExecutionPosition at = Runner->ExecutionPosition();
+  if (DebugMode() && !Runner->AsmViewSetting && !at.File.empty() && !FileExists(at.File) &&
+      FileExists(Projects.Project().AsmFileName) && !Runner->Disassembly.Items.empty()) {
+    // Code without its source at hand (a library routine): the listing shows where it is.
+    Runner->AsmViewSetting = true;
+    at = Runner->ExecutionPosition();
+  }
   if (DebugMode() && !at.File.empty() && FileExists(at.File)) {
     CodeEditor* e = Tabs.Find(QString::fromStdString(at.File));
     if (!e) e = Tabs.Open(QString::fromStdString(at.File));
@@ -266,6 +332,17 @@ void DebugController::Refresh() {
 void DebugController::MarkCodeLines(CodeEditor& editor) {
   TAbstractDebuger* d = Runner->Debugger();
   if (!d) return;
+  const std::string& listing = Projects.Project().AsmFileName;
+  if (!listing.empty() && QFileInfo(editor.FileName()) == QFileInfo(QString::fromStdString(listing))) {
+    // In the listing an instruction line begins with its address.
+    QSet<int> lines;
+    for (int i = 0; i < editor.lines(); ++i) {
+      const QString text = editor.text(i).trimmed();
+      if (text.startsWith(QLatin1Char('$')) && !text.contains(QLatin1Char(':'))) lines.insert(i + 1);
+    }
+    editor.SetCodeLines(lines);
+    return;
+  }
   const QString name = BareKey(editor.FileName());
   QSet<int> lines;
   for (const TCodeLine& code : d->CodeLines)

@@ -4,6 +4,7 @@
 // toggled from the editors, and the watch, RAM, stopwatch and breakpoints windows kept in step
 // with every stop.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 
@@ -57,6 +58,12 @@ class DebugController : public QObject {
   // Adds or removes a breakpoint; a line known to carry no code gets none.
   void ToggleBreakpoint(const QString& file, int line);
   void ClearBreakpoints();
+  // "Jump To Interrupt" and, for a family with two vectors, the low-priority one; then a step.
+  void JumpToInterrupt(bool lowPriority);
+  // "DisAssembly View": the listing instead of the source while debugging.
+  void SetDisassemblyView(bool on);
+  // The RAM window's history is fed while it is shown.
+  void RouteTrace(bool on);
   // After a build: the sources match the program again.
   void BuildFinished(int result);
 
@@ -97,6 +104,7 @@ class DebugController : public QObject {
   // debug information changes on disk.
   QHash<QString, QSet<int>> CodeLineCache;
   QString CacheStamp;
+  QElapsedTimer EventClock;
 };
 
 }  // namespace dedavi::ide

@@ -263,12 +263,14 @@ void MainWindow::CreateToolBars() {
   build->addAction(Action("actBuildAll"));
   build->addAction(Action("actCancelBuild"));
 
+  DeviceBar = new DeviceToolBar(this);
+  addToolBar(DeviceBar);
+
+  // A row of its own: beside the others the stepping commands fell off the end.
+  addToolBarBreak();
   QToolBar* debug = addToolBar(QStringLiteral("Debug"));
   debug->setObjectName(QStringLiteral("DebugToolBar"));
   DebugCommands->FillToolBar(*debug);
-
-  DeviceBar = new DeviceToolBar(this);
-  addToolBar(DeviceBar);
 }
 
 void MainWindow::WireControllers() {

@@ -3,10 +3,18 @@
 #include <QAbstractTableModel>
 #include <QBrush>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include "debug/AbstractDebugger.h"
+#include "ide/WatchText.h"
 
 namespace dedavi::ide {
 
@@ -35,7 +43,11 @@ class RamModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kBytesPerRow + 1; }
 
   int Address(const QModelIndex& index) const { return index.row() * kBytesPerRow + index.column(); }
-  int Byte(int address) const { return Debugger->GetRam(static_cast<uint32_t>(address)) & 0xFF; }
+  int Byte(int address) const {
+    // Reading these would move a pointer register: the grid shows nothing there.
+    if (IsRestrictedAddress(*Debugger, static_cast<uint32_t>(address))) return 0;
+    return Debugger->GetRam(static_cast<uint32_t>(address)) & 0xFF;
+  }
 
   QVariant data(const QModelIndex& index, int role) const override {
     if (!Debugger || !Painting || !index.isValid()) return {};
@@ -99,12 +111,75 @@ RamWindow::RamWindow(QWidget* parent) : QDockWidget(QStringLiteral("RAM"), paren
   View->verticalHeader()->setDefaultSectionSize(View->fontMetrics().height() + 4);
   View->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
-  setWidget(View);
+
+  auto* history = new QWidget(this);
+  auto* layout = new QVBoxLayout(history);
+  layout->setContentsMargins(2, 2, 2, 2);
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(new QLabel(QStringLiteral("Limit history to:"), history));
+  Limit = new QSpinBox(history);
+  Limit->setObjectName(QStringLiteral("seHistoryLimit"));
+  Limit->setRange(100, 1000);
+  Limit->setValue(500);
+  bar->addWidget(Limit);
+  HistoryText = new QPlainTextEdit(history);
+  HistoryText->setObjectName(QStringLiteral("HistoryText"));
+  HistoryText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  HistoryText->setLineWrapMode(QPlainTextEdit::NoWrap);
+  HistoryText->setMaximumBlockCount(Limit->value());
+  auto command = [&](const char* name, const char* text, auto slot) {
+    auto* b = new QPushButton(QString::fromLatin1(text), history);
+    b->setObjectName(QString::fromLatin1(name));
+    connect(b, &QPushButton::clicked, HistoryText, slot);
+    bar->addWidget(b);
+  };
+  command("btnClearHistory", "Clear", &QPlainTextEdit::clear);
+  command("btnCopyHistory", "&Copy", &QPlainTextEdit::copy);
+  command("btnPasteHistory", "&Paste", &QPlainTextEdit::paste);
+  command("btnSelectAllHistory", "Select &All", &QPlainTextEdit::selectAll);
+  bar->addStretch(1);
+  layout->addLayout(bar);
+  layout->addWidget(HistoryText, 1);
+  connect(Limit, &QSpinBox::valueChanged, this, [this](int limit) {
+    HistoryText->setMaximumBlockCount(limit);
+    while (Pending.size() > static_cast<size_t>(limit)) Pending.pop_front();
+  });
+
+  Tabs = new QTabWidget(this);
+  Tabs->setObjectName(QStringLiteral("RamPages"));
+  Tabs->addTab(View, QStringLiteral("RAM"));
+  Tabs->addTab(history, QStringLiteral("History"));
+  connect(Tabs, &QTabWidget::currentChanged, this, [this] { emit historyShownChanged(HistoryShown()); });
+  setWidget(Tabs);
 }
 
+bool RamWindow::HistoryShown() const { return Tabs->currentWidget() == HistoryText->parentWidget(); }
+
 void RamWindow::Bind(TAbstractDebuger* debugger) {
+  Debugger = debugger;
   Cells->Debugger = debugger;
   Cells->Reset();
+  Pending.clear();
+  TracePc = debugger ? debugger->PC : 0;
+}
+
+void RamWindow::Trace(const std::string& text) {
+  if (!Debugger) return;
+  const std::vector<TCodeRecord>& records = Debugger->Records;
+  const QString opcode = TracePc < records.size() ? QString::fromStdString(records[TracePc].CodeWord) : QString();
+  TracePc = Debugger->PC;
+  const QString pc = QStringLiteral("%1").arg(Debugger->PC, 4, 16, QLatin1Char('0')).toUpper();
+  Pending.push_back(QStringLiteral("PC = 0x%1\tOpcode = %2\t%3").arg(pc, opcode, QString::fromStdString(text)));
+  if (Pending.size() > static_cast<size_t>(Limit->value())) Pending.pop_front();
+  if (Painting) FlushHistory();
+}
+
+void RamWindow::FlushHistory() {
+  if (Pending.empty()) return;
+  QStringList lines(Pending.begin(), Pending.end());
+  Pending.clear();
+  HistoryText->appendPlainText(lines.join(QLatin1Char('\n')));
+  HistoryText->moveCursor(QTextCursor::End);
 }
 
 void RamWindow::Refresh() {
@@ -115,7 +190,11 @@ void RamWindow::Refresh() {
 
 void RamWindow::SetPainting(bool on) {
   Cells->Painting = on;
-  if (on) Refresh();
+  Painting = on;
+  if (on) {
+    FlushHistory();
+    Refresh();
+  }
 }
 
 QString RamWindow::AsciiText(const QList<int>& bytes) {

@@ -1,5 +1,6 @@
 #include "ide/WatchText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -81,6 +82,7 @@ std::string WatchValueText(TAbstractDebuger& debugger, const TWatchClass& watch)
   if (watch.TypeInfo) return "{...}";
   const std::optional<uint32_t> address = WatchAddressNow(debugger, watch);
   if (!address) return "Inaccessible";
+  if (IsRestrictedAddress(debugger, *address)) return "restricted memory";
   if (watch.Representation == wrChar) {
     std::string text = "'";
     for (int i = 0; i < std::max(1, watch.Size); ++i)
@@ -106,6 +108,26 @@ std::string WatchAddressText(TAbstractDebuger& debugger, const TWatchClass& watc
   if (!address) return "Inaccessible";
   std::snprintf(buf, sizeof buf, "0x%04X", *address);
   return buf;
+}
+
+bool IsRestrictedAddress(const TAbstractDebuger& debugger, uint32_t address) {
+  if (!debugger.ByteAddressedCode) return false;
+  for (uint32_t first : {0xFDCu, 0xFE4u, 0xFECu})
+    if (address >= first && address <= first + 2) return true;
+  return false;
+}
+
+std::string WatchHintLines(const std::string& text) {
+  std::string out;
+  size_t at = 0;
+  while (text.size() - at > 50) {
+    size_t end = at + 50;
+    const size_t comma = text.find(',', end), brace = text.find('}', end);
+    if (comma != std::string::npos && brace != std::string::npos) end = std::min(comma, brace) + 1;
+    out += text.substr(at, end - at) + "\n";
+    at = end;
+  }
+  return out + text.substr(at);
 }
 
 TParsedValue ParseWatchInput(const std::string& input, int32_t kind) {

@@ -23,6 +23,13 @@ std::string FormatWatchValue(uint32_t value, int size, int32_t representation, b
 // The address column: "0x" + 4 hex digits, or "Inaccessible".
 std::string WatchAddressText(TAbstractDebuger& debugger, const TWatchClass& watch);
 
+// The indirect registers' increment and decrement aliases of the byte-addressed family: reading
+// them moves a pointer, so neither a watch nor the grid reads them.
+bool IsRestrictedAddress(const TAbstractDebuger& debugger, uint32_t address);
+
+// The hint over a structured watch, broken into lines of about 50 characters at a "," or "}".
+std::string WatchHintLines(const std::string& text);
+
 // An edited value: the number to write, or the error text to show.
 using TParsedValue = std::variant<uint64_t, std::string>;
 TParsedValue ParseWatchInput(const std::string& text, int32_t kind);

@@ -1,12 +1,21 @@
 #include "ide/WatchWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStringListModel>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +24,7 @@
 #include "debug/AbstractDebugger.h"
 #include "debug/Stopwatch.h"
 #include "debug/WatchClass.h"
+#include "ide/EditWatchDialog.h"
 #include "ide/WatchText.h"
 #include "project/IniFile.h"
 #include "project/TextUtil.h"
@@ -27,6 +37,54 @@ constexpr int kName = 0, kValue = 1, kAddress = 2;
 constexpr const char* kSection = "frmWatchValues";
 
 bool IsAggregate(const TIntermObj* type) { return type && IsAggregateCode(type->TypeCode); }
+
+// The in-place editor: a line whose Up and Down keys move the caret like Left and Right, with
+// a button at its end that opens "Edit Value".
+class ValueEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+      QKeyEvent moved(event->type(), event->key() == Qt::Key_Up ? Qt::Key_Left : Qt::Key_Right, event->modifiers());
+      QLineEdit::keyPressEvent(&moved);
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+  }
+};
+
+// Only the value cell gets an editor.
+class ValueDelegate : public QStyledItemDelegate {
+ public:
+  ValueDelegate(std::function<void()> openDialog, QObject* parent)
+      : QStyledItemDelegate(parent), OpenDialog(std::move(openDialog)) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    if (index.column() != kValue) return nullptr;
+    auto* edit = new ValueEdit(parent);
+    edit->setObjectName(QStringLiteral("WatchValueEditor"));
+    edit->setFrame(false);
+    QAction* more = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                    QLineEdit::TrailingPosition);
+    more->setObjectName(QStringLiteral("actEditValueDialog"));
+    more->setToolTip(QStringLiteral("Edit Value"));
+    // Queued: the dialog opens once the editor has committed and closed.
+    connect(more, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, OpenDialog); });
+    return edit;
+  }
+
+ private:
+  std::function<void()> OpenDialog;
+};
+
+// An address column's number; a text that is none sorts last.
+qint64 AddressKey(const QString& text) {
+  bool ok = false;
+  const qint64 v = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toLongLong(&ok, 16)
+                                                                               : text.toLongLong(&ok);
+  return ok ? v : std::numeric_limits<int>::max();
+}
 
 bool ReadYes(const std::string& text) {
   const std::string t = UpperCase(Trim(text));
@@ -61,15 +119,25 @@ WatchWindow::WatchWindow(IUserPrompt& prompt, QWidget* parent)
   QAction* remove = button("actRemoveWatch", "Remove", QKeySequence(Qt::Key_Delete));
   QAction* addAll = button("actAddAll", "Add All", {});
   QAction* removeAll = button("actRemoveAll", "Remove All", {});
+  QAction* properties = button("actWatchProperties", "Properties", {});
   layout->addLayout(top);
+  Search = new QLineEdit(body);
+  Search->setObjectName(QStringLiteral("edSearch"));
+  Search->setPlaceholderText(QStringLiteral("Variable key"));
+  Search->setCompleter(new QCompleter(QStringList(), Search));
+  Search->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+  layout->addWidget(Search);
 
   Watches = new QTreeWidget(body);
   Watches->setObjectName(QStringLiteral("WatchTree"));
   Watches->setColumnCount(3);
   Watches->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value"), QStringLiteral("Address")});
   Watches->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  // Only the value column is edited, and only through the double click below.
-  Watches->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // In place: a click on the selected value or F2; a double click opens "Edit Value".
+  Watches->setItemDelegate(new ValueDelegate([this] { EditCurrent(); }, Watches));
+  Watches->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  Watches->header()->setSectionsClickable(true);
+  Watches->header()->setSortIndicatorShown(false);
   Watches->setContextMenuPolicy(Qt::CustomContextMenu);
   Watches->header()->resizeSection(kName, 140);
   Watches->header()->resizeSection(kValue, 160);
@@ -83,12 +151,30 @@ WatchWindow::WatchWindow(IUserPrompt& prompt, QWidget* parent)
   connect(add, &QAction::triggered, this, [this] {
     if (Variables->currentIndex() >= 0) AddWatch(Variables->currentData().toString());
   });
+  connect(Search, &QLineEdit::returnPressed, this, [this] {
+    // Only a key of the list adds: the box completes, it does not guess.
+    const QString key = Search->text().trimmed();
+    auto* keys = qobject_cast<QStringListModel*>(Search->completer()->model());
+    if (keys && keys->stringList().contains(key, Qt::CaseInsensitive)) AddWatch(key);
+  });
+  connect(&PollTimer, &QTimer::timeout, this, [this] {
+    if (!Debugger) return;
+    Debugger->Poll();
+    ShowStatus();
+  });
+  PollTimer.setInterval(300);
   connect(remove, &QAction::triggered, this, &WatchWindow::RemoveSelected);
   connect(addAll, &QAction::triggered, this, &WatchWindow::AddAll);
   connect(removeAll, &QAction::triggered, this, &WatchWindow::RemoveAll);
+  connect(properties, &QAction::triggered, this, &WatchWindow::EditCurrent);
   connect(Watches, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-    if (item->flags() & Qt::ItemIsEditable) Watches->editItem(item, kValue);
+    Watches->setCurrentItem(item);
+    EditCurrent();
   });
+  connect(Watches->header(), &QHeaderView::sectionClicked, this, &WatchWindow::HeaderClicked);
+  connect(Watches, &QTreeWidget::itemSelectionChanged, this, &WatchWindow::UpdateButtons);
+  connect(Variables, &QComboBox::currentIndexChanged, this, &WatchWindow::UpdateButtons);
+  connect(qApp, &QApplication::focusChanged, this, &WatchWindow::UpdateButtons);
   connect(Watches, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (Refreshing || column != kValue) return;
     CommitValue(item, item->text(kValue));
@@ -106,20 +192,33 @@ WatchWindow::WatchWindow(IUserPrompt& prompt, QWidget* parent)
     });
     menu.exec(Watches->viewport()->mapToGlobal(at));
   });
+  UpdateButtons();
 }
 
-WatchWindow::~WatchWindow() = default;
+WatchWindow::~WatchWindow() {
+  // The children die after this body; the focus moving off them must not reach a half-gone window.
+  disconnect(qApp, nullptr, this, nullptr);
+}
 
 TWatchClass* WatchWindow::WatchOf(const QTreeWidgetItem* item) const {
   return item ? static_cast<TWatchClass*>(item->data(kName, Qt::UserRole).value<void*>()) : nullptr;
 }
 
 void WatchWindow::Bind(TAbstractDebuger* debugger) {
+  delete Editor;  // it refers to the old debugger's variables
   Watches->clear();
   Parts.clear();
   Variables->clear();
   Debugger = debugger;
-  if (!debugger) return;
+  UpdateButtons();
+  QStringList keys;
+  if (debugger)
+    for (const auto& [key, watch] : debugger->Variables) keys << QString::fromStdString(key);
+  Search->completer()->setModel(new QStringListModel(keys, Search->completer()));
+  if (!debugger) {
+    PollTimer.stop();
+    return;
+  }
   for (const auto& [key, watch] : debugger->Variables) {
     QString text = QStringLiteral("[%1]  %2")
                        .arg(QStringLiteral("0x") + QStringLiteral("%1").arg(watch->RawAddress & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper())
@@ -128,6 +227,7 @@ void WatchWindow::Bind(TAbstractDebuger* debugger) {
     Variables->addItem(text, QString::fromStdString(key));
   }
   Refresh();
+  UpdateButtons();
 }
 
 QTreeWidgetItem* WatchWindow::AddNode(QTreeWidgetItem* parent, TWatchClass* watch) {
@@ -189,10 +289,18 @@ bool WatchWindow::AddWatch(const QString& key, int representation, bool isSigned
   auto found = Debugger->Variables.find(key.toStdString());
   if (found == Debugger->Variables.end()) return false;
   TWatchClass* watch = found->second.get();
+  // A variable is watched once; adding it again finds the node it has.
+  for (int i = 0; i < Watches->topLevelItemCount(); ++i) {
+    if (WatchOf(Watches->topLevelItem(i)) == watch) {
+      Watches->setCurrentItem(Watches->topLevelItem(i));
+      return true;
+    }
+  }
   watch->Representation = representation;
   watch->Signed = isSigned;
   QTreeWidgetItem* item = AddNode(nullptr, watch);
   RefreshItem(item);
+  UpdateButtons();
   return true;
 }
 
@@ -202,11 +310,78 @@ void WatchWindow::AddAll() {
 }
 
 void WatchWindow::RemoveSelected() {
+  // Delete in the in-place editor edits the text, not the tree.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && ((focus != Watches && Watches->isAncestorOf(focus)) || focus == Search)) return;
   for (QTreeWidgetItem* item : Watches->selectedItems())
     if (!item->parent()) delete item;
+  UpdateButtons();
 }
 
-void WatchWindow::RemoveAll() { Watches->clear(); }
+void WatchWindow::RemoveAll() {
+  Watches->clear();
+  UpdateButtons();
+}
+
+void WatchWindow::UpdateButtons() {
+  auto enable = [this](const char* name, bool on) {
+    for (QAction* a : actions())
+      if (a->objectName() == QLatin1String(name)) a->setEnabled(on);
+  };
+  QWidget* focus = QApplication::focusWidget();
+  const bool editing = focus && ((focus != Watches && Watches->isAncestorOf(focus)) || focus == Search);
+  const bool selected = !Watches->selectedItems().isEmpty();
+  enable("actAddWatch", Variables->currentIndex() >= 0);
+  enable("actAddAll", Variables->count() > 0);
+  enable("actRemoveWatch", selected && !editing);
+  enable("actWatchProperties", selected && Debugger);
+  enable("actRemoveAll", Watches->topLevelItemCount() > 0);
+}
+
+void WatchWindow::HeaderClicked(int column) {
+  if (column == kValue) return;
+  // none -> ascending -> descending -> ascending; the other column loses its arrow.
+  SortOrder = column == SortColumn && SortOrder == 1 ? 2 : 1;
+  SortColumn = column;
+  Watches->header()->setSortIndicatorShown(true);
+  Watches->header()->setSortIndicator(column, SortOrder == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+  Sort();
+}
+
+void WatchWindow::Sort() {
+  if (SortColumn < 0) return;
+  QList<QTreeWidgetItem*> items;
+  while (Watches->topLevelItemCount() > 0) items.append(Watches->takeTopLevelItem(0));
+  const int column = SortColumn;
+  std::stable_sort(items.begin(), items.end(), [column](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    if (column == kAddress) return AddressKey(a->text(kAddress)) < AddressKey(b->text(kAddress));
+    return a->text(kName).compare(b->text(kName), Qt::CaseInsensitive) < 0;
+  });
+  if (SortOrder == 2) std::reverse(items.begin(), items.end());
+  Watches->addTopLevelItems(items);
+}
+
+EditWatchDialog* WatchWindow::EditCurrent() {
+  QTreeWidgetItem* item = Watches->currentItem();
+  if (!item && !Watches->selectedItems().isEmpty()) item = Watches->selectedItems().front();
+  TWatchClass* watch = WatchOf(item);
+  if (!watch || !Debugger) return nullptr;
+  std::vector<TWatchClass*> parts;
+  std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* node) {
+    for (int i = 0; i < node->childCount(); ++i) {
+      if (TWatchClass* w = WatchOf(node->child(i))) parts.push_back(w);
+      collect(node->child(i));
+    }
+  };
+  collect(item);
+  delete Editor;
+  Editor = new EditWatchDialog(Prompt, *Debugger, *watch, std::move(parts), this);
+  Editor->setAttribute(Qt::WA_DeleteOnClose);
+  connect(Editor, &EditWatchDialog::valueWritten, this, &WatchWindow::valueWritten);
+  connect(Editor, &QDialog::accepted, this, &WatchWindow::Refresh);
+  Editor->open();
+  return Editor;
+}
 
 void WatchWindow::SetRepresentation(int representation) {
   std::function<void(QTreeWidgetItem*)> apply = [&](QTreeWidgetItem* item) {
@@ -223,6 +398,7 @@ void WatchWindow::SetRepresentation(int representation) {
 void WatchWindow::RefreshItem(QTreeWidgetItem* item) {
   TWatchClass* watch = WatchOf(item);
   if (!watch || !Debugger) return;
+  const bool outer = !Refreshing;
   Refreshing = true;
   item->setText(kValue, QString::fromStdString(WatchValueText(*Debugger, *watch)));
   item->setText(kAddress, QString::fromStdString(WatchAddressText(*Debugger, *watch)));
@@ -234,12 +410,61 @@ void WatchWindow::RefreshItem(QTreeWidgetItem* item) {
     }
   }
   item->setForeground(kValue, changed ? QBrush(Qt::red) : QBrush());
-  Refreshing = false;
   for (int i = 0; i < item->childCount(); ++i) RefreshItem(item->child(i));
+  if (watch->TypeInfo) item->setToolTip(kValue, QString::fromStdString(WatchHintLines(HintText(item))));
+  if (outer) Refreshing = false;
+}
+
+std::string WatchWindow::HintText(QTreeWidgetItem* item) const {
+  const TWatchClass* watch = WatchOf(item);
+  if (!watch || !watch->TypeInfo) return item->text(kValue).toStdString();
+  const TWatchClass* first = item->childCount() > 0 ? WatchOf(item->child(0)) : nullptr;
+  if (watch->TypeInfo->TypeCode == tcArray && first && first->Size == 1 && !first->TypeInfo &&
+      first->Representation == wrChar) {
+    // A string: its characters up to the terminating NUL.
+    std::string chars;
+    for (int i = 0; i < item->childCount(); ++i) {
+      const TWatchClass* element = WatchOf(item->child(i));
+      const std::optional<uint32_t> at = element ? WatchAddressNow(*Debugger, *element) : std::nullopt;
+      const char c = at ? static_cast<char>(Debugger->GetRam(*at) & 0xFF) : '\0';
+      if (c == '\0') break;
+      chars += c;
+    }
+    return "{'" + chars + "'}";
+  }
+  std::string text = "{ ";
+  for (int i = 0; i < item->childCount(); ++i) text += (i ? ", " : "") + HintText(item->child(i));
+  return text + " }";
 }
 
 void WatchWindow::Refresh() {
-  for (int i = 0; i < Watches->topLevelItemCount(); ++i) RefreshItem(Watches->topLevelItem(i));
+  // One repaint for the whole tree instead of a model signal and a view update per cell.
+  {
+    const QSignalBlocker quiet(Watches->model());
+    for (int i = 0; i < Watches->topLevelItemCount(); ++i) RefreshItem(Watches->topLevelItem(i));
+  }
+  Watches->viewport()->update();
+  if (Debugger) {
+    // Purple: a name that is its own key; red: the first byte changed in the last action.
+    int i = 0;
+    for (const auto& [key, watch] : Debugger->Variables) {
+      const std::optional<uint32_t> at = WatchAddressNow(*Debugger, *watch);
+      const bool changed = at && *at < Debugger->Changed.size() && Debugger->Changed[*at];
+      const QColor colour = changed                           ? QColor(Qt::red)
+                            : SameText(watch->Name, watch->Key) ? QColor(0x80, 0x00, 0x80)
+                                                                : QColor();
+      Variables->setItemData(i++, colour.isValid() ? QVariant(colour) : QVariant(), Qt::ForegroundRole);
+    }
+  }
+  ShowStatus();
+}
+
+void WatchWindow::SetPolling(bool on) {
+  if (on && Debugger) PollTimer.start();
+  else PollTimer.stop();
+}
+
+void WatchWindow::ShowStatus() {
   if (!Debugger) {
     Status->clear();
     return;
@@ -249,7 +474,11 @@ void WatchWindow::Refresh() {
   Status->setText(QStringLiteral("PC= 0x") + QStringLiteral("%1").arg(Debugger->PC, 6, 16, QLatin1Char('0')).toUpper() +
                   QStringLiteral("    Time= ") +
                   QString::fromStdString(StopwatchTimeText(Debugger->Cycles, ClockMHz)) +
-                  QStringLiteral("    Z=%1 C=%2 DC=%3").arg(flags.Z ? 1 : 0).arg(flags.C ? 1 : 0).arg(flags.DC ? 1 : 0));
+                  QStringLiteral("    Z=%1 C=%2 DC=%3").arg(flags.Z ? 1 : 0).arg(flags.C ? 1 : 0).arg(flags.DC ? 1 : 0) +
+                  // The byte-addressed family's STATUS has two more flags.
+                  (Debugger->ByteAddressedCode
+                       ? QStringLiteral(" OV=%1 N=%2").arg(flags.OV ? 1 : 0).arg(flags.N ? 1 : 0)
+                       : QString()));
 }
 
 QString WatchWindow::StatusText() const { return Status->text(); }

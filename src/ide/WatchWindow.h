@@ -4,8 +4,13 @@
 // project's watch list kept in its .wch file.
 
 #include <QDockWidget>
+#include <QPointer>
+#include <QTimer>
+
+#include "ide/EditWatchDialog.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace dedavi {
@@ -16,6 +21,7 @@ class TWatchClass;
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -33,6 +39,9 @@ class WatchWindow : public QDockWidget {
   // Repaints values and addresses.
   void Refresh();
   void SetBusy(bool busy);
+  // The 300 ms poll of the debugger and the status line while debug mode is on.
+  void SetPolling(bool on);
+  bool Polling() const { return PollTimer.isActive(); }
   // The clock the status bar's time is given at (MHz).
   double ClockMHz = 8.0;
   QString StatusText() const;
@@ -55,6 +64,12 @@ class WatchWindow : public QDockWidget {
   QComboBox* VariableBox() const { return Variables; }
   QTreeWidgetItem* FindWatch(const QString& name) const;
 
+  // "Properties": the "Edit Value" dialog of the current node, opened without a nested event loop.
+  EditWatchDialog* EditCurrent();
+  EditWatchDialog* OpenEditor() const { return Editor; }
+  // The sort arrow of a column: 0 none, 1 ascending, 2 descending.
+  int SortState(int column) const { return column == SortColumn ? SortOrder : 0; }
+
  signals:
   void valueWritten();
 
@@ -63,15 +78,25 @@ class WatchWindow : public QDockWidget {
   void AddChildren(QTreeWidgetItem* node, TWatchClass* watch);
   void RefreshItem(QTreeWidgetItem* item);
   TWatchClass* WatchOf(const QTreeWidgetItem* item) const;
+  std::string HintText(QTreeWidgetItem* item) const;
+  void HeaderClicked(int column);
+  void Sort();
+  void UpdateButtons();
+  void ShowStatus();
 
   IUserPrompt& Prompt;
   TAbstractDebuger* Debugger = nullptr;
   QComboBox* Variables = nullptr;
   QTreeWidget* Watches = nullptr;
   QLabel* Status = nullptr;
+  QLineEdit* Search = nullptr;
+  QTimer PollTimer;
   // Element and member watches live as long as the debugger they belong to.
   std::vector<std::unique_ptr<TWatchClass>> Parts;
   bool Refreshing = false;
+  int SortColumn = -1;
+  int SortOrder = 0;
+  QPointer<EditWatchDialog> Editor;
 };
 
 }  // namespace dedavi::ide

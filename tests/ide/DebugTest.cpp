@@ -3,10 +3,15 @@
 // and checked against the command-line simulator.
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,7 +25,9 @@
 #include "ide/DebugController.h"
 #include "ide/EditorTabs.h"
 #include "ide/MainWindow.h"
+#include "ide/Preferences.h"
 #include "ide/ProjectController.h"
+#include "ide/ToolController.h"
 #include "ide/RamWindow.h"
 #include "ide/StopwatchWindow.h"
 #include "ide/WatchText.h"
@@ -84,6 +91,29 @@ void ClickGutter(CodeEditor& editor, int line) {
 }
 
 bool HasMarker(CodeEditor& editor, int line, int marker) { return editor.markersAtLine(line - 1) & (1 << marker); }
+
+// A project of one source, made by the command line and opened in a window.
+struct OwnProgram {
+  UserFolderScope User;
+  QTemporaryDir Work;
+  RecordingPrompt Prompt;
+  std::unique_ptr<MainWindow> Window;
+
+  bool Make(const char* source, const char* clock) {
+    QProcess make;
+    make.start(DEDAVIC, {"new", Work.filePath("Own.raz"), "--device", "P16F877A", "--clock", clock});
+    if (!make.waitForFinished(60000) || make.exitCode() != 0) return false;
+    QFile file(Work.filePath("Own.c"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    file.write(source);
+    file.close();
+    Window = std::make_unique<MainWindow>(Prompt);
+    return Window->OpenFile(Work.filePath("Own.raz")) && Window->BuildAndWait() == 0;
+  }
+  DebugController& Debug() const { return *Window->Debugging(); }
+  TAbstractDebuger& Sim() const { return *Debug().Run().Debugger(); }
+  QString Source() const { return Work.filePath("Own.c"); }
+};
 
 }  // namespace
 
@@ -174,6 +204,7 @@ class DebugTest : public QObject {
     for (const char* name : {"actStepInto", "actStepOver", "actStepOut", "actPauseDebugger", "actStopDebugger"})
       QVERIFY2(b.Action(name)->isEnabled(), name);
     QVERIFY(b.Debug().Watch()->isVisible());
+    QVERIFY(b.Debug().Watch()->Polling());
     QVERIFY(b.Debug().Ram()->isVisible());
     QVERIFY(b.Debug().Stopwatch()->isVisible());
 
@@ -204,6 +235,7 @@ class DebugTest : public QObject {
     QTimer::singleShot(200, b.Window.get(), [&] { b.Action("actStopDebugger")->trigger(); });
     b.Action("actPauseDebugger")->trigger();
     QCOMPARE(b.Debug().State(), TDebugState::Off);
+    QVERIFY(!b.Debug().Watch()->Polling());
     QCOMPARE(b.Source()->ExecutionLine(), -1);
     QVERIFY(!b.Action("actStepInto")->isEnabled());
     QVERIFY(b.Action("actStartDebugger")->isEnabled());
@@ -526,6 +558,171 @@ class DebugTest : public QObject {
     debug.Stop();
   }
 
+  // The history page lists each executed instruction, newest last, kept to its limit.
+  void InstructionHistory() {
+    BuiltBlink b;
+    QVERIFY(b.Open());
+    QVERIFY(b.Build());
+    QVERIFY(b.Debug().Start());
+    RamWindow& ram = *b.Debug().Ram();
+    QPlainTextEdit* history = ram.History();
+    QVERIFY(history->toPlainText().isEmpty());
+    ram.Pages()->setCurrentIndex(1);
+
+    const uint32_t from = b.Sim().PC;
+    b.Action("actStepInto")->trigger();
+    QStringList lines = history->toPlainText().split('\n', Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    // The first line: the word at the start address, and the PC after it.
+    const QRegularExpression shape(QStringLiteral("^PC = 0x([0-9A-F]{4})\tOpcode = (\\S+)\t\t\t[A-Z]+\t.*$"));
+    for (const QString& line : lines) QVERIFY2(shape.match(line).hasMatch(), qPrintable(line));
+    QCOMPARE(shape.match(lines.front()).captured(2), QString::fromStdString(b.Sim().Records[from].CodeWord));
+    QCOMPARE(shape.match(lines.back()).captured(1).toUInt(nullptr, 16), b.Sim().PC);
+
+    // A long run keeps only the newest lines.
+    ram.HistoryLimit()->setValue(100);
+    b.Sim().CycleLimit = b.Sim().Cycles + 5000;
+    b.Action("actPauseDebugger")->trigger();
+    lines = history->toPlainText().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 100);
+    QCOMPARE(shape.match(lines.back()).captured(1).toUInt(nullptr, 16), b.Sim().PC);
+
+    ram.findChild<QPushButton*>("btnClearHistory")->click();
+    QVERIFY(history->toPlainText().isEmpty());
+    // A history out of sight is not fed: the run keeps its fast path.
+    ram.Pages()->setCurrentIndex(0);
+    QVERIFY(!b.Sim().OnTrace);
+    b.Action("actStepInto")->trigger();
+    QVERIFY(history->toPlainText().isEmpty());
+  }
+
+  // The listing instead of the source, and back; a jump to the interrupt vector lands in the
+  // interrupt routine; the low-priority vector belongs to the other family only.
+  void DisassemblyViewAndInterrupt() {
+    BuiltBlink b;
+    QVERIFY(b.Open());
+    QVERIFY(b.Build());
+    QVERIFY(!b.Action("actJumpToInterrupt")->isEnabled());
+    QVERIFY(b.Debug().Start());
+    // Built without the listing: the view says what it needs and stays with the source.
+    b.Prompt.Shown.clear();
+    b.Action("actDisAssemblyView")->trigger();
+    QVERIFY(b.Prompt.Saw("Generate ASM file"));
+    QVERIFY(!b.Action("actDisAssemblyView")->isChecked());
+    QCOMPARE(b.Window->Editors()->Current(), b.Source());
+
+    Preferences prefs = b.Window->Tools()->Prefs;
+    prefs.Flags |= ofGenerateAsm;
+    b.Window->Tools()->Apply(prefs);
+    b.Debug().Stop();
+    QVERIFY(b.Build());
+    QVERIFY(b.Debug().Start());
+    QVERIFY(b.Action("actDisAssemblyView")->isEnabled());
+    QVERIFY(b.Action("actJumpToInterrupt")->isEnabled());
+    QVERIFY(!b.Action("ActJumpToLowPriorityInterrupt")->isEnabled());
+    QVERIFY(!b.Action("ActJumpToLowPriorityInterrupt")->isVisible());
+
+    b.Source()->setCursorPosition(kCallWaitLine - 1, 0);
+    b.Action("actRunToCursor")->trigger();
+    b.Action("actDisAssemblyView")->trigger();
+    QVERIFY(b.Action("actDisAssemblyView")->isChecked());
+    const QString listing = QString::fromStdString(b.Window->Projects()->Project().AsmFileName);
+    CodeEditor* asmPage = b.Window->Editors()->Current();
+    QVERIFY(asmPage);
+    QCOMPARE(QFileInfo(asmPage->FileName()), QFileInfo(listing));
+    const int line = b.Debug().Run().Disassembly.LineOf(b.Sim().PC);
+    QVERIFY(line >= 0);
+    QCOMPARE(asmPage->ExecutionLine(), line + 1);
+    QVERIFY2(asmPage->text(line).contains(QStringLiteral("%1").arg(b.Sim().PC, 4, 16, QLatin1Char('0')), Qt::CaseInsensitive),
+             qPrintable(asmPage->text(line)));
+    // A step in the listing goes by one instruction.
+    const uint32_t pc = b.Sim().PC;
+    b.Action("actStepInto")->trigger();
+    QCOMPARE(asmPage->ExecutionLine(), b.Debug().Run().Disassembly.LineOf(b.Sim().PC) + 1);
+    QVERIFY(b.Sim().PC != pc);
+
+    b.Action("actDisAssemblyView")->trigger();
+    QCOMPARE(b.Window->Editors()->Current(), b.Source());
+    QCOMPARE(b.Source()->ExecutionLine(), b.Sim().CurrentLine);
+
+    b.Action("actJumpToInterrupt")->trigger();
+    QVERIFY2(b.Sim().CurrentLine >= 46 && b.Sim().CurrentLine <= 52, qPrintable(QString::number(b.Sim().CurrentLine)));
+    QCOMPARE(b.Source()->ExecutionLine(), b.Sim().CurrentLine);
+  }
+
+  // Code whose source is not at hand (moved away here) is shown in the listing instead.
+  void MissingSourceShownInTheListing() {
+    BuiltBlink b;
+    QVERIFY(b.Open());
+    Preferences prefs = b.Window->Tools()->Prefs;
+    prefs.Flags |= ofGenerateAsm;
+    b.Window->Tools()->Apply(prefs);
+    QVERIFY(b.Build());
+    QVERIFY(b.Debug().Start());
+    QVERIFY(!b.Action("actDisAssemblyView")->isChecked());
+    QVERIFY(QFile::rename(b.Work.filePath("Blink.c"), b.Work.filePath("Moved.c")));
+    b.Action("actStepOver")->trigger();
+    QVERIFY(b.Action("actDisAssemblyView")->isChecked());
+    CodeEditor* listing = b.Window->Editors()->Current();
+    QCOMPARE(QFileInfo(listing->FileName()),
+             QFileInfo(QString::fromStdString(b.Window->Projects()->Project().AsmFileName)));
+    QCOMPARE(listing->ExecutionLine(), b.Debug().Run().Disassembly.LineOf(b.Sim().PC) + 1);
+  }
+
+  // At 20 MHz Delay_ms(10) is 50,000 cycles and a few for the call: 10.00 ms on the stopwatch.
+  void StopwatchTimesADelay() {
+    OwnProgram p;
+    QVERIFY(p.Make("void main(void)\n"
+                   "{\n"
+                   "    PORTB = 0;\n"
+                   "    Delay_ms(10);\n"
+                   "    PORTB = 1;\n"
+                   "    while (1)\n"
+                   "        ;\n"
+                   "}\n",
+                   "20"));
+    p.Debug().ToggleBreakpoint(p.Source(), 4);
+    p.Debug().ToggleBreakpoint(p.Source(), 5);
+    QVERIFY(p.Debug().Start());
+    p.Sim().CycleLimit = 1'000'000;
+    p.Window->Action("actPauseDebugger")->trigger();
+    QCOMPARE(p.Sim().CurrentLine, 4);
+    StopwatchWindow& watch = *p.Debug().Stopwatch();
+    watch.findChild<QPushButton*>("btnResetToZero")->click();
+    p.Window->Action("actPauseDebugger")->trigger();
+    QCOMPARE(p.Sim().CurrentLine, 5);
+    const qulonglong cycles = watch.Text("StopwatchCount").remove(',').toULongLong();
+    QVERIFY2(cycles >= 50000 && cycles <= 50020, qPrintable(QString::number(cycles)));
+    QCOMPARE(watch.Text("StopwatchTime"), QStringLiteral("10.00 ms"));
+    QCOMPARE(watch.Text("DeltaCount").remove(',').toULongLong(), cycles);
+  }
+
+  // A run of an endless loop leaves the event loop free: a timer's ticks keep coming.
+  void RunKeepsTheWindowAnswering() {
+    BuiltBlink b;
+    QVERIFY(b.Open());
+    QVERIFY(b.Build());
+    QVERIFY(b.Debug().Start());
+    QElapsedTimer clock;
+    qint64 last = -1, worst = 0;
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    connect(&tick, &QTimer::timeout, this, [&] {
+      const qint64 now = clock.elapsed();
+      if (last >= 0) worst = std::max(worst, now - last);
+      last = now;
+      if (++ticks == 200) b.Action("actPauseDebugger")->trigger();
+    });
+    clock.start();
+    tick.start();
+    b.Action("actPauseDebugger")->trigger();  // returns once the tick above paused it
+    tick.stop();
+    QCOMPARE(ticks, 200);
+    QVERIFY2(worst < 100, qPrintable(QStringLiteral("%1 ms between two ticks").arg(worst)));
+    QVERIFY(b.Sim().Cycles > 10000);
+  }
+
   // Debug information that does not fit: a message, and debug mode stays off.
   void BadDebugInformation() {
     BuiltBlink b;
@@ -549,6 +746,15 @@ class DebugTest : public QObject {
     // The breakpoint rule does not trip over it either.
     b.Debug().ToggleBreakpoint(b.Work.filePath("Blink.c"), kCommentLine);
     QCOMPARE(b.Debug().Breakpoints()->RowCount(), 1);
+
+    // No debug information at all: nothing to start, the key does nothing.
+    QVERIFY(dbg.remove());
+    b.Debug().UpdateActions();
+    QVERIFY(!b.Action("actStartDebugger")->isEnabled());
+    b.Prompt.Shown.clear();
+    b.Source()->setFocus();
+    QTest::keyClick(b.Source(), Qt::Key_F9);
+    QCOMPARE(b.Debug().State(), TDebugState::Off);
   }
 };
 

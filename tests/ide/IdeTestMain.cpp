@@ -17,6 +17,7 @@ QObject* MakeExternalProgramsTest();
 QObject* MakeRestoreTest();
 QObject* MakeColorSchemeTest();
 QObject* MakeDebugTest();
+QObject* MakeWatchWindowTest();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   tests.emplace_back(MakeRestoreTest());
   tests.emplace_back(MakeColorSchemeTest());
   tests.emplace_back(MakeDebugTest());
+  tests.emplace_back(MakeWatchWindowTest());
   int failed = 0;
   for (auto& t : tests) failed += QTest::qExec(t.get(), argc, argv);
   return failed == 0 ? 0 : 1;

@@ -12,9 +12,12 @@ namespace dedavi {
 namespace {
 
 std::string ReadSource(const std::string& relative) {
-  std::ifstream in(std::string(DEDAVI_TEST_DATA) + "/../../../" + relative, std::ios::binary);
+  std::string root = DEDAVI_TEST_DATA;  // <source>/tests/compiler/data
+  root.resize(root.size() - std::string("tests/compiler/data").size());
+  std::ifstream in(root + relative, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
+  EXPECT_FALSE(text.str().empty()) << relative;
   return text.str();
 }
 
@@ -35,7 +38,8 @@ std::vector<std::string> Names(const std::vector<TIntermObj*>& objects) {
 std::vector<std::string> Names(const TNameTable& table, const TCCompilerNoEmit* skipMacrosOf = nullptr) {
   std::vector<std::string> names;
   for (const auto& [name, o] : table.Entries())
-    if (!skipMacrosOf || !skipMacrosOf->IsMacro(o)) names.push_back(o->Ident);
+    // "?fake" stands in for undeclared names; the explorer leaves it out as well.
+    if (name != "?fake" && (!skipMacrosOf || !skipMacrosOf->IsMacro(o))) names.push_back(o->Ident);
   return names;
 }
 
@@ -191,7 +195,9 @@ TEST(Insight, FunctionTextAndParameterHint) {
 TEST(Insight, LibraryIsDescribedOncePerLoad) {
   TCCompilerNoEmit library;
   Refresh(library, "void lcd_out(char row, char col, char *text) { }\nint lcd_rows;\n");
-  TNameTable functions, variables;
+  TNameTable functions, variables;  // the loader's tables ignore case
+  functions.SetCaseSensitive(false);
+  variables.SetCaseSensitive(false);
   for (const auto& e : library.Symbols().Functions.Entries()) {
     e.second->Description.clear();
     functions.Add(e.first, e.second);

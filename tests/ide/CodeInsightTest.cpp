@@ -36,6 +36,8 @@ struct FakeLibrary {
   TCCompilerNoEmit Unit;
   TNameTable Functions, Variables;
   FakeLibrary() {
+    Functions.SetCaseSensitive(false);  // as the loader's tables
+    Variables.SetCaseSensitive(false);
     Unit.SetText("#\nvoid lcd_out(char row, char col, char *text) { }\nunsigned char PORTB;\n");
     Unit.CompileForInsight();
     for (const auto& [name, f] : Unit.Symbols().Functions.Entries()) Functions.Add(name, f);
@@ -96,7 +98,7 @@ class CodeInsightTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("hint");
     QTest::newRow("function of the page") << "x = ADD(1," << "add(int a, unsigned char b)";
-    QTest::newRow("library routine") << "lcd_out(1, 2, " << "lcd_out(unsigned char row, unsigned char col, unsigned char * text)";
+    QTest::newRow("library routine") << "LCD_Out(1, 2, " << "lcd_out(unsigned char row, unsigned char col, unsigned char * text)";
     QTest::newRow("built-in routine") << "delay_ms(" << "delay_ms(const time_in_ms)";
     QTest::newRow("no parameters") << "main(" << "main(*no parameters expected*)";
   }

@@ -85,7 +85,8 @@ void EditorInsight::StartRun() {
   if (!asmPage && !IsCSourceName(name) && !name.empty()) return;
   std::string text = EncodeCp1252(Editor.text());
   const std::string preprocessed = asmPage || name.empty() ? std::string() : PreprocessedFileOf(Editor.FileName());
-  Worker = std::thread([this, text = std::move(text), preprocessed, asmPage] {
+  const int generation = ++Generation;
+  Worker = std::thread([this, text = std::move(text), preprocessed, asmPage, generation] {
     TInsightSnapshot snapshot;
     if (asmPage) {
       snapshot = AsmLabelSnapshot(text);
@@ -94,14 +95,16 @@ void EditorInsight::StartRun() {
       if (!preprocessed.empty() && text.find("include") != std::string::npos) ReadFileText(preprocessed, built);
       snapshot = RunCodeInsight(*Insight, text, built);
     }
-    QMetaObject::invokeMethod(this, [this, s = std::move(snapshot)]() mutable { RunFinished(std::move(s)); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, s = std::move(snapshot), generation]() mutable { RunFinished(std::move(s), generation); },
+        Qt::QueuedConnection);
   });
 }
 
-void EditorInsight::RunFinished(TInsightSnapshot snapshot) {
+void EditorInsight::RunFinished(TInsightSnapshot snapshot, int generation) {
   if (Worker.joinable()) Worker.join();
-  Apply(std::move(snapshot));
+  // A refresh made meanwhile has seen newer text.
+  if (generation == Generation) Apply(std::move(snapshot));
   if (RunAgain) {
     RunAgain = false;
     StartRun();
@@ -111,6 +114,7 @@ void EditorInsight::RunFinished(TInsightSnapshot snapshot) {
 void EditorInsight::RefreshNow() {
   RefreshTimer.stop();
   if (Worker.joinable()) Worker.join();
+  ++Generation;
   const std::string name = EncodeCp1252(Editor.FileName());
   const std::string text = EncodeCp1252(Editor.text());
   if (IsAsmSourceName(name)) {

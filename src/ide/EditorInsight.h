@@ -43,7 +43,6 @@ class EditorInsight : public QObject {
   const TInsightSnapshot& Snapshot() const { return Last; }
   // Runs now and waits for it (tests, and a page shown for the first time).
   void RefreshNow();
-  bool Running() const { return Worker.joinable(); }
 
   // The parameter hint for the call the caret is in; false (and none shown) when there is none.
   bool ShowParameterHint();
@@ -64,7 +63,7 @@ class EditorInsight : public QObject {
 
  private:
   void StartRun();
-  void RunFinished(TInsightSnapshot snapshot);
+  void RunFinished(TInsightSnapshot snapshot, int generation);
   void Apply(TInsightSnapshot snapshot);
   void CharacterAdded(int character);
   void AutoCorrectBefore(int position);
@@ -82,6 +81,7 @@ class EditorInsight : public QObject {
   std::unique_ptr<TCCompilerNoEmit> Describer;
   std::thread Worker;
   bool RunAgain = false;
+  int Generation = 0;  // of the newest run
   TInsightSnapshot Last;
   QString HintText;
 };

@@ -40,8 +40,10 @@ void TDedavICompiler::CompileFunctionBody(TIntermObj* function) {
   const bool complete = CompileCompound(true);
   if (complete) {
     for (const auto& [name, position] : GotoTargets) {
+      // A named copy: clang 14, which builds the fuzz targets, cannot capture a binding.
+      const std::string& target = name;
       const auto label = std::find_if(UserLabels.begin(), UserLabels.end(),
-                                      [&](const auto& entry) { return SameText(entry.first, name); });
+                                      [&](const auto& entry) { return SameText(entry.first, target); });
       // A jump to nowhere would only surface as a missing label at link time.
       if (label != UserLabels.end() && !label->second) Messages.ReportError(11, position, name, " label not defined");
     }

@@ -38,8 +38,12 @@ class TProjectInfo;
 class TTvlWriter;
 
 class TDedavICompiler {
+  // Code insight parses with this front end and changes only how bodies and initializers go.
+  friend class TCCompilerNoEmit;
+
  public:
   TDedavICompiler();
+  virtual ~TDedavICompiler() = default;
   TDedavICompiler(const TDedavICompiler&) = delete;
   TDedavICompiler& operator=(const TDedavICompiler&) = delete;
 
@@ -180,7 +184,7 @@ class TDedavICompiler {
   // --- initializers (CompilerInitializers.cpp) ---
   struct TInitElement;
   std::unique_ptr<TInitofObject> ParseInitializer();
-  void InitializeDeclared(TIntermObj* object, int64_t position);
+  virtual void InitializeDeclared(TIntermObj* object, int64_t position);
   void InitializeStatic(TIntermObj* object, TInitofObject& init, int64_t position);
   void FillObject(TIntermObj* type, TInitofObject& item, std::vector<TIntermObj*>& out, bool nested);
   void FillFromList(TIntermObj* type, std::vector<std::unique_ptr<TInitofObject>>& items, size_t& pos,
@@ -339,7 +343,7 @@ class TDedavICompiler {
     bool HasDefault = false;
   };
   void CompileFunctionBody(TIntermObj* function);
-  bool CompileCompound(bool functionBody);
+  virtual bool CompileCompound(bool functionBody);
   bool ParseStatement();
   bool ParseExpressionStatement();
   bool ParseIf();

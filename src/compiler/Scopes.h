@@ -40,7 +40,11 @@ class TIMOStackFrames {
  protected:
   // Which objects of a closing depth become locals of the function: only those whose type
   // was ever needed (the others generate no storage).
-  virtual bool KeepAsLocal(const TIntermObj& object) const { return object.TypeCode >= 0; }
+  virtual bool KeepAsLocal(const TIntermObj& object) const { return KeepEveryLocal || object.TypeCode >= 0; }
+
+ public:
+  // Code insight lists every local, typed or not (the tables hold their stacks by value).
+  bool KeepEveryLocal = false;
 
  private:
   bool SameName(const std::string& a, const std::string& b) const;
@@ -53,8 +57,8 @@ class TIMOStackFrames {
 
 // Code insight keeps every local, typed or not.
 class TIMOStackFramesNoEmit : public TIMOStackFrames {
- protected:
-  bool KeepAsLocal(const TIntermObj&) const override { return true; }
+ public:
+  TIMOStackFramesNoEmit() { KeepEveryLocal = true; }
 };
 
 // Targets of break and continue.

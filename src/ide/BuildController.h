@@ -47,6 +47,8 @@ class BuildController : public QObject {
   // and the libraries when stale, and every source from scratch.
   bool Start(bool all);
   bool IsBuilding() const { return Building; }
+  // The build's stages; code insight reads the library symbols its last load left.
+  TProjectToolchain& ProjectToolchain() { return *Toolchain; }
   void Cancel() { CancelRequested = true; }
   // Waits, handling events, until the running build has finished; its result (0 success).
   int WaitForFinished();

@@ -16,6 +16,8 @@
 
 #include "ide/BuildController.h"
 #include "ide/CodeEditor.h"
+#include "ide/CodeExplorer.h"
+#include "ide/CodeInsightController.h"
 #include "ide/DebugController.h"
 #include "ide/DeviceCatalog.h"
 #include "ide/DeviceToolBar.h"
@@ -32,6 +34,7 @@
 #include "ide/ToolController.h"
 #include "ide/WindowPlacement.h"
 #include "ide/WizardDialog.h"
+#include "link/ProjectToolchain.h"
 #include "project/BuildPipeline.h"
 #include "project/Paths.h"
 #include "project/ProgramFolder.h"
@@ -53,6 +56,9 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   ReferenceDock = new ReferencePanel(this);
   addDockWidget(Qt::LeftDockWidgetArea, ReferenceDock);
   tabifyDockWidget(ProjectDock, ReferenceDock);
+  ExplorerDock = new CodeExplorer(this);
+  addDockWidget(Qt::LeftDockWidgetArea, ExplorerDock);
+  tabifyDockWidget(ProjectDock, ExplorerDock);
   ProjectDock->raise();
   MessageDock = new MessageWindow(this);
   addDockWidget(Qt::BottomDockWidgetArea, MessageDock);
@@ -78,6 +84,10 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   EditorCommands = new EditorController(Prompt, *Tabs, *ProjectCommands, *this);
   connect(EditorCommands, &EditorController::pageRenamed, this, &MainWindow::UpdateState);
   DebugCommands = new DebugController(Prompt, *Tabs, *ProjectCommands, *this);
+  InsightCommands = new CodeInsightController(*Tabs, *ExplorerDock, ToolCommands->Prefs, [this] {
+    TProcessor& loader = BuildCommands->ProjectToolchain().Loader();
+    return std::pair<const TNameTable*, const TNameTable*>(&loader.Functions(), &loader.Globals());
+  }, this);
   DebugCommands->BuildAndWait = [this] { return BuildAndWait(); };
   DebugCommands->IsBuilding = [this] { return BuildCommands->IsBuilding(); };
   connect(DebugCommands, &DebugController::stateChanged, this, [this] {
@@ -229,6 +239,7 @@ void MainWindow::CreateMenus() {
   ViewMenu->addAction(ProjectDock->toggleViewAction());
   ViewMenu->addAction(MessageDock->toggleViewAction());
   ViewMenu->addAction(ReferenceDock->toggleViewAction());
+  ViewMenu->addAction(ExplorerDock->toggleViewAction());
 
   DebugCommands->FillMenu(*menuBar()->addMenu(QStringLiteral("&Debug")));
 

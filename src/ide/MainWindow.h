@@ -23,6 +23,8 @@ namespace dedavi::ide {
 
 class BuildController;
 class CodeEditor;
+class CodeExplorer;
+class CodeInsightController;
 class DebugController;
 class DeviceCatalog;
 class DeviceToolBar;
@@ -58,6 +60,7 @@ class MainWindow : public QMainWindow {
   MessageWindow* Messages() const { return MessageDock; }
   ProjectPanel* Panel() const { return ProjectDock; }
   ReferencePanel* Reference() const { return ReferenceDock; }
+  CodeExplorer* Explorer() const { return ExplorerDock; }
   ProjectController* Projects() const { return ProjectCommands; }
   BuildController* Builds() const { return BuildCommands; }
   EditorController* Editing() const { return EditorCommands; }
@@ -98,6 +101,8 @@ class MainWindow : public QMainWindow {
   MessageWindow* MessageDock = nullptr;
   ProjectPanel* ProjectDock = nullptr;
   ReferencePanel* ReferenceDock = nullptr;
+  CodeExplorer* ExplorerDock = nullptr;
+  CodeInsightController* InsightCommands = nullptr;
   ProjectController* ProjectCommands = nullptr;
   BuildController* BuildCommands = nullptr;
   ToolController* ToolCommands = nullptr;

@@ -18,6 +18,7 @@ QObject* MakeRestoreTest();
 QObject* MakeColorSchemeTest();
 QObject* MakeDebugTest();
 QObject* MakeWatchWindowTest();
+QObject* MakeCodeInsightTest();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -35,7 +36,11 @@ int main(int argc, char** argv) {
   tests.emplace_back(MakeColorSchemeTest());
   tests.emplace_back(MakeDebugTest());
   tests.emplace_back(MakeWatchWindowTest());
+  tests.emplace_back(MakeCodeInsightTest());
   int failed = 0;
-  for (auto& t : tests) failed += QTest::qExec(t.get(), argc, argv);
+  // DEDAVI_IDE_TEST=ClassName runs one class only, while working on it.
+  const QByteArray only = qgetenv("DEDAVI_IDE_TEST");
+  for (auto& t : tests)
+    if (only.isEmpty() || only == t->metaObject()->className()) failed += QTest::qExec(t.get(), argc, argv);
   return failed == 0 ? 0 : 1;
 }

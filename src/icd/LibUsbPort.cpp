@@ -70,7 +70,8 @@ bool TLibUsbPort::Fail(int code, const std::string& path) {
   switch (code) {
     case LIBUSB_ERROR_ACCESS:
       return Fail("No permission to use the unit at " + path + ". Install the udev rule " +
-                  kUdevRule + " into /etc/udev/rules.d, then unplug and replug the unit.");
+                  kUdevRule + " of the program folder into /etc/udev/rules.d, then unplug and " +
+                  "replug the unit.");
     case LIBUSB_ERROR_NO_DEVICE:
       return Fail("The unit is no longer attached.");
     case LIBUSB_ERROR_BUSY:

@@ -29,7 +29,7 @@ class TLibUsbPort final : public TUsbPort {
   static constexpr unsigned kWriteTimeoutMs = 1000;
   // Short, so the transport's one-second read window is kept.
   static constexpr unsigned kReadTimeoutMs = 250;
-  static constexpr const char* kUdevRule = "data/udev/60-tavraicd.rules";
+  static constexpr const char* kUdevRule = "udev/60-tavraicd.rules";
 
   explicit TLibUsbPort(TUsbIds ids = {}, const TLibUsbApi& api = SystemLibUsb());
   ~TLibUsbPort() override;

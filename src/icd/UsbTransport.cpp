@@ -95,10 +95,12 @@ void TUsbTransport::ProcessEvents(int maxWaitMs) {
 }
 
 void TUsbTransport::Refresh() {
-  std::stable_sort(devices_.begin(), devices_.end(),
-                   [](const TDevice& a, const TDevice& b) { return a.ConnectedAt > b.ConnectedAt; });
+  // Queried before sorting, so the connection times the units report decide the order at once;
+  // otherwise the first listing's order would pick the current unit.
   for (TDevice& d : devices_)
     if (d.DeviceText.empty()) QueryDevice(d);
+  std::stable_sort(devices_.begin(), devices_.end(),
+                   [](const TDevice& a, const TDevice& b) { return a.ConnectedAt > b.ConnectedAt; });
   if (!devices_.empty() && std::none_of(devices_.begin(), devices_.end(),
                                         [](const TDevice& d) { return d.Selected; }))
     SelectDevice(0);

@@ -230,7 +230,8 @@ TEST_F(LibUsb, FailuresGiveTextsAUserCanActOn) {
   } cases[] = {
       {"permission", LIBUSB_ERROR_ACCESS, -1000, 0,
        "No permission to use the unit at /dev/bus/usb/001/004. Install the udev rule "
-       "data/udev/60-tavraicd.rules into /etc/udev/rules.d, then unplug and replug the unit."},
+       "udev/60-tavraicd.rules of the program folder into /etc/udev/rules.d, then unplug and "
+       "replug the unit."},
       {"unplugged", 0, LIBUSB_ERROR_NO_DEVICE, 0, "The unit is no longer attached."},
       {"control timeout", 0, LIBUSB_ERROR_TIMEOUT, 0, "The unit did not answer in time."},
       {"bulk fault", 0, -1000, LIBUSB_ERROR_IO, "USB error: Input/Output Error"},

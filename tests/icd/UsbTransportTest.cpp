@@ -65,11 +65,12 @@ TEST(PacketFraming, PrefixCommandAndSpacesFillThirtyBytes) {
 }
 
 TEST_F(Transport, NewestUnitIsCurrentAndUnpluggingItSelectsTheOther) {
-  Attach("/dev/bus/usb/001/004", {"TavraICD", "SN 17", 0x0102002A, {2026, 12, 1, 8, 0, 0, 0}});
-  Attach("/dev/bus/usb/001/007", {"TavraICD", "", 0x02000001, {2026, 12, 1, 9, 30, 0, 0}});
+  // Listed first, yet connected last: the unit's own time decides.
+  Attach("/dev/bus/usb/001/004", {"TavraICD", "", 0x02000001, {2026, 12, 1, 9, 30, 0, 0}});
+  Attach("/dev/bus/usb/001/007", {"TavraICD", "SN 17", 0x0102002A, {2026, 12, 1, 8, 0, 0, 0}});
   TUsbTransport& t = Make();
   ASSERT_EQ(t.Devices().size(), 2u);
-  EXPECT_EQ(t.Devices()[0].DevicePath, "/dev/bus/usb/001/007");
+  EXPECT_EQ(t.Devices()[0].DevicePath, "/dev/bus/usb/001/004");
   EXPECT_TRUE(t.Devices()[0].Selected);
   EXPECT_FALSE(t.Devices()[1].Selected);
   EXPECT_EQ(t.Devices()[0].DeviceText, "TavraICD");
@@ -77,7 +78,7 @@ TEST_F(Transport, NewestUnitIsCurrentAndUnpluggingItSelectsTheOther) {
   EXPECT_EQ(t.VersionLabel(), "WDM Internal Version: 2.00.00001");
   EXPECT_TRUE(port.OpenHandles.empty()) << "the query closes its handle";
 
-  port.Units.erase("/dev/bus/usb/001/007");
+  port.Units.erase("/dev/bus/usb/001/004");
   port.Hotplug();
   t.ProcessEvents();
   ASSERT_EQ(t.Devices().size(), 1u);

@@ -8,14 +8,10 @@
 #include <string>
 
 #include "icd/LibUsbApi.h"
+#include "icd/UsbIds.h"
 #include "icd/UsbPort.h"
 
 namespace dedavi {
-
-struct TUsbIds {
-  uint16_t VendorId = 0x1209;
-  uint16_t ProductId = 0x7D1C;
-};
 
 class TLibUsbPort final : public TUsbPort {
  public:

@@ -75,7 +75,10 @@ class TUsbTransport final : public TIcdTransport {
   std::string FirmwareName() const override;
   uint32_t FirmwareVersion() const override;
 
-  void SetFamily(int family) override { family_ = family; }
+  // An unknown family number is ignored.
+  void SetFamily(int family) override {
+    if (family >= 0 && family < kIcdFamilies) family_ = family;
+  }
   TIcdFamilyAnswers& Answers(int family) override { return answers_.at(family); }
 
   void WaitSeconds(double seconds) override;

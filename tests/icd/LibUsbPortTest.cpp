@@ -5,7 +5,9 @@
 
 #include "icd/FakeUsbPort.h"
 #include "icd/LibUsbPort.h"
+#include "icd/UsbIds.h"
 #include "icd/UsbTransport.h"
+#include "project/IniFile.h"
 
 namespace dedavi {
 namespace {
@@ -298,6 +300,27 @@ TEST_F(LibUsb, OpeningWithoutPermissionNamesTheUdevRuleInTheErrorBox) {
   EXPECT_NE(errors[0].find("drivers are correctly installed.1\r\nNo permission"), std::string::npos)
       << errors[0];
   EXPECT_NE(errors[0].find("60-tavraicd.rules"), std::string::npos);
+}
+
+TEST(UsbIds, SettingsOverrideTheIdsOnlyWithValidNumbers) {
+  struct Case {
+    const char* ini;
+    uint16_t vendor, product;
+  } cases[] = {
+      {"", 0x1209, 0x7D1C},
+      {"[TavraICD]\nUsbVendorId=0x04D9\nUsbProductId=4660\n", 0x04D9, 0x1234},
+      {"[tavraicd]\nusbvendorid=0x1234\n", 0x1234, 0x7D1C},
+      {"[TavraICD]\nUsbVendorId=0x10000\nUsbProductId=abc\n", 0x1209, 0x7D1C},
+      {"[TavraICD]\nUsbVendorId=0\nUsbProductId=-5\n", 0x1209, 0x7D1C},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    TIniFile ini;
+    ini.Parse(c.ini);
+    const TUsbIds ids = UsbIdsFromSettings(ini);
+    EXPECT_EQ(ids.VendorId, c.vendor);
+    EXPECT_EQ(ids.ProductId, c.product);
+  }
 }
 
 }  // namespace

@@ -255,21 +255,27 @@ bool TUsbTransport::ExecuteQueue(TIcdChannel channel) {
     return false;
   }
   const bool ident = channel == TIcdChannel::Identification;
+  // The entry is taken off the queue while it runs: events processed during the transfer may
+  // clear the queue, and must not pull it from under us. It still counts as queued.
   while (!c.Queue.empty()) {
-    TEntry& entry = c.Queue.front();
-    size_t returned = 0;
-    if (!Control(unit_, ident ? kFnIdentSend : kFnCommandSend, entry.Command, {}, returned)) {
-      c.Queue.clear();
-      return false;
-    }
-    host_.ProcessEvents(0);
-    if ((entry.StatusLength > 0 && !ReadStatus(channel, entry.StatusLength)) ||
-        (entry.DataLength > 0 && !ReadPipeData(entry.DataLength))) {
+    TEntry entry = std::move(c.Queue.front());
+    c.Queue.pop_front();
+    c.Running = true;
+    auto run = [&] {
+      size_t returned = 0;
+      if (!Control(unit_, ident ? kFnIdentSend : kFnCommandSend, entry.Command, {}, returned))
+        return false;
+      host_.ProcessEvents(0);
+      return (entry.StatusLength == 0 || ReadStatus(channel, entry.StatusLength)) &&
+             (entry.DataLength == 0 || ReadPipeData(entry.DataLength));
+    };
+    const bool ok = run();
+    c.Running = false;
+    if (!ok) {
       c.Queue.clear();
       return false;
     }
     Distribute(channel, entry);
-    c.Queue.pop_front();
   }
   return true;
 }

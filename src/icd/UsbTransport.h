@@ -63,7 +63,9 @@ class TUsbTransport final : public TIcdTransport {
   bool QueuePacket(int family, std::span<const uint8_t> command, uint32_t statusLength,
                    uint32_t dataLength) override;
   bool ExecuteQueue(TIcdChannel channel) override;
-  size_t QueueCount(TIcdChannel channel) const override { return Chan(channel).Queue.size(); }
+  size_t QueueCount(TIcdChannel channel) const override {
+    return Chan(channel).Queue.size() + (Chan(channel).Running ? 1 : 0);
+  }
   std::span<const uint8_t> ReplyBuffer(TIcdChannel channel) const override {
     return Chan(channel).Reply;
   }
@@ -98,6 +100,7 @@ class TUsbTransport final : public TIcdTransport {
   struct TChannel {
     std::deque<TEntry> Queue;
     std::array<uint8_t, kIcdReplyBufferSize> Reply{};
+    bool Running = false;  // an entry taken off the queue is being executed
   };
   TChannel& Chan(TIcdChannel c) { return c == TIcdChannel::Command ? command_ : ident_; }
   const TChannel& Chan(TIcdChannel c) const {

@@ -25,7 +25,10 @@ class Transport : public ::testing::Test {
   TUsbTransport& Make() {
     TIcdHost host;
     host.NowMs = [this] { return port.Now; };
-    host.ProcessEvents = [this](int ms) { port.ProcessEvents(ms); };
+    host.ProcessEvents = [this](int ms) {
+      port.ProcessEvents(ms);
+      if (onEvents) onEvents();
+    };
     host.ShowError = [this](const std::string& t) { errors.push_back(t); };
     transport = std::make_unique<TUsbTransport>(port, host);
     transport->ProcessEvents();
@@ -40,6 +43,7 @@ class Transport : public ::testing::Test {
   }
 
   FakeUsbPort port;
+  std::function<void()> onEvents;  // what the event loop runs while the transport waits
   std::vector<std::string> errors;
   std::unique_ptr<TUsbTransport> transport;
 };
@@ -226,6 +230,28 @@ TEST_F(Transport, TransferFaultsGiveTheDriverErrorAndDropTheQueue) {
     EXPECT_EQ(errors[0],
               "Error in call to Device driver\r\nNo such device (it may have been disconnected)");
   }
+}
+
+TEST_F(Transport, StoppingWhileAnEntryRunsEndsTheExecutionCleanly) {
+  TUsbTransport& t = Opened();
+  port.StatusChunks[0x81A] = {{0x00}, {0x00}};
+  ASSERT_TRUE(t.QueuePacket(0, Bytes({0x02}), 1, 0));
+  ASSERT_TRUE(t.QueuePacket(0, Bytes({0x05}), 1, 0));
+  size_t queuedDuringRun = 0;
+  bool stopped = false;
+  onEvents = [&] {
+    if (stopped) return;
+    stopped = true;
+    queuedDuringRun = t.QueueCount(TIcdChannel::Command);
+    // The user stops debugging; its own execution finds the unit closed and drops the queue.
+    t.CloseDevice();
+    t.ExecuteQueue(TIcdChannel::Command);
+  };
+  EXPECT_FALSE(t.ExecuteQueue(TIcdChannel::Command));
+  EXPECT_EQ(queuedDuringRun, 2u) << "the running entry still counts, so polls keep waiting";
+  EXPECT_EQ(t.QueueCount(TIcdChannel::Command), 0u);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Error in call to Device driver\r\n", 0), 0u);
 }
 
 TEST_F(Transport, NothingIsSentWhileNoUnitIsOpen) {

@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev googletest mcpp gputils gpsim clang libclang-rt-14-dev libbenchmark-dev)
 packages+=(libcli11-dev)  # the command line of dedavic
+packages+=(libusb-1.0-0-dev)  # the in-circuit debugger's USB link
 # gcc-avr, avr-libc and simavr are the differential tester's oracle; creduce shrinks what it finds.
 packages+=(gcc-avr avr-libc simavr creduce)
 # the desktop program and its tests (offscreen and under Xvfb)

@@ -273,6 +273,9 @@ void TDedavICompiler::UsartInit(const std::string& lower, int64_t position) {
     Messages.ReportError(26, position, FormatClockValue(f));
     return;
   }
+  // The assignment names the register only inside the instruction; the linker places what a
+  // function references.
+  if (Function) Function->AddReference(rate->Ident, rate);
   AssignTo(rate, Literals.ConstantOfValue(static_cast<int64_t>(g)), position);
   EmitBuiltInLine(speed + "\t" + status->AsmName + ", BRGH");
   if (!CallLibraryRoutine("Usart_init" + digit)) Messages.ReportError(12, position, "USART_Init not found");

@@ -1,0 +1,41 @@
+/* Hardware USART: 8 data bits, no parity, one stop bit, asynchronous.
+   The Usart_Init built-in sets the baud-rate register and BRGH from the project clock before it
+   calls Usart_init, so Usart_init leaves both alone. The TX and RX pins stay inputs as they come
+   out of reset: the serial port drives them itself once SPEN is set. */
+
+void Usart_init(void)
+{
+  TXSTA = (TXSTA & 0x04) | 0x20;  /* keep BRGH; asynchronous, 8 bits, transmitter on */
+  RCSTA = 0x90;                   /* port on, continuous receive */
+}
+
+unsigned char Usart_Data_Ready(void)
+{
+  if (RCSTA & 0x06) {
+    /* a framing or overrun error stops the receiver; restarting it drops the bad byte */
+    RCSTA = RCSTA & 0xEF;
+    RCSTA = RCSTA | 0x10;
+    return 0;
+  }
+  return (PIR1 >> RCIF) & 1;
+}
+
+unsigned char Usart_Read(void)
+{
+  return RCREG;
+}
+
+void Usart_Write(unsigned char data)
+{
+  while ((PIR1 & (1 << TXIF)) == 0)
+    ;
+  TXREG = data;
+}
+
+void Usart_Write_Text(unsigned char *text)
+{
+  while (*text) {
+    Usart_Write(*text);
+    text++;
+  }
+}

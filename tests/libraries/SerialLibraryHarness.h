@@ -1,0 +1,150 @@
+#pragma once
+// Library programs on the chip: a program is built by dedavic for a device and a clock, gpsim
+// runs it to the call of done() while logging every write to the registers a test names, and
+// the test reads what the chip did: the writes with their instruction cycles, the registers and
+// variables at the stop, and the data EEPROM.
+
+#include "cli/EndToEndHarness.h"
+
+namespace dedavi::libraries {
+
+using endtoend::CopyProgramFolder;
+using endtoend::ListSection;
+using endtoend::StopFunction;
+using endtoend::TargetOf;
+using endtoend::TTarget;
+using test::TBuildTestFolder;
+
+struct TRegisterWrite {
+  uint64_t Cycle;
+  std::string Register;  // gpsim's lower-case name
+  unsigned Value;
+};
+
+struct TChipRun {
+  std::vector<TRegisterWrite> Writes;
+  std::map<std::string, unsigned> Registers;  // at the stop, by lower-case name
+  std::map<std::string, unsigned> Variables;  // at the stop, by C name, as wide as asked
+  std::vector<unsigned> Eeprom;
+  bool Stopped = false;  // reached done()
+
+  std::vector<unsigned> WritesTo(const std::string& reg) const {
+    std::vector<unsigned> out;
+    for (const TRegisterWrite& w : Writes)
+      if (w.Register == reg) out.push_back(w.Value);
+    return out;
+  }
+};
+
+class SerialLibraryFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::OutsideToolAvailable("gpsim") || !testing::OutsideToolAvailable("mcpp"))
+      GTEST_SKIP() << "gpsim or mcpp is not installed";
+    Home = endtoend::CopyProgramFolder(Dir);
+  }
+
+  // Builds `source` (which calls done() at its end) for the device at the clock; the build's
+  // messages, or "" when it failed.
+  std::string Build(const std::string& device, double clock, const std::string& source, bool mustSucceed = true) {
+    const TTarget& target = TargetOf(device);
+    Base = Dir.Root + "prog/" + device + "/lib";
+    Device = device;
+    const std::string text =
+        target.Pic18 ? std::regex_replace(source, std::regex(R"(\bdone\b)"), StopFunction(target)) : source;
+    Dir.Write("prog/" + device + "/lib.c", text);
+    std::ostringstream raz;
+    raz << "[DeviceName]\nValue=" << device << "\n[DeviceClock]\nValue=" << clock
+        << "\n[MainUnit]\nValue=lib.c\n[ProjectFiles]\nCount=1\nValue0=lib.c\n";
+    Dir.Write("prog/" + device + "/lib.raz", raz.str());
+    TChildProcessOptions options;
+    options.OutputFile = Dir.Path("build.txt");
+    options.ExtraEnvironment = {"DEDAVI_HOME=" + Home, "DEDAVI_USER_DIR=" + Dir.Folder("user")};
+    options.Timeout = std::chrono::seconds(180);
+    TChildResult r = RunChildProcess({DEDAVI_CLI, "build", Base + ".raz"}, options);
+    const std::string output = TBuildTestFolder::Read(options.OutputFile);
+    if (mustSucceed) {
+      EXPECT_EQ(r.ExitCode, 0) << output;
+    }
+    return output;
+  }
+
+  std::map<std::string, unsigned> Procedures() const {
+    return ListSection(TBuildTestFolder::Read(Base + ".lst"), "Procedures");
+  }
+
+  // Runs the last build in gpsim, logging writes to `logged`, reading `registers` and the
+  // variables (name, width in bytes) at done().
+  TChipRun Run(const std::vector<std::string>& logged, const std::vector<std::string>& registers,
+               const std::vector<std::pair<std::string, int>>& variables = {}, uint64_t cycleLimit = 2000000) {
+    TChipRun run;
+    const TTarget& target = TargetOf(Device);
+    const auto procedures = Procedures();
+    const auto vars = ListSection(TBuildTestFolder::Read(Base + ".lst"), "Variables");
+    const std::string stop = StopFunction(target);
+    EXPECT_TRUE(procedures.count(stop));
+    if (!procedures.count(stop)) return run;
+    const std::string log = Dir.Path("writes.log");
+    std::ofstream script(Dir.Path("lib.stc"));
+    script << "log on " << log << "\n";
+    for (const std::string& r : logged) script << "log w " << r << "\n";
+    script << "break e " << procedures.at(stop) << "\nbreak c " << cycleLimit << "\nrun\nlog off\n";
+    for (const std::string& r : registers) script << r << "\n";
+    std::vector<std::pair<std::string, unsigned>> reads;  // variable, address of each byte
+    for (const auto& [name, width] : variables) {
+      auto it = vars.find(LowerCase(name));
+      if (it == vars.end()) it = vars.find("_" + LowerCase(name));
+      EXPECT_NE(it, vars.end()) << name;
+      if (it == vars.end()) continue;
+      for (int k = 0; k < width; ++k) {
+        script << "reg(" << it->second + k << ")\n";
+        reads.emplace_back(name, k);
+      }
+    }
+    script << "dump e\ncycles\nquit\n";
+    script.close();
+    TChildProcessOptions sim;
+    sim.OutputFile = Dir.Path("gpsim.txt");
+    sim.Timeout = std::chrono::seconds(60);
+    RunChildProcess({"gpsim", "-i", "-p", target.Processor, Base + ".hex", "-c", Dir.Path("lib.stc")}, sim);
+    const std::string out = TBuildTestFolder::Read(sim.OutputFile);
+
+    std::regex header(R"(^0x([0-9A-Fa-f]+) \S+ 0x)");
+    std::regex wrote(R"(Wrote: 0x([0-9A-Fa-f]+) to ([a-z0-9_]+)\()");
+    std::smatch m;
+    uint64_t cycle = 0;
+    for (const std::string& line : SplitLines(TBuildTestFolder::Read(log))) {
+      if (std::regex_search(line, m, header)) cycle = std::stoull(m[1], nullptr, 16);
+      else if (std::regex_search(line, m, wrote)) {
+        const std::string reg = m[2];
+        if (std::find(logged.begin(), logged.end(), reg) != logged.end())
+          run.Writes.push_back({cycle, reg, static_cast<unsigned>(std::stoul(m[1], nullptr, 16))});
+      }
+    }
+    std::regex value(R"(^(?:\*\*gpsim> )?([a-z0-9_]+) = 0x([0-9a-fA-F]+)\s*$)");
+    std::regex regLine(R"(REG[0-9a-fA-F]+\[.*\] = \$([0-9a-fA-F]+))");
+    std::regex eeRow(R"(^([0-9a-f]{4}):\s+((?:[0-9a-f]{2} ){16}))");
+    size_t nextRead = 0;
+    for (const std::string& line : SplitLines(out)) {
+      if (std::regex_search(line, m, value)) run.Registers[m[1]] = static_cast<unsigned>(std::stoul(m[2], nullptr, 16));
+      else if (std::regex_search(line, m, regLine) && nextRead < reads.size()) {
+        const auto& [name, k] = reads[nextRead++];
+        run.Variables[name] |= static_cast<unsigned>(std::stoul(m[1], nullptr, 16)) << (8 * k);
+      } else if (std::regex_search(line, m, eeRow)) {
+        std::istringstream cells(m[2].str());
+        std::string cell;
+        while (cells >> cell) run.Eeprom.push_back(static_cast<unsigned>(std::stoul(cell, nullptr, 16)));
+      }
+      if (line.find("Hit a Breakpoint") != std::string::npos) run.Stopped = true;
+    }
+    EXPECT_TRUE(run.Stopped) << "gpsim did not reach done()\n" << out;
+    return run;
+  }
+
+  TBuildTestFolder Dir;
+  std::string Home;
+  std::string Base;
+  std::string Device;
+};
+
+}  // namespace dedavi::libraries

@@ -1,0 +1,51 @@
+// The hardware USART unit on the chip: the baud-rate set-up and the transmitter as gpsim sees
+// them, and every byte of a RAM string and a string literal reaching TXREG in order.
+
+#include "SerialLibraryHarness.h"
+
+namespace dedavi::libraries {
+namespace {
+
+class UsartLibrary : public SerialLibraryFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UsartLibrary, SetsUpTheBaudRateAndSendsBytesAndStrings) {
+  Build(GetParam(), 4, R"(
+unsigned char text[4];
+unsigned char ready;
+void done(void) {}
+void main(void)
+{
+  text[0] = 'h'; text[1] = 'i'; text[2] = 0;
+  Usart_Init(9600);
+  Usart_Write(0x41);
+  Usart_Write_Text(text);
+  Usart_Write_Text("ok");
+  ready = Usart_Data_Ready();
+  done();
+}
+)");
+  if (HasFailure()) return;
+  const TChipRun run = Run({"txreg"}, {"spbrg", "txsta", "rcsta"}, {{"ready", 1}});
+  // 4 MHz / 9600 baud: the high-speed divider 25, BRGH set.
+  EXPECT_EQ(run.Registers.at("spbrg"), 25u);
+  EXPECT_EQ(run.Registers.at("txsta") & 0x34u, 0x24u) << "TXEN and BRGH set, SYNC clear";
+  EXPECT_EQ(run.Registers.at("rcsta"), 0x90u) << "serial port and continuous receive on";
+  EXPECT_EQ(run.WritesTo("txreg"), (std::vector<unsigned>{0x41, 'h', 'i', 'o', 'k'}));
+  EXPECT_EQ(run.Variables.at("ready"), 0u) << "nothing was received";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, UsartLibrary, ::testing::Values("P16F877A", "P18F452"));
+
+// A program that writes one byte links Usart_Write and leaves the rest of the unit out.
+TEST_F(SerialLibraryFixture, OnlyTheCalledUsartRoutinesAreLinked) {
+  Build("P16F877A", 4, "void done(void) {}\nvoid main(void)\n{\n  Usart_Init(9600);\n  Usart_Write(1);\n  done();\n}\n");
+  if (HasFailure()) return;
+  const auto procedures = Procedures();
+  EXPECT_TRUE(procedures.count("usart_write"));
+  EXPECT_FALSE(procedures.count("usart_write_text"));
+  EXPECT_FALSE(procedures.count("usart_read"));
+  EXPECT_FALSE(procedures.count("usart_data_ready"));
+}
+
+}  // namespace
+}  // namespace dedavi::libraries

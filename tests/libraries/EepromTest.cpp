@@ -40,5 +40,20 @@ void main(void)
 
 INSTANTIATE_TEST_SUITE_P(Devices, EepromLibrary, ::testing::Values("P16F877A", "P18F452"));
 
+// A library unit is compiled once for the family and reused on the next device: its registers
+// must be those of the device it is linked for. The P16F628A has its EEPROM registers in bank 1
+// at other addresses than the P16F877A (bank 2 and 3).
+TEST_F(SerialLibraryFixture, AUnitCompiledForOneDeviceWorksOnAnother) {
+  const std::string program = "unsigned char got;\nvoid done(void) {}\nvoid main(void)\n{\n  Eeprom_Write(9, 0x66);\n"
+                              "  got = Eeprom_Read(9);\n  done();\n}\n";
+  Build("P16F877A", 4, program);
+  Build("P16F628A", 4, program);
+  if (HasFailure()) return;
+  const TChipRun run = Run({}, {}, {{"got", 1}}, 5000000);
+  ASSERT_GE(run.Eeprom.size(), 10u);
+  EXPECT_EQ(run.Eeprom[9], 0x66u);
+  EXPECT_EQ(run.Variables.at("got"), 0x66u);
+}
+
 }  // namespace
 }  // namespace dedavi::libraries

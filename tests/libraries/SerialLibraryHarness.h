@@ -10,9 +10,8 @@ namespace dedavi::libraries {
 
 using endtoend::CopyProgramFolder;
 using endtoend::ListSection;
-using endtoend::StopFunction;
 using endtoend::TargetOf;
-using endtoend::TTarget;
+namespace fs = std::filesystem;
 using test::TBuildTestFolder;
 
 struct TRegisterWrite {
@@ -42,16 +41,24 @@ class SerialLibraryFixture : public ::testing::Test {
     if (!testing::OutsideToolAvailable("gpsim") || !testing::OutsideToolAvailable("mcpp"))
       GTEST_SKIP() << "gpsim or mcpp is not installed";
     Home = endtoend::CopyProgramFolder(Dir);
+    // Devices beyond the end-to-end targets: another register layout, and chips without the
+    // peripherals.
+    for (const char* device : {"P16F628A", "P16F84A"})
+      for (const char* ext : {".c", ".tlk"})
+        fs::copy_file(fs::path(DEDAVI_PROGRAM_DIR) / "Defs" / (std::string(device) + ext),
+                      Home + "Defs/" + device + ext, fs::copy_options::overwrite_existing);
   }
+
+  static bool IsPic18(const std::string& device) { return device.starts_with("P18"); }
+  static std::string StopName(const std::string& device) { return IsPic18(device) ? "results_in" : "done"; }
 
   // Builds `source` (which calls done() at its end) for the device at the clock; the build's
   // messages, or "" when it failed.
   std::string Build(const std::string& device, double clock, const std::string& source, bool mustSucceed = true) {
-    const TTarget& target = TargetOf(device);
     Base = Dir.Root + "prog/" + device + "/lib";
     Device = device;
     const std::string text =
-        target.Pic18 ? std::regex_replace(source, std::regex(R"(\bdone\b)"), StopFunction(target)) : source;
+        IsPic18(device) ? std::regex_replace(source, std::regex(R"(\bdone\b)"), StopName(device)) : source;
     Dir.Write("prog/" + device + "/lib.c", text);
     std::ostringstream raz;
     raz << "[DeviceName]\nValue=" << device << "\n[DeviceClock]\nValue=" << clock
@@ -78,10 +85,9 @@ class SerialLibraryFixture : public ::testing::Test {
   TChipRun Run(const std::vector<std::string>& logged, const std::vector<std::string>& registers,
                const std::vector<std::pair<std::string, int>>& variables = {}, uint64_t cycleLimit = 2000000) {
     TChipRun run;
-    const TTarget& target = TargetOf(Device);
     const auto procedures = Procedures();
     const auto vars = ListSection(TBuildTestFolder::Read(Base + ".lst"), "Variables");
-    const std::string stop = StopFunction(target);
+    const std::string stop = StopName(Device);
     EXPECT_TRUE(procedures.count(stop));
     if (!procedures.count(stop)) return run;
     const std::string log = Dir.Path("writes.log");
@@ -106,7 +112,7 @@ class SerialLibraryFixture : public ::testing::Test {
     TChildProcessOptions sim;
     sim.OutputFile = Dir.Path("gpsim.txt");
     sim.Timeout = std::chrono::seconds(60);
-    RunChildProcess({"gpsim", "-i", "-p", target.Processor, Base + ".hex", "-c", Dir.Path("lib.stc")}, sim);
+    RunChildProcess({"gpsim", "-i", "-p", LowerCase(Device), Base + ".hex", "-c", Dir.Path("lib.stc")}, sim);
     const std::string out = TBuildTestFolder::Read(sim.OutputFile);
 
     std::regex header(R"(^0x([0-9A-Fa-f]+) \S+ 0x)");

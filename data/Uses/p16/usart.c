@@ -1,7 +1,10 @@
 /* Hardware USART: 8 data bits, no parity, one stop bit, asynchronous.
    The Usart_Init built-in sets the baud-rate register and BRGH from the project clock before it
    calls Usart_init, so Usart_init leaves both alone. The TX and RX pins stay inputs as they come
-   out of reset: the serial port drives them itself once SPEN is set. */
+   out of reset: the serial port drives them itself once SPEN is set.
+   Bits are written as numbers, not by the definition's names: those are folded into the unit,
+   which serves every device of the family, while the registers are found by name when it is
+   linked. TXIF and RCIF are bits 4 and 5 of PIR1 on every device with this USART. */
 
 void Usart_init(void)
 {
@@ -17,7 +20,7 @@ unsigned char Usart_Data_Ready(void)
     RCSTA = RCSTA | 0x10;
     return 0;
   }
-  return (PIR1 >> RCIF) & 1;
+  return (PIR1 >> 5) & 1;
 }
 
 unsigned char Usart_Read(void)
@@ -27,7 +30,7 @@ unsigned char Usart_Read(void)
 
 void Usart_Write(unsigned char data)
 {
-  while ((PIR1 & (1 << TXIF)) == 0)
+  while ((PIR1 & 0x10) == 0)
     ;
   TXREG = data;
 }

@@ -83,7 +83,8 @@ class SerialLibraryFixture : public ::testing::Test {
   // Runs the last build in gpsim, logging writes to `logged`, reading `registers` and the
   // variables (name, width in bytes) at done().
   TChipRun Run(const std::vector<std::string>& logged, const std::vector<std::string>& registers,
-               const std::vector<std::pair<std::string, int>>& variables = {}, uint64_t cycleLimit = 2000000) {
+               const std::vector<std::pair<std::string, int>>& variables = {}, uint64_t cycleLimit = 2000000,
+               const std::vector<std::string>& wiring = {}) {
     TChipRun run;
     const auto procedures = Procedures();
     const auto vars = ListSection(TBuildTestFolder::Read(Base + ".lst"), "Variables");
@@ -94,6 +95,7 @@ class SerialLibraryFixture : public ::testing::Test {
     std::ofstream script(Dir.Path("lib.stc"));
     script << "log on " << log << "\n";
     for (const std::string& r : logged) script << "log w " << r << "\n";
+    for (const std::string& line : wiring) script << line << "\n";
     script << "break e " << procedures.at(stop) << "\nbreak c " << cycleLimit << "\nrun\nlog off\n";
     for (const std::string& r : registers) script << r << "\n";
     std::vector<std::pair<std::string, unsigned>> reads;  // variable, address of each byte
@@ -145,6 +147,37 @@ class SerialLibraryFixture : public ::testing::Test {
     }
     EXPECT_TRUE(run.Stopped) << "gpsim did not reach done()\n" << out;
     return run;
+  }
+
+  // The bytes a serial line carried, read from the writes to its port register: a start bit
+  // found at a change to the active level, then eight data bits and the stop bit sampled in
+  // their middles at `bitCycles`. A frame without its stop bit ends the list.
+  static std::vector<unsigned> DecodeSerial(const std::vector<TRegisterWrite>& writes, const std::string& port,
+                                            int pin, bool inverted, double bitCycles) {
+    std::vector<std::pair<uint64_t, int>> levels;  // (cycle, line level as sent)
+    for (const TRegisterWrite& w : writes)
+      if (w.Register == port) levels.emplace_back(w.Cycle, static_cast<int>((w.Value >> pin) & 1) ^ (inverted ? 1 : 0));
+    auto at = [&](double cycle) {
+      int level = 1;
+      for (const auto& [c, l] : levels)
+        if (static_cast<double>(c) <= cycle) level = l;
+      return level;
+    };
+    std::vector<unsigned> bytes;
+    int last = 1;
+    double after = 0;
+    for (const auto& [c, l] : levels) {
+      const bool start = static_cast<double>(c) >= after && last == 1 && l == 0;
+      last = l;
+      if (!start) continue;
+      const double s = static_cast<double>(c);
+      unsigned byte = 0;
+      for (int k = 0; k < 8; ++k) byte |= static_cast<unsigned>(at(s + bitCycles * (k + 1.5))) << k;
+      if (at(s + bitCycles * 9.5) != 1) break;
+      bytes.push_back(byte);
+      after = s + bitCycles * 9.5;
+    }
+    return bytes;
   }
 
   TBuildTestFolder Dir;

@@ -34,6 +34,39 @@ void main(void)
   EXPECT_EQ(run.Variables.at("ready"), 0u) << "nothing was received";
 }
 
+// The software UART's TX (RB2) drives the USART's RX (RC7): each byte sent arrives,
+// Usart_Data_Ready tells so, and Usart_Read returns it. (Each is read before the next is sent:
+// gpsim 0.31 returns the first byte again when two wait in the receive buffer.)
+TEST_P(UsartLibrary, ReceivesBytesAndTellsWhenOneIsReady) {
+  Build(GetParam(), 4, R"(
+unsigned char before, first, second, after;
+void done(void) {}
+void main(void)
+{
+  Usart_Init(9600);
+  Soft_Uart_Init(PORTB, 1, 2, 9600, 0);
+  before = Usart_Data_Ready();
+  Soft_Uart_Write(0x3A);
+  while (!Usart_Data_Ready())
+    ;
+  first = Usart_Read();
+  Soft_Uart_Write(0xE1);
+  while (!Usart_Data_Ready())
+    ;
+  second = Usart_Read();
+  after = Usart_Data_Ready();
+  done();
+}
+)");
+  if (HasFailure()) return;
+  const TChipRun run = Run({}, {}, {{"before", 1}, {"first", 1}, {"second", 1}, {"after", 1}}, 2000000,
+                           {"node line", "attach line portb2 portc7"});
+  EXPECT_EQ(run.Variables.at("before"), 0u);
+  EXPECT_EQ(run.Variables.at("first"), 0x3Au);
+  EXPECT_EQ(run.Variables.at("second"), 0xE1u);
+  EXPECT_EQ(run.Variables.at("after"), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, UsartLibrary, ::testing::Values("P16F877A", "P18F452"));
 
 // A program that writes one byte links Usart_Write and leaves the rest of the unit out.

@@ -10,6 +10,7 @@
 
 #include "compiler/DedavICompiler.h"
 #include "compiler/DelayLoops.h"
+#include "compiler/LibraryPeripherals.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectInfo.h"
 #include "project/TextUtil.h"
@@ -92,6 +93,18 @@ bool TDedavICompiler::IsBuiltInName(const std::string& name) {
   return std::find(names.begin(), names.end(), lower) != names.end();
 }
 
+// A library routine called on a chip without its peripheral: its unit is not listed for the
+// device, or names registers the device lacks. The message names the register looked for.
+bool TDedavICompiler::ReportMissingPeripheral(const std::string& routine, int64_t position) {
+  if (!Project) return false;
+  const std::string missing =
+      MissingPeripheralRegister(routine, [&](const std::string& r) { return DeviceRegister(r) != nullptr; });
+  if (missing.empty()) return false;
+  Messages.ReportErrorText(24, position, routine + ": " + Project->DeviceName + " has no " + missing);
+  if (Is("(")) SkipBalanced("(", ")");
+  return true;
+}
+
 double TDedavICompiler::ClockMHz() const { return Project ? Project->DeviceClock : 0.0; }
 
 // The clock constants, also in constant expressions: "(" ")" follows the name.
@@ -106,7 +119,7 @@ TIntermObj* TDedavICompiler::CallBuiltIn(const std::string& name, int64_t positi
   const std::string lower = LowerCase(name);
   TIntermObj* done = VoidValue(name + "()");
   if (!IsBuiltInName(lower)) {
-    Messages.ReportError(24, position, name);
+    if (!ReportMissingPeripheral(name, position)) Messages.ReportError(24, position, name);
     if (Is("(")) SkipBalanced("(", ")");
     return FakeObject();
   }

@@ -53,14 +53,5 @@ TEST_F(SerialLibraryFixture, OnlyTheCalledPwmRoutinesAreLinked) {
     EXPECT_FALSE(procedures.count(absent)) << absent;
 }
 
-// The P16F877A has two CCP units: a program that drives CCP3 is stopped with CCP3's register
-// named, not built into writes to nowhere.
-TEST_F(SerialLibraryFixture, AUnitTheChipLacksStopsTheBuild) {
-  const std::string output = Build("P16F877A", 4,
-                                   "void done(void) {}\nvoid main(void)\n{\n  PWM3_Init(5000);\n  done();\n}\n", false);
-  EXPECT_NE(output.find("CCPR3L"), std::string::npos) << output;
-  EXPECT_NE(output.find("build failed"), std::string::npos) << output;
-}
-
 }  // namespace
 }  // namespace dedavi::libraries

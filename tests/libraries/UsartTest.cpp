@@ -80,5 +80,31 @@ TEST_F(SerialLibraryFixture, OnlyTheCalledUsartRoutinesAreLinked) {
   EXPECT_FALSE(procedures.count("usart_data_ready"));
 }
 
+// A library routine called on a chip without its peripheral stops the build with the routine,
+// the chip and the register looked for: whether the chip's map does not list the unit (no USART
+// on the P16F84A) or the unit is there but the chip lacks that one CCP.
+struct TMissingCase {
+  const char* Device;
+  const char* Call;
+  const char* Message;
+};
+
+class MissingPeripheral : public SerialLibraryFixture, public ::testing::WithParamInterface<TMissingCase> {};
+
+TEST_P(MissingPeripheral, TheBuildNamesTheMissingRegister) {
+  const TMissingCase& c = GetParam();
+  const std::string output =
+      Build(c.Device, 4, std::string("void done(void) {}\nvoid main(void)\n{\n  ") + c.Call + ";\n  done();\n}\n", false);
+  EXPECT_NE(output.find(c.Message), std::string::npos) << output;
+  EXPECT_NE(output.find("build failed"), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MissingPeripheral,
+                         ::testing::Values(TMissingCase{"P16F84A", "Usart_Write(1)", "Usart_Write: P16F84A has no TXREG"},
+                                           TMissingCase{"P16F84A", "Usart_Data_Ready()", "Usart_Data_Ready: P16F84A has no TXREG"},
+                                           TMissingCase{"P16F628A", "Adc_Read(0)", "Adc_Read: P16F628A has no ADCON0"},
+                                           TMissingCase{"P16F84A", "PWM1_Set_Duty(3)", "PWM1_Set_Duty: P16F84A has no CCPR1L"},
+                                           TMissingCase{"P16F877A", "PWM3_Set_Duty(3)", "PWM3_Set_Duty: P16F877A has no CCPR3L"}));
+
 }  // namespace
 }  // namespace dedavi::libraries

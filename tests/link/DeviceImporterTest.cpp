@@ -362,5 +362,28 @@ TEST(DeviceImporter, WithoutCommonRamTheWSaveOffsetStaysFreeInEveryBank) {
   EXPECT_FALSE(map.IsMapped(1, 0x3F));
 }
 
+// A unit is listed only for a device whose registers (or EEPROM size) show its peripheral;
+// the units that need none are listed everywhere, in the family's order.
+TEST(DeviceLibraries, FollowThePeripheralsTheHeaderNames) {
+  struct Case {
+    const char* Name;
+    std::vector<const char*> Registers;
+    int32_t Eeprom;
+    std::vector<std::string> Units;
+  } cases[] = {
+      {"bare", {"PORTB"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
+      {"everything", {"TXREG", "CCPR1L", "ADCON0", "SSPBUF"}, 256, Pic16Libraries()},
+      {"second USART's name only", {"TX1REG"}, 0, {"math", "math_double", "icall", "usart", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
+      {"EEPROM registers without EEPROM", {"EEDATA", "SSP1BUF"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "i2c", "soft_i2c", "spi", "soft_spi", "lcd", "lcd8", "manchester"}},
+      {"EEPROM and A/D", {"ADCON0"}, 64, {"math", "math_double", "icall", "soft_uart", "adc", "eeprom", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDeviceHeader header;
+    for (const char* r : c.Registers) header.Registers.push_back({r, 0x10});
+    EXPECT_EQ(DeviceLibraries(Pic16Libraries(), header, c.Eeprom), c.Units);
+  }
+}
+
 }  // namespace
 }  // namespace dedavi

@@ -5,7 +5,7 @@
    another port on different chips.
    CCP registers are named only inside the assembly of PWM_Unitn, so the unit builds for every
    device of the family; a program that calls the routines of a CCP its chip lacks is stopped
-   by the linker. */
+   by the compiler, which names the register. */
 
 unsigned char *__pwm_duty;  /* CCPRxL of the unit being set */
 unsigned char *__pwm_con;   /* its CCPxCON */

@@ -76,6 +76,22 @@ class SerialLibraryFixture : public ::testing::Test {
     return output;
   }
 
+  // Builds a project of the source tree's examples/ as it is; the build's messages.
+  std::string BuildExample(const std::string& folder, const std::string& project, const std::string& device) {
+    const fs::path from = fs::path(DEDAVI_TEST_DATA) / "../../../examples" / folder;
+    fs::copy(from.lexically_normal(), Dir.Folder("prog/" + folder), fs::copy_options::recursive);
+    Base = Dir.Root + "prog/" + folder + "/" + project;
+    Device = device;
+    TChildProcessOptions options;
+    options.OutputFile = Dir.Path("build.txt");
+    options.ExtraEnvironment = {"DEDAVI_HOME=" + Home, "DEDAVI_USER_DIR=" + Dir.Folder("user")};
+    options.Timeout = std::chrono::seconds(180);
+    TChildResult r = RunChildProcess({DEDAVI_CLI, "build", Base + ".raz"}, options);
+    const std::string output = TBuildTestFolder::Read(options.OutputFile);
+    EXPECT_EQ(r.ExitCode, 0) << output;
+    return output;
+  }
+
   std::map<std::string, unsigned> Procedures() const {
     return ListSection(TBuildTestFolder::Read(Base + ".lst"), "Procedures");
   }
@@ -88,15 +104,16 @@ class SerialLibraryFixture : public ::testing::Test {
     TChipRun run;
     const auto procedures = Procedures();
     const auto vars = ListSection(TBuildTestFolder::Read(Base + ".lst"), "Variables");
+    // A program without done() (an example's endless loop) runs to the cycle limit.
     const std::string stop = StopName(Device);
-    EXPECT_TRUE(procedures.count(stop));
-    if (!procedures.count(stop)) return run;
+    const bool toStop = procedures.count(stop) != 0;
     const std::string log = Dir.Path("writes.log");
     std::ofstream script(Dir.Path("lib.stc"));
     script << "log on " << log << "\n";
     for (const std::string& r : logged) script << "log w " << r << "\n";
     for (const std::string& line : wiring) script << line << "\n";
-    script << "break e " << procedures.at(stop) << "\nbreak c " << cycleLimit << "\nrun\nlog off\n";
+    if (toStop) script << "break e " << procedures.at(stop) << "\n";
+    script << "break c " << cycleLimit << "\nrun\nlog off\n";
     for (const std::string& r : registers) script << r << "\n";
     std::vector<std::pair<std::string, unsigned>> reads;  // variable, address of each byte
     for (const auto& [name, width] : variables) {
@@ -145,7 +162,9 @@ class SerialLibraryFixture : public ::testing::Test {
       }
       if (line.find("Hit a Breakpoint") != std::string::npos) run.Stopped = true;
     }
-    EXPECT_TRUE(run.Stopped) << "gpsim did not reach done()\n" << out;
+    if (toStop) {
+      EXPECT_TRUE(run.Stopped) << "gpsim did not reach done()\n" << out;
+    }
     return run;
   }
 

@@ -226,7 +226,7 @@ unsigned long SU_Receive(void)
   }
 }
 
-void Soft_Uart_Write(unsigned char data)
+void Soft_Uart_Write(unsigned short data)
 {
   unsigned int frame;
   frame = ((unsigned int)data << 1) | 0x200;
@@ -239,7 +239,7 @@ void Soft_Uart_Write(unsigned char data)
 
 /* 1 with the byte in *received; 0 on a time-out (nothing stored) or when the stop bit is
    missing (the byte is stored all the same). */
-unsigned char Soft_Uart_Read(unsigned char *received)
+unsigned short Soft_Uart_Read(unsigned short *received)
 {
   unsigned long r;
   r = SU_Receive();

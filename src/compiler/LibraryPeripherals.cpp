@@ -43,6 +43,8 @@ std::string MissingPeripheralRegister(const std::string& routine,
         const std::string own = p.Unit == "pwm" ? "CCPR" + std::string(1, n) + "L" : "SSP" + std::string(1, n) + "BUF";
         return hasRegister(own) ? "" : own;
       }
+      // The second USART's routines end in 2 (Usart_Write2).
+      if (p.Unit == "usart" && lower.ends_with("2")) return hasRegister("TXREG2") ? "" : "TXREG2";
       for (const std::string& r : p.Registers)
         if (hasRegister(r)) return "";
       return p.Registers.front();

@@ -69,6 +69,33 @@ void main(void)
 
 INSTANTIATE_TEST_SUITE_P(Devices, UsartLibrary, ::testing::Values("P16F877A", "P18F452"));
 
+// The P18F26K22's second USART: set up from the clock, and the bytes of a string and a single
+// write reach TXREG2 and not the first USART.
+TEST_F(SerialLibraryFixture, TheSecondUsartSendsOnItsOwnRegisters) {
+  Build("P18F26K22", 4, R"(
+unsigned char text[3];
+unsigned char ready;
+void done(void) {}
+void main(void)
+{
+  text[0] = 'a'; text[1] = 'b'; text[2] = 0;
+  Usart_Init2(9600);
+  Usart_Write2(0x5C);
+  Usart_Write_Text2(text);
+  ready = Usart_Data_Ready2();
+  done();
+}
+)");
+  if (HasFailure()) return;
+  const TChipRun run = Run({"txreg1", "txreg2"}, {"spbrg2", "txsta2", "rcsta2"}, {{"ready", 1}});
+  EXPECT_EQ(run.Registers.at("spbrg2"), 25u);
+  EXPECT_EQ(run.Registers.at("txsta2") & 0x34u, 0x24u);
+  EXPECT_EQ(run.Registers.at("rcsta2"), 0x90u);
+  EXPECT_EQ(run.WritesTo("txreg2"), (std::vector<unsigned>{0x5C, 'a', 'b'}));
+  EXPECT_TRUE(run.WritesTo("txreg1").empty());
+  EXPECT_EQ(run.Variables.at("ready"), 0u);
+}
+
 // A program that writes one byte links Usart_Write and leaves the rest of the unit out.
 TEST_F(SerialLibraryFixture, OnlyTheCalledUsartRoutinesAreLinked) {
   Build("P16F877A", 4, "void done(void) {}\nvoid main(void)\n{\n  Usart_Init(9600);\n  Usart_Write(1);\n  done();\n}\n");
@@ -102,6 +129,7 @@ TEST_P(MissingPeripheral, TheBuildNamesTheMissingRegister) {
 INSTANTIATE_TEST_SUITE_P(Cases, MissingPeripheral,
                          ::testing::Values(TMissingCase{"P16F84A", "Usart_Write(1)", "Usart_Write: P16F84A has no TXREG"},
                                            TMissingCase{"P16F84A", "Usart_Data_Ready()", "Usart_Data_Ready: P16F84A has no TXREG"},
+                                           TMissingCase{"P18F452", "Usart_Write2(1)", "Usart_Write2: P18F452 has no TXREG2"},
                                            TMissingCase{"P16F628A", "Adc_Read(0)", "Adc_Read: P16F628A has no ADCON0"},
                                            TMissingCase{"P16F84A", "PWM1_Set_Duty(3)", "PWM1_Set_Duty: P16F84A has no CCPR1L"},
                                            TMissingCase{"P16F877A", "PWM3_Set_Duty(3)", "PWM3_Set_Duty: P16F877A has no CCPR3L"}));

@@ -206,7 +206,9 @@ TEST_F(BuiltDevice, MemoryMapFacts) {
   EXPECT_EQ(map.Pages[0].First, 4);
   EXPECT_EQ(map.Pages[1].Last, 0xFFF);
   EXPECT_EQ(map.EepromSize, 128);
-  EXPECT_EQ(map.Libraries, Pic16Libraries());
+  // The fixture's header names no USART, CCP, A/D or MSSP register.
+  EXPECT_EQ(map.Libraries, (std::vector<std::string>{"math", "math_double", "icall", "soft_uart", "eeprom", "button",
+                                                      "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}));
   EXPECT_EQ(map.IcdStart, 0xF00);  // the device has a DEBUG option
   EXPECT_EQ(map.RamSize(), 80 + 80 + 96 + 96 + 16);
 }

@@ -94,13 +94,20 @@ bool TDedavICompiler::IsBuiltInName(const std::string& name) {
 }
 
 // A library routine called on a chip without its peripheral: its unit is not listed for the
-// device, or names registers the device lacks. The message names the register looked for.
+// device, or names registers the device lacks. The message names the register looked for, or
+// the bit whose place shows a peripheral of another layout.
 bool TDedavICompiler::ReportMissingPeripheral(const std::string& routine, int64_t position) {
   if (!Project) return false;
-  const std::string missing =
-      MissingPeripheralRegister(routine, [&](const std::string& r) { return DeviceRegister(r) != nullptr; });
+  const TNameTable* definition = Tables.LibraryVariableTable();
+  const std::string missing = MissingPeripheral(
+      routine, [&](const std::string& r) { return DeviceRegister(r) != nullptr; },
+      [&](const std::string& name) -> std::optional<int64_t> {
+        const TIntermObj* found = definition ? definition->Find(name) : nullptr;
+        if (!found || found->Storage != skReadOnly) return std::nullopt;
+        return found->Value;
+      });
   if (missing.empty()) return false;
-  Messages.ReportErrorText(24, position, routine + ": " + Project->DeviceName + " has no " + missing);
+  Messages.ReportErrorText(24, position, routine + ": " + Project->DeviceName + " " + missing);
   if (Is("(")) SkipBalanced("(", ")");
   return true;
 }

@@ -222,10 +222,15 @@ std::vector<std::string> DeviceLibraries(const std::vector<std::string>& all, co
       if (r.Name == name) return true;
     return false;
   };
+  auto bit = [&](const std::string& name) -> std::optional<int64_t> {
+    for (const THeaderSymbol& b : header.Bits)
+      if (b.Name == name) return b.Value;
+    return std::nullopt;
+  };
   std::vector<std::string> out;
   for (const std::string& unit : all) {
     const TLibraryPeripheral* peripheral = PeripheralOfUnit(unit);
-    if (!peripheral || HasPeripheral(*peripheral, hasRegister, eepromSize)) out.push_back(unit);
+    if (!peripheral || HasPeripheral(*peripheral, hasRegister, bit, eepromSize)) out.push_back(unit);
   }
   return out;
 }

@@ -34,8 +34,8 @@ const std::vector<std::string>& Pic16Libraries();
 // The library units every PIC18 device names in its memory map.
 const std::vector<std::string>& Pic18Libraries();
 
-// The units of `all` a device lists: those whose peripheral its header's registers (or, for
-// the data EEPROM, its size) show, and every unit that needs none.
+// The units of `all` a device lists: those whose peripheral its header's registers and bits
+// (or, for the data EEPROM, its size) show, and every unit that needs none.
 std::vector<std::string> DeviceLibraries(const std::vector<std::string>& all, const TDeviceHeader& header,
                                          int32_t eepromSize);
 

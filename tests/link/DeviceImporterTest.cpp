@@ -378,11 +378,18 @@ TEST(DeviceLibraries, FollowThePeripheralsTheHeaderNames) {
       {"second USART's name only", {"TX1REG"}, 0, {"math", "math_double", "icall", "usart", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
       {"EEPROM registers without EEPROM", {"EEDATA", "SSP1BUF"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "i2c", "soft_i2c", "spi", "soft_spi", "lcd", "lcd8", "manchester"}},
       {"EEPROM and A/D", {"ADCON0"}, 64, {"math", "math_double", "icall", "soft_uart", "adc", "eeprom", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
+      {"A/D with a 4-bit channel field", {"ADCON0", "CHS0=2"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TDeviceHeader header;
-    for (const char* r : c.Registers) header.Registers.push_back({r, 0x10});
+    // The bits of the converter the unit drives, unless a case gives one another place.
+    header.Bits = {{"CHS0", 3}, {"ADCS1", 7}};
+    for (const std::string r : c.Registers)
+      if (const size_t eq = r.find('='); eq != std::string::npos)
+        header.Bits[0] = {r.substr(0, eq), std::stoll(r.substr(eq + 1))};
+      else
+        header.Registers.push_back({r, 0x10});
     EXPECT_EQ(DeviceLibraries(Pic16Libraries(), header, c.Eeprom), c.Units);
   }
 }

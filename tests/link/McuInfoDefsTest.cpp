@@ -34,7 +34,8 @@ std::vector<std::string> CommittedDevices(bool pic18 = false) {
 }
 
 // The units a committed map should list: those whose peripheral the device's definition
-// declares a register of (or whose EEPROM the map gives), and every unit that needs none.
+// declares (a register, and the bits where the unit expects them; for the EEPROM the map's
+// size), and every unit that needs none.
 std::vector<std::string> ListedLibraries(const std::string& device, const std::vector<std::string>& all,
                                          int32_t eepromSize) {
   std::string definition;
@@ -43,6 +44,9 @@ std::vector<std::string> ListedLibraries(const std::string& device, const std::v
   std::regex declared(R"(register volatile unsigned \w+ (\w+) absolute)");
   for (std::sregex_iterator it(definition.begin(), definition.end(), declared), end; it != end; ++it)
     header.Registers.push_back({(*it)[1], 0});
+  std::regex bit(R"(const unsigned char (\w+) = (\d+);)");
+  for (std::sregex_iterator it(definition.begin(), definition.end(), bit), end; it != end; ++it)
+    header.Bits.push_back({(*it)[1], std::stoll((*it)[2])});
   return DeviceLibraries(all, header, eepromSize);
 }
 

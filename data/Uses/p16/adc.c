@@ -1,7 +1,8 @@
 /* A/D converter of the ADCON0/ADCON1 layout with a 3-bit channel field (CHS2..CHS0 in ADCON0
    bits 5..3). Adc_Read makes AN0..AN7 analog inputs with VDD and VSS as references, converts
    one channel at Fosc/32 and returns the 10-bit result; a channel beyond the field returns
-   0xFFFF and leaves the converter as it was. */
+   0xFFFF and leaves the converter as it was. Devices whose converter has another layout do not
+   list the unit. */
 
 unsigned int Adc_Read(unsigned char channel)
 {

@@ -10,6 +10,7 @@
 
 #include "compiler/DedavICompiler.h"
 #include "compiler/DelayLoops.h"
+#include "compiler/LibraryPeripherals.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectInfo.h"
 #include "project/TextUtil.h"
@@ -92,6 +93,25 @@ bool TDedavICompiler::IsBuiltInName(const std::string& name) {
   return std::find(names.begin(), names.end(), lower) != names.end();
 }
 
+// A library routine called on a chip without its peripheral: its unit is not listed for the
+// device, or names registers the device lacks. The message names the register looked for, or
+// the bit whose place shows a peripheral of another layout.
+bool TDedavICompiler::ReportMissingPeripheral(const std::string& routine, int64_t position) {
+  if (!Project) return false;
+  const TNameTable* definition = Tables.LibraryVariableTable();
+  const std::string missing = MissingPeripheral(
+      routine, [&](const std::string& r) { return DeviceRegister(r) != nullptr; },
+      [&](const std::string& name) -> std::optional<int64_t> {
+        const TIntermObj* found = definition ? definition->Find(name) : nullptr;
+        if (!found || found->Storage != skReadOnly) return std::nullopt;
+        return found->Value;
+      });
+  if (missing.empty()) return false;
+  Messages.ReportErrorText(24, position, routine + ": " + Project->DeviceName + " " + missing);
+  if (Is("(")) SkipBalanced("(", ")");
+  return true;
+}
+
 double TDedavICompiler::ClockMHz() const { return Project ? Project->DeviceClock : 0.0; }
 
 // The clock constants, also in constant expressions: "(" ")" follows the name.
@@ -106,7 +126,7 @@ TIntermObj* TDedavICompiler::CallBuiltIn(const std::string& name, int64_t positi
   const std::string lower = LowerCase(name);
   TIntermObj* done = VoidValue(name + "()");
   if (!IsBuiltInName(lower)) {
-    Messages.ReportError(24, position, name);
+    if (!ReportMissingPeripheral(name, position)) Messages.ReportError(24, position, name);
     if (Is("(")) SkipBalanced("(", ")");
     return FakeObject();
   }
@@ -273,6 +293,9 @@ void TDedavICompiler::UsartInit(const std::string& lower, int64_t position) {
     Messages.ReportError(26, position, FormatClockValue(f));
     return;
   }
+  // The assignment names the register only inside the instruction; the linker places what a
+  // function references.
+  if (Function) Function->AddReference(rate->Ident, rate);
   AssignTo(rate, Literals.ConstantOfValue(static_cast<int64_t>(g)), position);
   EmitBuiltInLine(speed + "\t" + status->AsmName + ", BRGH");
   if (!CallLibraryRoutine("Usart_init" + digit)) Messages.ReportError(12, position, "USART_Init not found");

@@ -12,6 +12,7 @@ TIntermObj* TDedavICompiler::CallFunction(TIntermObj* callee, int64_t position) 
     callee = callee->TypeLink;
   const int32_t code = callee ? Layout.CodeOf(callee) : tcVoid;
   if (code == tcFunction) {
+    if (IsLibraryRoutine(callee) && ReportMissingPeripheral(callee->Ident, position)) return FakeObject();
     Parser.Advance();
     std::vector<TIntermObj*> params = callee->Params;
     ParseArguments(callee, params, [&](size_t i) { return params[i]; }, position);

@@ -461,6 +461,11 @@ class TDedavICompiler {
   bool CallLibraryRoutine(const std::string& name);
   void SetLibraryConstant(const std::string& name, int64_t value);
   bool HasLibraryConstant(const std::string& name) const;
+  bool ReportMissingPeripheral(const std::string& routine, int64_t position);
+  bool IsLibraryRoutine(const TIntermObj* function) const {
+    const TNameTable* library = Tables.LibraryFunctionTable();
+    return function && library && library->Find(function->Ident) == function;
+  }
   void UsartInit(const std::string& lower, int64_t position);
   void PwmInit(const std::string& name, int64_t position);
   void I2cInit(const std::string& name, const std::string& lower, int64_t position);

@@ -4,6 +4,7 @@
 #include <regex>
 #include <set>
 
+#include "compiler/LibraryPeripherals.h"
 #include "link/DeviceLayout.h"
 #include "link/DeviceNameTable.h"
 #include "link/DeviceRegisterDeclarations.h"
@@ -149,7 +150,7 @@ std::string WriteDefinition(const std::string& name, const TGpasmProcessor& devi
   return text;
 }
 
-std::string WriteMemoryMap(const std::string& name, const TDeviceLayout& layout) {
+std::string WriteMemoryMap(const std::string& name, const TDeviceLayout& layout, const TDeviceHeader& header) {
   auto range = [](const TRange& r) { return Hex(r.First, 3) + ", " + Hex(r.Last, 3); };
   std::string t;
   t += "// " + name + " memory map. Written by \"dedavic devices import\" from gputils' device\n";
@@ -177,7 +178,8 @@ std::string WriteMemoryMap(const std::string& name, const TDeviceLayout& layout)
   t += layout.IcdStart >= 0 ? ", and the ROM the in-circuit debugger keeps\n" : "\n";
   t += "#pragma seteepromsize(" + std::to_string(layout.EepromSize) + ")\n";
   std::string libs;
-  for (const std::string& lib : Pic16Libraries()) libs += (libs.empty() ? "" : ", ") + lib;
+  for (const std::string& lib : DeviceLibraries(Pic16Libraries(), header, layout.EepromSize))
+    libs += (libs.empty() ? "" : ", ") + lib;
   t += "#pragma setlib(" + libs + ")\n";
   if (layout.IcdStart >= 0) t += "#pragma icdstart(" + Hex(layout.IcdStart, 4) + ")\n";
   return t;
@@ -213,6 +215,26 @@ const std::vector<std::string>& Pic16Libraries() {
   return libs;
 }
 
+std::vector<std::string> DeviceLibraries(const std::vector<std::string>& all, const TDeviceHeader& header,
+                                         int32_t eepromSize) {
+  auto hasRegister = [&](const std::string& name) {
+    for (const THeaderSymbol& r : header.Registers)
+      if (r.Name == name) return true;
+    return false;
+  };
+  auto bit = [&](const std::string& name) -> std::optional<int64_t> {
+    for (const THeaderSymbol& b : header.Bits)
+      if (b.Name == name) return b.Value;
+    return std::nullopt;
+  };
+  std::vector<std::string> out;
+  for (const std::string& unit : all) {
+    const TLibraryPeripheral* peripheral = PeripheralOfUnit(unit);
+    if (!peripheral || HasPeripheral(*peripheral, hasRegister, bit, eepromSize)) out.push_back(unit);
+  }
+  return out;
+}
+
 bool BuildDeviceFiles(const TGpasmProcessor& device, std::string_view headerText,
                       std::string_view linkerText, TImportedDevice& out, std::string& error) {
   out = TImportedDevice();
@@ -232,7 +254,7 @@ bool BuildDeviceFiles(const TGpasmProcessor& device, std::string_view headerText
     error = out.Name + ": " + error;
     return false;
   }
-  out.MemoryMap = WriteMemoryMap(out.Name, layout);
+  out.MemoryMap = WriteMemoryMap(out.Name, layout, header);
   return true;
 }
 

@@ -34,6 +34,11 @@ const std::vector<std::string>& Pic16Libraries();
 // The library units every PIC18 device names in its memory map.
 const std::vector<std::string>& Pic18Libraries();
 
+// The units of `all` a device lists: those whose peripheral its header's registers and bits
+// (or, for the data EEPROM, its size) show, and every unit that needs none.
+std::vector<std::string> DeviceLibraries(const std::vector<std::string>& all, const TDeviceHeader& header,
+                                         int32_t eepromSize);
+
 // Builds one device's files from its facts (gpasm block, header text, linker-script text).
 // False with a message when the facts do not describe a 14-bit core device we can serve.
 bool BuildDeviceFiles(const TGpasmProcessor& device, std::string_view headerText,

@@ -123,7 +123,7 @@ std::string WriteDefinition(const std::string& name, const TGpasmProcessor& devi
   return text;
 }
 
-std::string WriteMemoryMap(const std::string& name, const TDeviceLayout& layout) {
+std::string WriteMemoryMap(const std::string& name, const TDeviceLayout& layout, const TDeviceHeader& header) {
   auto range = [](const TRange& r) { return Hex(r.First, 3) + ", " + Hex(r.Last, 3); };
   std::string t;
   t += "// " + name + " memory map. Written by \"dedavic devices import\" from gputils' device\n";
@@ -152,7 +152,8 @@ std::string WriteMemoryMap(const std::string& name, const TDeviceLayout& layout)
   t += layout.IcdStart >= 0 ? ", and the ROM the in-circuit debugger keeps\n" : "\n";
   t += "#pragma seteepromsize(" + std::to_string(layout.EepromSize) + ")\n";
   std::string libs;
-  for (const std::string& lib : Pic18Libraries()) libs += (libs.empty() ? "" : ", ") + lib;
+  for (const std::string& lib : DeviceLibraries(Pic18Libraries(), header, layout.EepromSize))
+    libs += (libs.empty() ? "" : ", ") + lib;
   t += "#pragma setlib(" + libs + ")\n";
   if (layout.IcdStart >= 0) t += "#pragma icdstart(" + Hex(layout.IcdStart, 4) + ")\n";
   return t;
@@ -185,7 +186,7 @@ bool BuildDevice18Files(const TGpasmProcessor& device, std::string_view headerTe
     error = out.Name + ": " + error;
     return false;
   }
-  out.MemoryMap = WriteMemoryMap(out.Name, layout);
+  out.MemoryMap = WriteMemoryMap(out.Name, layout, header);
   return true;
 }
 

@@ -44,6 +44,26 @@ bool ModificationTime(const std::string& path, std::filesystem::file_time_type& 
   return !ec;
 }
 
+// The latest modification time of a source and the files it includes by a quoted name, found
+// beside it: a family's unit may be a thin file that includes the other family's source, and
+// a change there must rebuild both units. False when the source cannot be read.
+bool SourceTime(const std::string& source, std::filesystem::file_time_type& latest, int depth = 0) {
+  if (!ModificationTime(source, latest)) return false;
+  std::string text;
+  if (depth > 8 || !ReadFileText(ResolvePath(source), text)) return true;
+  for (const std::string& line : SplitLines(text)) {
+    const std::string t = Trim(line);
+    if (!t.starts_with("#")) continue;
+    const size_t open = t.find('"');
+    const size_t close = open == std::string::npos ? open : t.find('"', open + 1);
+    if (close == std::string::npos || Trim(t.substr(1, open - 1)) != "include") continue;
+    std::filesystem::file_time_type included;
+    const std::string path = IncludeTrailingSlash(ExtractFileDir(source)) + t.substr(open + 1, close - open - 1);
+    if (SourceTime(path, included, depth + 1) && included > latest) latest = included;
+  }
+  return true;
+}
+
 }  // namespace
 
 TProcessor::TProcessor() {
@@ -137,7 +157,7 @@ int TProcessor::UnitIsStale(const std::string& path) const {
 
     const std::string source = ChangeFileExt(path, ".c");
     std::filesystem::file_time_type sourceTime, unitTime;
-    if (ModificationTime(source, sourceTime) && ModificationTime(path, unitTime) && sourceTime > unitTime) return 1;
+    if (SourceTime(source, sourceTime) && ModificationTime(path, unitTime) && sourceTime > unitTime) return 1;
     return 0;
   } catch (const std::exception&) {
     return 1;

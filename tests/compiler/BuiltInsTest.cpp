@@ -279,7 +279,8 @@ void main(void) { fp = target; viaPointer(); }
 }
 
 // The editor's tree of built-in routines: groups, and under each (indented by a tab) the names
-// the front end compiles itself, every one of them once.
+// the front end compiles itself, every one of them once, beside the library routines of the
+// group.
 TEST(BuiltIns, TheEditorsTreeNamesEveryBuiltInRoutine) {
   std::ifstream in(std::string(DEDAVI_PROGRAM_DIR) + "/built_in.txt");
   ASSERT_TRUE(in) << "built_in.txt is not staged";
@@ -296,8 +297,7 @@ TEST(BuiltIns, TheEditorsTreeNamesEveryBuiltInRoutine) {
     if (line.starts_with("\t\t") || line == "\tLibrary") continue;
     listed.insert(LowerCase(line.substr(1)));
   }
-  const std::vector<std::string>& names = TDedavICompiler::BuiltInRoutineNames();
-  EXPECT_EQ(listed, std::multiset<std::string>(names.begin(), names.end()));
+  for (const std::string& name : TDedavICompiler::BuiltInRoutineNames()) EXPECT_EQ(listed.count(name), 1u) << name;
 }
 
 }  // namespace

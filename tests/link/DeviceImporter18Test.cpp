@@ -167,7 +167,10 @@ TEST(DeviceImporter18, MemoryMapHasBanksAccessSplitScratchRegistersAndByteRom) {
   EXPECT_EQ(map.Pages[0].First, 0x08);
   EXPECT_EQ(map.LastRomAddress(), 0x3FFF);  // bytes, not words
   EXPECT_EQ(map.EepromSize, 128);
-  EXPECT_EQ(map.Libraries, Pic18Libraries());
+  // The fixture's header names no USART, CCP, A/D or MSSP register: only the units that need
+  // none, and the EEPROM's.
+  EXPECT_EQ(map.Libraries, (std::vector<std::string>{"math", "math_double", "icall", "soft_uart", "eeprom", "button",
+                                                      "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}));
   map.SetIcdBuild(true);
   EXPECT_TRUE(map.IsIcdBuild());
   EXPECT_EQ(map.LastRomAddress(), 0x3E00);

@@ -206,7 +206,9 @@ TEST_F(BuiltDevice, MemoryMapFacts) {
   EXPECT_EQ(map.Pages[0].First, 4);
   EXPECT_EQ(map.Pages[1].Last, 0xFFF);
   EXPECT_EQ(map.EepromSize, 128);
-  EXPECT_EQ(map.Libraries, Pic16Libraries());
+  // The fixture's header names no USART, CCP, A/D or MSSP register.
+  EXPECT_EQ(map.Libraries, (std::vector<std::string>{"math", "math_double", "icall", "soft_uart", "eeprom", "button",
+                                                      "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}));
   EXPECT_EQ(map.IcdStart, 0xF00);  // the device has a DEBUG option
   EXPECT_EQ(map.RamSize(), 80 + 80 + 96 + 96 + 16);
 }
@@ -360,6 +362,36 @@ TEST(DeviceImporter, WithoutCommonRamTheWSaveOffsetStaysFreeInEveryBank) {
     EXPECT_FALSE(r.Contains(0x3F));
   }
   EXPECT_FALSE(map.IsMapped(1, 0x3F));
+}
+
+// A unit is listed only for a device whose registers (or EEPROM size) show its peripheral;
+// the units that need none are listed everywhere, in the family's order.
+TEST(DeviceLibraries, FollowThePeripheralsTheHeaderNames) {
+  struct Case {
+    const char* Name;
+    std::vector<const char*> Registers;
+    int32_t Eeprom;
+    std::vector<std::string> Units;
+  } cases[] = {
+      {"bare", {"PORTB"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
+      {"everything", {"TXREG", "CCPR1L", "ADCON0", "SSPBUF"}, 256, Pic16Libraries()},
+      {"second USART's name only", {"TX1REG"}, 0, {"math", "math_double", "icall", "usart", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
+      {"EEPROM registers without EEPROM", {"EEDATA", "SSP1BUF"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "i2c", "soft_i2c", "spi", "soft_spi", "lcd", "lcd8", "manchester"}},
+      {"EEPROM and A/D", {"ADCON0"}, 64, {"math", "math_double", "icall", "soft_uart", "adc", "eeprom", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
+      {"A/D with a 4-bit channel field", {"ADCON0", "CHS0=2"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDeviceHeader header;
+    // The bits of the converter the unit drives, unless a case gives one another place.
+    header.Bits = {{"CHS0", 3}, {"ADCS1", 7}};
+    for (const std::string r : c.Registers)
+      if (const size_t eq = r.find('='); eq != std::string::npos)
+        header.Bits[0] = {r.substr(0, eq), std::stoll(r.substr(eq + 1))};
+      else
+        header.Registers.push_back({r, 0x10});
+    EXPECT_EQ(DeviceLibraries(Pic16Libraries(), header, c.Eeprom), c.Units);
+  }
 }
 
 }  // namespace

@@ -33,6 +33,23 @@ std::vector<std::string> CommittedDevices(bool pic18 = false) {
   return names;
 }
 
+// The units a committed map should list: those whose peripheral the device's definition
+// declares (a register, and the bits where the unit expects them; for the EEPROM the map's
+// size), and every unit that needs none.
+std::vector<std::string> ListedLibraries(const std::string& device, const std::vector<std::string>& all,
+                                         int32_t eepromSize) {
+  std::string definition;
+  ReadFileText(kDefs + device + ".c", definition);
+  TDeviceHeader header;
+  std::regex declared(R"(register volatile unsigned \w+ (\w+) absolute)");
+  for (std::sregex_iterator it(definition.begin(), definition.end(), declared), end; it != end; ++it)
+    header.Registers.push_back({(*it)[1], 0});
+  std::regex bit(R"(const unsigned char (\w+) = (\d+);)");
+  for (std::sregex_iterator it(definition.begin(), definition.end(), bit), end; it != end; ++it)
+    header.Bits.push_back({(*it)[1], std::stoll((*it)[2])});
+  return DeviceLibraries(all, header, eepromSize);
+}
+
 TEST(CommittedDevices, TheListedDevicesAreThere) {
   for (const char* name : {"P16F84A", "P16F628A", "P16F648A", "P16F873A", "P16F876A", "P16F877A",
                            "P16F886", "P16F887", "P16F88", "P16F690", "P12F675", "P18F452",
@@ -157,7 +174,7 @@ TEST(CommittedDevices, Pic18MapsKeepTheLinkersRules) {
     EXPECT_EQ(map.Pages[0].First, 0x08);
     EXPECT_EQ((map.LastRomAddress() + 1) % 2, 0);
     EXPECT_GE(map.LastRomAddress(), 0xFFF);
-    EXPECT_EQ(map.Libraries, Pic18Libraries());
+    EXPECT_EQ(map.Libraries, ListedLibraries(name, Pic18Libraries(), map.EepromSize));
     // An in-circuit-debugger build leaves the debugger the top 512 bytes.
     const int32_t last = map.LastRomAddress();
     map.SetIcdBuild(true);

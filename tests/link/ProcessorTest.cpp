@@ -213,6 +213,28 @@ TEST_F(ProcessorTest, StalenessFollowsClockFamilyAndSourceAge) {
   }
 }
 
+// A PIC18 unit whose source is a thin file including the PIC16 source is rebuilt when the
+// included file changes, and not when only an unrelated file does.
+TEST_F(ProcessorTest, AnIncludedSourceNewerThanTheUnitMakesItStale) {
+  const std::string unit = WriteUnit(Library("lib"), {.Device = "P16F877A", .UsesClock = false, .Clock = 8, .Symbols = nullptr});
+  SetAge(unit, 100);
+  SetAge(Dir.Write("Uses/p16/lib.c", "#include \"shared/body.c\"\n"), 500);
+  const std::string body = Dir.Write("Uses/p16/shared/body.c", "#include \"deeper.h\"\nvoid f(void) {}\n");
+  const std::string deeper = Dir.Write("Uses/p16/shared/deeper.h", "\n");
+  SetAge(Dir.Write("Uses/p16/other.c", "\n"), 10);
+  struct Case {
+    const char* Name;
+    int BodyAge, DeeperAge;
+    int Expected;
+  } cases[] = {{"all older", 500, 500, 0}, {"included newer", 10, 500, 1}, {"included by the included newer", 500, 10, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetAge(body, c.BodyAge);
+    SetAge(deeper, c.DeeperAge);
+    EXPECT_EQ(Loader.UnitIsStale(unit), c.Expected);
+  }
+}
+
 TEST_F(ProcessorTest, UnitsThatCannotBeReadAreStale) {
   EXPECT_EQ(Loader.UnitIsStale(Library("missing")), 1);
   EXPECT_EQ(Loader.UnitIsStale(Dir.Write("Uses/p16/garbage.tvl", "not a unit")), 1);

@@ -1,0 +1,38 @@
+/* Internal data EEPROM, the first 256 bytes. A write waits for the one before it, enables
+   writes, runs the unlock sequence 55h, AAh with interrupts held off, and waits for its own end,
+   so a read straight after it sees the new byte. */
+
+unsigned char Eeprom_Read(unsigned char address)
+{
+  while (EECON1 & 0x02)
+    ;
+  EEADR = address;
+  EECON1 = 0x01;  /* data memory, read */
+  return EEDATA;
+}
+
+void Eeprom_Write(unsigned char address, unsigned char data)
+{
+  unsigned char interrupts;
+  while (EECON1 & 0x02)
+    ;
+  EEADR = address;
+  EEDATA = data;
+  interrupts = INTCON & 0x80;
+  INTCON = INTCON & 0x7F;
+  /* Data memory, writes enabled. Assembly gets no bank selection of its own: this access,
+     last before it, leaves the bank of EECON1 and EECON2 selected. The chip starts the write
+     only for the five instructions in a row. */
+  EECON1 = 0x04;
+  asm {
+    MOVLW	0x55
+    MOVWF	EECON2
+    MOVLW	0xAA
+    MOVWF	EECON2
+    BSF	EECON1, 1
+  }
+  INTCON = INTCON | interrupts;
+  while (EECON1 & 0x02)
+    ;
+  EECON1 = 0;  /* writes disabled again */
+}

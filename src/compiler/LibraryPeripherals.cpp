@@ -1,0 +1,71 @@
+#include "compiler/LibraryPeripherals.h"
+
+#include "project/TextUtil.h"
+
+namespace dedavi {
+
+const std::vector<TLibraryPeripheral>& LibraryPeripherals() {
+  static const std::vector<TLibraryPeripheral> table = {
+      {"usart", {"usart_"}, {"TXREG", "TXREG1", "TX1REG"}},
+      {"pwm", {"pwm_", "pwm1_", "pwm2_", "pwm3_", "pwm4_", "pwm5_"}, {"CCPR1L"}},
+      {"adc", {"adc_"}, {"ADCON0"}, false, {{"CHS0", 3}, {"ADCS1", 7}}},
+      // The data EEPROM is known by the memory map's size; its data register names it.
+      {"eeprom", {"eeprom_"}, {"EEDATA"}, true},
+      {"i2c", {"i2c_", "i2c1_", "i2c2_"}, {"SSPBUF", "SSP1BUF"}},
+      {"spi", {"spi_", "spi1_", "spi2_"}, {"SSPBUF", "SSP1BUF"}},
+  };
+  return table;
+}
+
+const TLibraryPeripheral* PeripheralOfUnit(const std::string& unit) {
+  for (const TLibraryPeripheral& p : LibraryPeripherals())
+    if (SameText(p.Unit, unit)) return &p;
+  return nullptr;
+}
+
+namespace {
+
+// The first bit of the peripheral's layout the device has elsewhere, as "CHS0 is bit 2".
+std::string OtherLayout(const TLibraryPeripheral& peripheral, const TBitPosition& bit) {
+  for (const auto& [name, position] : peripheral.Bits) {
+    const std::optional<int64_t> at = bit(name);
+    if (!at) return name + " is missing";
+    if (*at != position) return name + " is bit " + std::to_string(*at);
+  }
+  return "";
+}
+
+}  // namespace
+
+bool HasPeripheral(const TLibraryPeripheral& peripheral, const THasRegister& hasRegister, const TBitPosition& bit,
+                   int eepromSize) {
+  if (peripheral.NeedsEeprom) return eepromSize > 0;
+  for (const std::string& r : peripheral.Registers)
+    if (hasRegister(r)) return OtherLayout(peripheral, bit).empty();
+  return false;
+}
+
+std::string MissingPeripheral(const std::string& routine, const THasRegister& hasRegister, const TBitPosition& bit) {
+  const std::string lower = LowerCase(routine);
+  for (const TLibraryPeripheral& p : LibraryPeripherals())
+    for (const std::string& prefix : p.Prefixes) {
+      if (!lower.starts_with(prefix)) continue;
+      // A second or later unit of a kind (PWM3_, I2C2_) is known by its own register.
+      const char n = prefix.size() >= 2 ? prefix[prefix.size() - 2] : '0';
+      std::string own;
+      if (n >= '2' && n <= '9')
+        own = p.Unit == "pwm" ? "CCPR" + std::string(1, n) + "L" : "SSP" + std::string(1, n) + "BUF";
+      // The second USART's routines end in 2 (Usart_Write2).
+      if (p.Unit == "usart" && lower.ends_with("2")) own = "TXREG2";
+      if (!own.empty()) return hasRegister(own) ? "" : "has no " + own;
+      bool present = false;
+      for (const std::string& r : p.Registers) present = present || hasRegister(r);
+      if (!present) return "has no " + p.Registers.front();
+      const std::string other = OtherLayout(p, bit);
+      return other.empty() ? "" : "has an " + std::string(p.Unit == "adc" ? "A/D converter" : "peripheral") +
+                                      " of another layout (" + other + ")";
+    }
+  return "";
+}
+
+}  // namespace dedavi

@@ -1,0 +1,43 @@
+#pragma once
+// The peripherals the library units drive, each known by the registers that show a chip has
+// it. The device importer lists a unit only for devices with its peripheral; the front end names
+// the missing register when a program calls a routine of such a unit on a chip without it.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dedavi {
+
+struct TLibraryPeripheral {
+  std::string Unit;                    // "usart"
+  std::vector<std::string> Prefixes;   // routine names begin so, in lower case: "usart_"
+  std::vector<std::string> Registers;  // any one shows the peripheral: TXREG, TXREG1, TX1REG
+  bool NeedsEeprom = false;            // a data EEPROM instead of a register
+  // Bit positions the unit's code is written for: a peripheral of another layout (the A/D
+  // converters with a 4-bit channel field) counts as absent.
+  std::vector<std::pair<std::string, int64_t>> Bits = {};
+};
+
+using THasRegister = std::function<bool(const std::string&)>;
+using TBitPosition = std::function<std::optional<int64_t>(const std::string&)>;
+
+const std::vector<TLibraryPeripheral>& LibraryPeripherals();
+
+// The peripheral of a unit; null for units every device lists.
+const TLibraryPeripheral* PeripheralOfUnit(const std::string& unit);
+
+// Whether a device has the unit's peripheral, given its register names, bit positions and
+// EEPROM size.
+bool HasPeripheral(const TLibraryPeripheral& peripheral, const THasRegister& hasRegister, const TBitPosition& bit,
+                   int eepromSize);
+
+// What a device lacks for a routine, to follow the device's name in a message: "has no TXREG"
+// for Usart_Write on a chip without a USART, "has an A/D converter of another layout (CHS0 is
+// bit 2)"; empty when the routine needs no peripheral or the device has it.
+std::string MissingPeripheral(const std::string& routine, const THasRegister& hasRegister, const TBitPosition& bit);
+
+}  // namespace dedavi

@@ -11,7 +11,8 @@ const std::vector<TLibraryPeripheral>& LibraryPeripherals() {
       {"adc", {"adc_"}, {"ADCON0"}, false, {{"CHS0", 3}, {"ADCS1", 7}}},
       // The data EEPROM is known by the memory map's size; its data register names it.
       {"eeprom", {"eeprom_"}, {"EEDATA"}, true},
-      {"i2c", {"i2c_", "i2c1_", "i2c2_"}, {"SSPBUF", "SSP1BUF"}},
+      // The I2C master needs the MSSP's master mode; an SSP without SSPCON2 is slave only.
+      {"i2c", {"i2c_", "i2c1_", "i2c2_"}, {"SSPCON2", "SSP1CON2"}},
       {"spi", {"spi_", "spi1_", "spi2_"}, {"SSPBUF", "SSP1BUF"}},
   };
   return table;

@@ -133,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MissingPeripheral,
                                            TMissingCase{"P18F4550", "Adc_Read(0)", "Adc_Read: P18F4550 has an A/D converter of another layout (CHS0 is bit 2)"},
                                            TMissingCase{"P16F628A", "Adc_Read(0)", "Adc_Read: P16F628A has no ADCON0"},
                                            TMissingCase{"P16F84A", "PWM1_Set_Duty(3)", "PWM1_Set_Duty: P16F84A has no CCPR1L"},
-                                           TMissingCase{"P16F877A", "PWM3_Set_Duty(3)", "PWM3_Set_Duty: P16F877A has no CCPR3L"}));
+                                           TMissingCase{"P16F877A", "PWM3_Set_Duty(3)", "PWM3_Set_Duty: P16F877A has no CCPR3L"},
+                                           TMissingCase{"P16F84A", "I2C_Wr(1)", "I2C_Wr: P16F84A has no SSPCON2"}));
 
 }  // namespace
 }  // namespace dedavi::libraries

@@ -374,9 +374,10 @@ TEST(DeviceLibraries, FollowThePeripheralsTheHeaderNames) {
     std::vector<std::string> Units;
   } cases[] = {
       {"bare", {"PORTB"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
-      {"everything", {"TXREG", "CCPR1L", "ADCON0", "SSPBUF"}, 256, Pic16Libraries()},
+      {"everything", {"TXREG", "CCPR1L", "ADCON0", "SSPBUF", "SSPCON2"}, 256, Pic16Libraries()},
+      {"slave-only SSP", {"SSPBUF"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "soft_i2c", "spi", "soft_spi", "lcd", "lcd8", "manchester"}},
       {"second USART's name only", {"TX1REG"}, 0, {"math", "math_double", "icall", "usart", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
-      {"EEPROM registers without EEPROM", {"EEDATA", "SSP1BUF"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "i2c", "soft_i2c", "spi", "soft_spi", "lcd", "lcd8", "manchester"}},
+      {"EEPROM registers without EEPROM", {"EEDATA", "SSP1BUF", "SSP1CON2"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "i2c", "soft_i2c", "spi", "soft_spi", "lcd", "lcd8", "manchester"}},
       {"EEPROM and A/D", {"ADCON0"}, 64, {"math", "math_double", "icall", "soft_uart", "adc", "eeprom", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
       {"A/D with a 4-bit channel field", {"ADCON0", "CHS0=2"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
   };

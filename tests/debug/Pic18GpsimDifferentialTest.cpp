@@ -9,9 +9,9 @@
 // out too. gpsim also counts one cycle for a table read, where the chip takes two; our count
 // is compared less one cycle per table read; BSF and BCF on an indirect alias write the bit
 // into a value of their own instead of the register reached (0x55 at FSR1 + 1, BSF PREINC1,3
-// gives 0x08), so they leave the aliases out (BTG, which gpsim gets right, leaves out PREINCn); and ADDWF PREINCn,W does not increment
-// FSRn, so ADDWF leaves it out too. Our own tests hold all of these to the instruction
-// descriptions.
+// gives 0x08), so they leave the aliases out (BTG, which gpsim gets right, leaves out PREINCn);
+// and ADDWF to W through PREINCn or POSTDECn leaves FSRn unchanged, so ADDWF leaves the aliases
+// out too. Our own tests hold all of these to the instruction descriptions.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -107,8 +107,8 @@ class TRandomProgram {
   }
   std::string Dest() { return Pick(0, 1) ? ", 1" : ", 0"; }
   // File operand with the destination between f and a.
-  std::string FileDest(bool preIncrement = true) {
-    std::string f = File(preIncrement);
+  std::string FileDest(bool indirect = true) {
+    std::string f = File(true, indirect);
     const std::size_t comma = f.find(',');
     return f.substr(0, comma) + Dest() + f.substr(comma);
   }

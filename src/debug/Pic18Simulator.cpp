@@ -227,8 +227,12 @@ int TPic18Simulator::Start() {
   if (RamFill && GetMcuInfo()) {
     // Special-function registers keep their reset values; only general-purpose RAM is filled.
     const std::int32_t sfr = static_cast<std::int32_t>(0xF00 + AccessSplit_);
-    for (const TRamRange& range : GetMcuInfo()->RamRanges)
+    auto fill = [&](const TRange& range) {
       for (std::int32_t a = std::max(range.First, 0); a <= range.Last && a < sfr; ++a) Ram[static_cast<std::size_t>(a)] = *RamFill;
+    };
+    for (const TRamRange& range : GetMcuInfo()->RamRanges) fill(range);
+    const TRange& stack = GetMcuInfo()->StackRange;
+    if (stack.Last > stack.First) fill(stack);
   }
   TCore(*this).ShowTop();
   ClearChanged();

@@ -128,35 +128,67 @@ int TPic18Simulator::ExecuteInstruction() {
   return 0;
 }
 
+// Each instruction has a handler of its own (Execute inlined with a constant opcode) that ends
+// in its own jump to the next one, so that the branch predictor learns which follows which.
+template <bool kStops>
 int TPic18Simulator::Run(int budget, const std::uint8_t* dispatch) {
+  static_assert(kPic18ActionDelayLoop == 77 && kPic18ActionBadWord == 78 && kPic18ActionStop == 79 &&
+                kPic18ActionCount == 80);
+#define PIC18_LABELS_10(n) &&h##n##0, &&h##n##1, &&h##n##2, &&h##n##3, &&h##n##4, &&h##n##5, &&h##n##6, &&h##n##7, &&h##n##8, &&h##n##9
+  static void* const kHandlers[kPic18ActionCount] = {
+      &&h0, &&h1, &&h2, &&h3, &&h4, &&h5, &&h6, &&h7, &&h8, &&h9, PIC18_LABELS_10(1), PIC18_LABELS_10(2),
+      PIC18_LABELS_10(3), PIC18_LABELS_10(4), PIC18_LABELS_10(5), PIC18_LABELS_10(6), PIC18_LABELS_10(7)};
+#undef PIC18_LABELS_10
   const TPic18Word* const words = Image_.Words.data();
   const std::size_t size = Image_.Words.size();
+  const std::uint32_t end = static_cast<std::uint32_t>(2 * size);
   const std::uint64_t limit = Running ? CycleLimit : 0;  // nothing inside can change Running
   TCore core(*this);
   int n = 0;
   std::uint32_t last = PC;
-  while (n < budget) {
-    const std::uint32_t pc = core.PC;
-    if ((pc & 1) || pc / 2 >= size) [[unlikely]] {
-      LastFault = TDebugFault::OutsideProgram;
-      if (n == 0) n = 1;  // the instruction that could not be fetched counts as run
-      break;
-    }
-    const std::uint8_t action = dispatch[pc / 2];
-    if (action == kPic18ActionStop) [[unlikely]] {
-      if (n > 0) break;
-      // the first instruction of a run passes its own breakpoint
-    }
-    ++n;
-    last = pc;
-    const TPic18Word& word = words[pc / 2];
-    if (!core.Execute(word, word.Action)) [[unlikely]] {
-      LastFault = core.Fault;
-      break;
-    }
-    if (core.Cycles >= limit) [[unlikely]]
-      break;
-  }
+  const TPic18Word* word = nullptr;
+  // Inside a run PC stays even (jumps, returns and PCL writes keep bit 0 clear); only a PC set
+  // from outside can be odd.
+
+// Fetch the instruction at PC and jump to its handler; a stop mark ends the run before it.
+#define PIC18_DISPATCH()                                           \
+  do {                                                             \
+    const std::uint32_t pc = core.PC;                              \
+    if (pc >= end) [[unlikely]]                                    \
+      goto outside;                                                \
+    if (kStops && dispatch[pc / 2] == kPic18ActionStop && n > 0)   \
+      goto finish;                                                 \
+    ++n;                                                           \
+    last = pc;                                                     \
+    word = words + pc / 2;                                         \
+    goto* kHandlers[word->Action];                                 \
+  } while (false)
+#define PIC18_HANDLER(k)                                               \
+  h##k : if (!core.Execute(*word, k)) [[unlikely]] goto fault;          \
+  if (core.Cycles >= limit || n >= budget) [[unlikely]] goto finish;   \
+  PIC18_DISPATCH();
+#define PIC18_HANDLERS_10(t)                                                                        \
+  PIC18_HANDLER(t##0) PIC18_HANDLER(t##1) PIC18_HANDLER(t##2) PIC18_HANDLER(t##3) PIC18_HANDLER(t##4) \
+  PIC18_HANDLER(t##5) PIC18_HANDLER(t##6) PIC18_HANDLER(t##7) PIC18_HANDLER(t##8) PIC18_HANDLER(t##9)
+
+  if (budget <= 0) goto finish;
+  if (PC & 1) goto outside;
+  PIC18_DISPATCH();
+  PIC18_HANDLER(0) PIC18_HANDLER(1) PIC18_HANDLER(2) PIC18_HANDLER(3) PIC18_HANDLER(4)
+  PIC18_HANDLER(5) PIC18_HANDLER(6) PIC18_HANDLER(7) PIC18_HANDLER(8) PIC18_HANDLER(9)
+  PIC18_HANDLERS_10(1) PIC18_HANDLERS_10(2) PIC18_HANDLERS_10(3) PIC18_HANDLERS_10(4)
+  PIC18_HANDLERS_10(5) PIC18_HANDLERS_10(6) PIC18_HANDLERS_10(7)
+#undef PIC18_HANDLERS_10
+#undef PIC18_HANDLER
+#undef PIC18_DISPATCH
+
+outside:
+  LastFault = TDebugFault::OutsideProgram;
+  if (n == 0) n = 1;  // the instruction that could not be fetched counts as run
+  goto finish;
+fault:
+  LastFault = core.Fault;
+finish:
   core.SaveTo(*this);
   if ((PC & 1) || PC / 2 >= size) {
     LastFault = TDebugFault::OutsideProgram;
@@ -167,7 +199,7 @@ int TPic18Simulator::Run(int budget, const std::uint8_t* dispatch) {
   return n;
 }
 
-int TPic18Simulator::RunInstructions(int budget) { return Run(budget, Actions_.data()); }
+int TPic18Simulator::RunInstructions(int budget) { return Run<false>(budget, Actions_.data()); }
 
 int TPic18Simulator::RunToBreakpoint(int budget) {
   std::vector<int> data;
@@ -185,7 +217,7 @@ int TPic18Simulator::RunToBreakpoint(int budget) {
     StopData_ = std::move(data);
     StopActionsBuilt_ = true;
   }
-  return Run(budget, StopActions_.data());
+  return Run<true>(budget, StopActions_.data());
 }
 
 // --- debugger operations ----------------------------------------------------------------------

@@ -64,8 +64,9 @@ class TPic18Simulator final : public TSimulatorStepping {
  private:
   // The state an instruction touches, copied into locals for a run (Pic18SimulatorCore.h).
   struct TCore;
-  // Runs up to `budget` instructions; `dispatch` (one action per word) may hold stop marks,
-  // which end the run before the instruction (never the first).
+  // Runs up to `budget` instructions; with kStops, `dispatch` (one action per word) holds stop
+  // marks, which end the run before the instruction (never the first).
+  template <bool kStops>
   int Run(int budget, const std::uint8_t* dispatch);
   void UpdatePosition(std::uint32_t pc);
   // FSRn of channel n (0..2) as stored.

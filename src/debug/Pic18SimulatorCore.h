@@ -237,8 +237,9 @@ struct TPic18Simulator::TCore {
     Store(StkPtrAddress, (depth > kHardwareStackLevels ? 0x80u | kHardwareStackLevels : static_cast<unsigned>(depth)) |
                              (Ram[StkPtrAddress] & 0x40));
   }
+  // Bit 0 of the program counter is always 0 on the chip, whatever TOSL holds.
   std::uint32_t TopOfStack() const {
-    return (Ram[TosLAddress] + 256u * Ram[TosHAddress] + 65536u * Ram[TosUAddress]) & 0x1FFFFF;
+    return (Ram[TosLAddress] + 256u * Ram[TosHAddress] + 65536u * Ram[TosUAddress]) & 0x1FFFFE;
   }
   void Push(std::uint32_t address) {
     if (!Stack.empty()) Stack.back() = TopOfStack();  // the program may have rewritten TOS
@@ -319,16 +320,18 @@ struct TPic18Simulator::TCore {
   }
 
   // One instruction. False on a fault (Fault says which); the state is then as the instruction
-  // left it at that point and PC has not moved.
-  bool Execute(const TPic18Word& word, std::uint8_t action);
+  // left it at that point and PC has not moved. Inlined where `action` is a constant, so that
+  // a run has one handler of its own per instruction.
+  [[gnu::always_inline]] inline bool Execute(const TPic18Word& word, std::uint8_t action);
 };
 
 inline bool TPic18Simulator::TCore::Execute(const TPic18Word& word, std::uint8_t action) {
   const std::uint16_t code = word.Code;
   const std::uint32_t start = PC;
   unsigned flags = 0;
-  PostInc = PostDec = PreIncDone = 0;
   PcLocked = false;
+  // A delay loop whose counter has effects of its own runs as a plain DECFSZ.
+  if (action == kPic18ActionDelayLoop && Address(code) >= kFirstSpecial) action = kPic18DECFSZ;
   switch (action) {
     case kPic18Data:  // a second word or a gap: the chip runs it as a NOP
     case kPic18NOP:
@@ -482,7 +485,6 @@ inline bool TPic18Simulator::TCore::Execute(const TPic18Word& word, std::uint8_t
     }
     case kPic18ActionDelayLoop: {
       const std::uint32_t a = Address(code);
-      if (a >= kFirstSpecial) return Execute(word, kPic18DECFSZ);  // the counter has effects
       const unsigned v = Ram[a];
       Cycles += v == 0 ? 3 * 255 + 2 : 3 * (v - 1) + 2;
       LastCycles = 1;
@@ -632,6 +634,7 @@ inline bool TPic18Simulator::TCore::Execute(const TPic18Word& word, std::uint8_t
   if (Fault != TDebugFault::None) [[unlikely]] {
     PC = start;  // a write the chip could not make: stop on the instruction
     PcLocked = false;
+    PostInc = PostDec = PreIncDone = 0;
     return false;
   }
   if (PostInc | PostDec | PreIncDone) [[unlikely]]

@@ -2,8 +2,9 @@
 // The instructions of the PIC18 simulator, on a copy of the machine state held in locals for the
 // length of a run or a step; only Pic18Simulator.cpp includes this.
 //
-// The flags live in STATUS alone while an instruction runs; the debugger's flag object is brought
-// up to date from it when the run ends.
+// W and STATUS (which holds the flags) live in locals of their own while a run goes on, since
+// nearly every instruction touches them; they go back into data memory, with their change marks,
+// when it ends, and so does the debugger's flag object.
 
 #include "compiler/Pic18InstructionSet.h"
 #include "debug/Pic18Simulator.h"
@@ -24,6 +25,8 @@ struct TPic18Simulator::TCore {
   std::uint8_t& ShadowBsr;
   const std::uint32_t Split;
   std::uint32_t PC;
+  unsigned WReg;
+  unsigned StatusReg;
   std::uint64_t Cycles;
   std::uint32_t LastCycles;
   int CallDepth;
@@ -44,11 +47,15 @@ struct TPic18Simulator::TCore {
         ShadowBsr(sim.ShadowBsr_),
         Split(sim.AccessSplit_),
         PC(sim.PC),
+        WReg(sim.Ram[WAddress] & 0xFF),
+        StatusReg(sim.Ram[StatusAddress] & 0x1F),
         Cycles(sim.Cycles),
         LastCycles(sim.LastCycles),
         CallDepth(sim.CallDepth) {}
 
-  void SaveTo(TPic18Simulator& sim) const {
+  void SaveTo(TPic18Simulator& sim) {
+    Store(WAddress, WReg);
+    Store(StatusAddress, StatusReg);
     sim.PC = PC;
     sim.Cycles = Cycles;
     sim.LastCycles = LastCycles;
@@ -74,13 +81,13 @@ struct TPic18Simulator::TCore {
     if (!PcLocked) [[likely]]
       PC = (PC + bytes) & 0x1FFFFF;
   }
-  [[gnu::always_inline]] unsigned W() const { return Ram[WAddress]; }
-  [[gnu::always_inline]] void WriteW(unsigned value) { Store(WAddress, value); }
-  [[gnu::always_inline]] unsigned Flags() const { return Ram[StatusAddress]; }
-  [[gnu::always_inline]] unsigned Carry() const { return Ram[StatusAddress] & kC; }
+  [[gnu::always_inline]] unsigned W() const { return WReg; }
+  [[gnu::always_inline]] void WriteW(unsigned value) { WReg = value & 0xFF; }
+  [[gnu::always_inline]] unsigned Flags() const { return StatusReg; }
+  [[gnu::always_inline]] unsigned Carry() const { return StatusReg & kC; }
   // Sets the flags of `mask` to `bits`.
   [[gnu::always_inline]] void SetFlags(unsigned mask, unsigned bits) {
-    Store(StatusAddress, (Ram[StatusAddress] & ~mask & 0x1F) | (bits & mask));
+    StatusReg = (StatusReg & ~mask & 0x1F) | (bits & mask);
   }
   [[gnu::always_inline]] void SetZN(unsigned r) { SetFlags(kZ | kN, ((r & 0xFF) == 0 ? kZ : 0) | ((r >> 3) & kN)); }
 
@@ -179,6 +186,8 @@ struct TPic18Simulator::TCore {
       Store(PclatUAddress, (next >> 16) & 0x1F);
       return next & 0xFF;
     }
+    if (a == WAddress) return WReg;
+    if (a == StatusAddress) return StatusReg;
     return Ram[a];
   }
   [[gnu::always_inline]] void Write(std::uint32_t a, unsigned v) {
@@ -213,7 +222,8 @@ struct TPic18Simulator::TCore {
         ++Cycles;
         ++LastCycles;
         break;
-      case StatusAddress: Store(a, v & 0x1F); break;
+      case StatusAddress: StatusReg = v & 0x1F; break;
+      case WAddress: WReg = v & 0xFF; break;
       case BsrAddress: Store(a, v & 0x0F); break;
       default: Store(a, v); break;
     }
@@ -266,7 +276,7 @@ struct TPic18Simulator::TCore {
   }
   void RestoreShadows() {
     WriteW(ShadowW);
-    Store(StatusAddress, ShadowStatus);
+    StatusReg = ShadowStatus & 0x1Fu;
     Store(BsrAddress, ShadowBsr);
   }
 

@@ -131,8 +131,13 @@ int TPic18Simulator::ExecuteInstruction() {
 // Each instruction has a handler of its own (Execute inlined with a constant opcode) that ends
 // in its own jump to the next one, so that the branch predictor learns which follows which.
 // Cross-jumping would merge the handlers' identical dispatch tails back into one jump.
+#if defined(__GNUC__) && !defined(__clang__)
+#define PIC18_KEEP_DISPATCH_TAILS [[gnu::optimize("no-crossjumping")]]
+#else
+#define PIC18_KEEP_DISPATCH_TAILS
+#endif
 template <bool kStops>
-[[gnu::optimize("no-crossjumping")]] int TPic18Simulator::Run(int budget, const std::uint8_t* dispatch) {
+PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const std::uint8_t* dispatch) {
   static_assert(kPic18ActionDelayLoop == 77 && kPic18ActionBadWord == 78 && kPic18ActionStop == 79 &&
                 kPic18ActionCount == 80);
 #define PIC18_LABELS_10(n) &&h##n##0, &&h##n##1, &&h##n##2, &&h##n##3, &&h##n##4, &&h##n##5, &&h##n##6, &&h##n##7, &&h##n##8, &&h##n##9

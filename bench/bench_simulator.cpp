@@ -1,11 +1,15 @@
-// The PIC16 simulator against gpsim on the same compute-heavy program (an 8x8 shift-and-add
-// multiply, 16-bit sums, a computed-jump table, bank switching and indirect reads; no delay
-// loops, which this simulator would shortcut). Both run the same number of instruction cycles;
-// speeds are CPU time (the machine is shared, wall time is noise), gpsim's start-up is measured
-// with a short run and taken off. Prints simulated instructions per second of each and the ratio,
-// and our speed once more with a breakpoint set that is never reached.
+// Each simulator against gpsim on a compute-heavy program of its family: for the PIC16 an 8x8
+// shift-and-add multiply, 16-bit sums, a computed-jump table, bank switching and indirect reads;
+// for the PIC18 the hardware multiplier, 16-bit sums with carry, relative calls, stores through
+// a post-incremented pointer, banked registers and a counted shift loop (clearing the watchdog,
+// which gpsim runs and which would reset the chip). No delay loops, which
+// the simulators would shortcut, and no table reads, for which gpsim counts one cycle too few.
+// Both run the same number of instruction cycles; speeds are CPU time (the machine is shared,
+// wall time is noise), gpsim's start-up is measured with a short run and taken off. Prints
+// simulated instructions per second of each and the ratio, also for our run with a breakpoint
+// set that is never reached.
 //
-//   build-bench/bin/bench_simulator [cycles]        (default 50000000)
+//   build-bench/bin/bench_simulator [cycles]        (default 50000000, for each family)
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,8 +28,10 @@
 #include <vector>
 
 #include "compiler/Pic16InstructionSet.h"
+#include "compiler/Pic18InstructionSet.h"
 #include "debug/Breakpoints.h"
 #include "debug/Pic16Simulator.h"
+#include "debug/Pic18Simulator.h"
 #include "project/ChildProcess.h"
 
 extern char** environ;
@@ -95,33 +101,96 @@ noadd
 	end
 )";
 
+const char kPic18Program[] = R"(	processor p18f452
+	org 0
+	goto start
+	org 0x40
+mix
+	xorlw 0x5A
+	rlncf 0xE8, 0, 0
+	addlw 3
+	return 0
+start
+	lfsr 0, 0x100
+	movlb 2
+	clrf 0x20, 0
+loop
+	clrwdt
+	movf 0x20, 0, 0
+	mulwf 0x21, 0
+	movf 0xF3, 0, 0
+	addwf 0x30, 1, 0
+	movf 0xF4, 0, 0
+	addwfc 0x31, 1, 0
+	movf 0x20, 0, 0
+	rcall mix
+	movwf 0xEE, 0
+	btfsc 0xEA, 1, 0
+	lfsr 0, 0x100
+	movf 0x20, 0, 0
+	addwf 0x40, 1, 1
+	btfsc 0xD8, 0, 0
+	incf 0x41, 1, 1
+	swapf 0x42, 1, 1
+	comf 0x43, 1, 1
+	movlw 8
+	movwf 0x22, 0
+inner
+	rlcf 0x23, 1, 0
+	rrcf 0x24, 1, 0
+	decf 0x22, 1, 0
+	bnz inner
+	incf 0x21, 1, 0
+	incf 0x20, 1, 0
+	bra loop
+	end
+)";
+
 // Program words from an Intel HEX file (program memory only).
 std::map<unsigned, std::uint16_t> ReadHex(const std::string& path) {
   std::map<unsigned, std::uint16_t> words;
   std::ifstream in(path);
+  unsigned upper = 0;
   for (std::string line; std::getline(in, line);) {
     if (line.size() < 11 || line[0] != ':') continue;
     auto byte = [&](size_t i) { return static_cast<unsigned>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16)); };
     const unsigned count = byte(0), addr = byte(1) << 8 | byte(2);
+    if (byte(3) == 4) upper = byte(4) << 8 | byte(5);
     if (byte(3) != 0) continue;
     for (unsigned i = 0; i + 1 < count; i += 2)
-      if (addr + i < 0x4000) words[(addr + i) / 2] = static_cast<std::uint16_t>(byte(4 + i) | byte(5 + i) << 8);
+      if ((upper << 16) + addr + i < 0x8000) words[((upper << 16) + addr + i) / 2] = static_cast<std::uint16_t>(byte(4 + i) | byte(5 + i) << 8);
   }
   return words;
 }
 
-std::vector<TCodeRecord> RecordsOf(const std::map<unsigned, std::uint16_t>& words) {
+std::string Hex4(std::uint16_t w) {
+  char code[8];
+  std::snprintf(code, sizeof code, "%04X", w);
+  return code;
+}
+
+// Records as the debug-information loader leaves them (index = word; a PIC18 two-word
+// instruction holds both words).
+std::vector<TCodeRecord> RecordsOf(const std::map<unsigned, std::uint16_t>& words, bool pic18) {
   std::vector<TCodeRecord> records(words.empty() ? 0 : words.rbegin()->first + 1);
+  auto word = [&](size_t i) {
+    auto it = words.find(static_cast<unsigned>(i));
+    return it == words.end() ? std::uint16_t{0} : it->second;
+  };
   for (size_t pc = 0; pc < records.size(); ++pc) {
-    auto it = words.find(static_cast<unsigned>(pc));
-    const std::uint16_t w = it == words.end() ? 0 : it->second;
-    char code[8];
-    std::snprintf(code, sizeof code, "%04X", w);
+    const std::uint16_t w = word(pc);
     records[pc].Kind = 210;
-    records[pc].Address = static_cast<int>(pc);
+    records[pc].Address = static_cast<int>(pic18 ? 2 * pc : pc);
     records[pc].Line = static_cast<int>(pc) + 1;
-    records[pc].Opcode = Pic16Decode(w);
-    records[pc].CodeWord = code;
+    records[pc].Opcode = pic18 ? Pic18Decode(w) : Pic16Decode(w);
+    records[pc].CodeWord = Hex4(w);
+    if (pic18 && IsPic18TwoWord(records[pc].Opcode) && pc + 1 < records.size()) {
+      records[pc].CodeWord += "\t" + Hex4(word(pc + 1));
+      records[pc + 1].Line = records[pc].Line;
+      records[pc + 1].CodeWord = Hex4(word(pc + 1));
+      records[pc + 1].Address = static_cast<int>(2 * (pc + 1));
+      ++pc;
+    }
   }
   return records;
 }
@@ -153,10 +222,10 @@ double ChildCpuSeconds(const std::vector<std::string>& argv) {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double GpsimSeconds(const fs::path& dir, const std::string& hex, std::uint64_t cycles) {
+double GpsimSeconds(const fs::path& dir, const std::string& processor, const std::string& hex, std::uint64_t cycles) {
   const std::string script = (dir / "run.stc").string();
   std::ofstream(script) << "break c " << cycles << "\nrun\nquit\n";
-  return ChildCpuSeconds({"gpsim", "-i", "-p", "p16f877a", hex, "-c", script});
+  return ChildCpuSeconds({"gpsim", "-i", "-p", processor, hex, "-c", script});
 }
 
 struct TOurRun {
@@ -167,8 +236,9 @@ struct TOurRun {
 
 // Runs the program the way the debugger's "Run" does: RunPause in chunks until the cycle limit.
 // `breakpoints`: the rows of the breakpoints window, or none.
+template <typename TSimulator, typename TLayout>
 TOurRun RunOurs(const std::vector<TCodeRecord>& records, std::uint64_t cycles, IBreakpointView* breakpoints) {
-  TPic16Simulator sim(TPic16MemoryLayout{});
+  TSimulator sim(TLayout{});
   sim.Records = records;
   sim.FileNames = {"prog.asm"};
   sim.SetBreakpointView(breakpoints);
@@ -178,7 +248,7 @@ TOurRun RunOurs(const std::vector<TCodeRecord>& records, std::uint64_t cycles, I
   sim.CycleLimit = cycles;
   std::uint64_t instructions = 0;
   const double start = CpuSeconds();
-  while (sim.RunPause() == 1) instructions += TPic16Simulator::kRunChunk + 1;
+  while (sim.RunPause() == 1) instructions += TSimulator::kRunChunk + 1;
   TOurRun run;
   run.Seconds = CpuSeconds() - start;
   run.Cycles = sim.Cycles;
@@ -186,29 +256,31 @@ TOurRun RunOurs(const std::vector<TCodeRecord>& records, std::uint64_t cycles, I
   return run;
 }
 
-}  // namespace
+struct TBenchFamily {
+  const char* Title;
+  const char* Processor;
+  const char* Source;
+  bool Pic18;
+  double Target;  // the speed asked of us, in times gpsim's
+};
 
-int main(int argc, char** argv) {
-  const std::uint64_t cycles = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 50000000;
-  if (FindOnPath("gpasm").empty()) {
-    std::fprintf(stderr, "bench_simulator: gpasm is needed to assemble the program\n");
-    return 1;
-  }
-  const fs::path dir = fs::temp_directory_path() / ("bench_simulator_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+// Prints one family's comparison; false when it could not be made.
+bool Compare(const TBenchFamily& family, std::uint64_t cycles, const fs::path& dir) {
+  std::printf("== %s (%s)\n", family.Title, family.Processor);
   const std::string asmFile = (dir / "prog.asm").string(), hex = (dir / "prog.hex").string();
-  std::ofstream(asmFile) << kProgram;
-  if (ChildCpuSeconds({"gpasm", "-p", "p16f877a", "-o", hex, asmFile}) < 0) {
+  std::ofstream(asmFile) << family.Source;
+  if (ChildCpuSeconds({"gpasm", "-p", family.Processor, "-o", hex, asmFile}) < 0) {
     std::fprintf(stderr, "bench_simulator: gpasm failed\n");
-    return 1;
+    return false;
   }
-  const std::vector<TCodeRecord> records = RecordsOf(ReadHex(hex));
+  const std::vector<TCodeRecord> records = RecordsOf(ReadHex(hex), family.Pic18);
 
   // Best of three for each, to keep the shared machine's noise out.
   auto bestOfThree = [&](IBreakpointView* breakpoints) {
     TOurRun best;
     for (int i = 0; i < 3; ++i) {
-      TOurRun r = RunOurs(records, cycles, breakpoints);
+      TOurRun r = family.Pic18 ? RunOurs<TPic18Simulator, TPic18MemoryLayout>(records, cycles, breakpoints)
+                               : RunOurs<TPic16Simulator, TPic16MemoryLayout>(records, cycles, breakpoints);
       if (i == 0 || r.Seconds < best.Seconds) best = r;
     }
     return best;
@@ -221,29 +293,46 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(ours.Cycles), ours.Seconds, ourRate / 1e6);
   // The same run with a breakpoint set on a line the program never reaches.
   TBreakpointList breakpoints;
-  breakpoints.Rows.push_back({"prog.asm", "1000", 1000});
+  breakpoints.Rows.push_back({"prog.asm", "100000", 100000});
   const TOurRun watched = bestOfThree(&breakpoints);
-  std::printf("         with a breakpoint set: %.3f s CPU, %.1f M instructions/s\n", watched.Seconds,
-              static_cast<double>(watched.Instructions) / watched.Seconds / 1e6);
+  const double watchedRate = static_cast<double>(watched.Instructions) / watched.Seconds;
+  std::printf("         with a breakpoint set: %.3f s CPU, %.1f M instructions/s\n", watched.Seconds, watchedRate / 1e6);
 
   if (FindOnPath("gpsim").empty()) {
     std::printf("gpsim  : not installed, no comparison\n");
-    fs::remove_all(dir);
-    return 0;
+    return true;
   }
   double startup = 1e9, full = 1e9;
   for (int i = 0; i < 3; ++i) {
-    startup = std::min(startup, GpsimSeconds(dir, hex, 100));
-    full = std::min(full, GpsimSeconds(dir, hex, cycles));
+    startup = std::min(startup, GpsimSeconds(dir, family.Processor, hex, 100));
+    full = std::min(full, GpsimSeconds(dir, family.Processor, hex, cycles));
   }
-  fs::remove_all(dir);
   if (startup < 0 || full < 0 || full <= startup) {
     std::printf("gpsim  : did not run\n");
-    return 1;
+    return false;
   }
   const double gpsimRate = static_cast<double>(cycles) * instructionsPerCycle / (full - startup);
   std::printf("gpsim  : %llu cycles in %.3f s CPU (start-up %.3f s taken off), %.1f M instructions/s\n",
               static_cast<unsigned long long>(cycles), full, startup, gpsimRate / 1e6);
-  std::printf("ratio  : %.2fx gpsim (target 3x)\n", ourRate / gpsimRate);
-  return 0;
+  std::printf("ratio  : %.2fx gpsim, %.2fx with a breakpoint set (target %.0fx)\n", ourRate / gpsimRate,
+              watchedRate / gpsimRate, family.Target);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::uint64_t cycles = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 50000000;
+  if (FindOnPath("gpasm").empty()) {
+    std::fprintf(stderr, "bench_simulator: gpasm is needed to assemble the programs\n");
+    return 1;
+  }
+  const fs::path dir = fs::temp_directory_path() / ("bench_simulator_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const TBenchFamily families[] = {{"PIC16 simulator", "p16f877a", kProgram, false, 3},
+                              {"PIC18 simulator", "p18f452", kPic18Program, true, 5}};
+  bool ok = true;
+  for (const TBenchFamily& family : families) ok = Compare(family, cycles, dir) && ok;
+  fs::remove_all(dir);
+  return ok ? 0 : 1;
 }

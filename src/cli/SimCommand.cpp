@@ -31,7 +31,8 @@ const char kSimUsageText[] =
     "sim prints a line per action (stop, how, FILE:LINE, PC), the variables, then the cycle\n"
     "count and the simulated time at the project's clock, fields separated by tabs.\n"
     "sim exit status: 0 stopped at a breakpoint or the steps finished, 1 failed, 2 usage error,\n"
-    "  3 cycle limit reached, 4 fault (a data word, or a return with an empty call stack),\n"
+    "  3 cycle limit reached, 4 fault (a data word, a return with an empty call stack, a\n"
+    "  code word that cannot be read, a write through FSR beyond data memory, SLEEP),\n"
     "  130 interrupted\n";
 
 namespace {
@@ -165,8 +166,15 @@ std::optional<TBreakpointRow> AddressBreakpoint(const TRunController& c, const s
     error = "--break-addr takes an address (decimal, 0x or $ hexadecimal), not '" + text + "'";
     return std::nullopt;
   }
-  if (*address < 0 || *address >= static_cast<int64_t>(d.Records.size())) {
-    error = "address " + text + " is outside the program (0x0000.." + Hex(d.Records.size() - 1, 4) + ")";
+  // A PIC18 counts program memory in bytes, and its instructions start at even addresses.
+  const int64_t step = d.ByteAddressedCode ? 2 : 1;
+  const int64_t end = static_cast<int64_t>(d.Records.size()) * step;
+  if (*address < 0 || *address >= end) {
+    error = "address " + text + " is outside the program (0x0000.." + Hex(static_cast<uint64_t>(end - 1), 4) + ")";
+    return std::nullopt;
+  }
+  if (*address % step != 0) {
+    error = "address " + text + " is odd; PIC18 instructions start at even addresses";
     return std::nullopt;
   }
   const int32_t listingLine = c.Disassembly.LineOf(static_cast<uint32_t>(*address));

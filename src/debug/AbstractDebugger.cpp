@@ -13,6 +13,8 @@ const char* DebugFaultText(TDebugFault fault) {
     case TDebugFault::EmptyStack: return "return with an empty call stack";
     case TDebugFault::BadWord: return "the code word cannot be read";
     case TDebugFault::OutsideProgram: return "the program counter left the program";
+    case TDebugFault::WriteOutsideData: return "an indirect write through FSR beyond the data memory";
+    case TDebugFault::Asleep: return "SLEEP, and nothing is simulated that would wake the chip";
     default: return "none";
   }
 }

@@ -26,7 +26,7 @@ class TMcuInfo;
 
 // Why the last instruction could not run; the step operations go on regardless (the running
 // loop keeps executing the same record), so a front end that must stop looks here.
-enum class TDebugFault { None, DataWord, EmptyStack, BadWord, OutsideProgram };
+enum class TDebugFault { None, DataWord, EmptyStack, BadWord, OutsideProgram, WriteOutsideData, Asleep };
 const char* DebugFaultText(TDebugFault fault);
 
 class TAbstractDebuger {

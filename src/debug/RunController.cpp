@@ -2,6 +2,8 @@
 
 #include "debug/Pic16MemoryLayout.h"
 #include "debug/Pic16Simulator.h"
+#include "debug/Pic18MemoryLayout.h"
+#include "debug/Pic18Simulator.h"
 #include "project/Paths.h"
 #include "project/ProgramFolder.h"
 #include "project/ProjectInfo.h"
@@ -28,14 +30,15 @@ bool TRunController::StartOnce(bool mayRebuild) {
   }
   if (DebugMode_) Stop();
   Debugger_.reset();
-  if (UpperCase(Project_.DeviceName).find("P18") != std::string::npos) {
-    Prompt_.ShowMessage(TPromptIcon::Error, "There is no simulator for the PIC18 family yet.");
-    return false;
-  }
   const std::string folder = Project_.AppDir.empty() ? ProgramFolder() : Project_.AppDir;
-  // A device without its memory map still simulates; only the mirrored areas are missing.
+  // A device without its memory map still simulates; only the mirrored areas (PIC16) or the
+  // access-bank split (PIC18, then 0x80) are missing.
   McuInfo_.LoadFromFile(IncludeTrailingSlash(folder) + "Defs/" + Project_.DeviceName + ".tlk");
-  auto simulator = std::make_unique<TPic16Simulator>(Pic16MemoryLayoutOf(McuInfo_), &McuInfo_);
+  std::unique_ptr<TAbstractDebuger> simulator;
+  if (UpperCase(Project_.DeviceName).find("P18") != std::string::npos)
+    simulator = std::make_unique<TPic18Simulator>(Pic18MemoryLayoutOf(McuInfo_), &McuInfo_);
+  else
+    simulator = std::make_unique<TPic16Simulator>(Pic16MemoryLayoutOf(McuInfo_), &McuInfo_);
   simulator->SetBreakpointView(Breakpoints);
   simulator->OnTrace = OnTrace;
   simulator->RamFill = RamFill;

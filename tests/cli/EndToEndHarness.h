@@ -2,10 +2,9 @@
 // The end-to-end harness: each C program is built by dedavic into a HEX file;
 // gpdasm must decode every word to the instruction our .asm shows at that address, and gpsim,
 // running the HEX to the call of done(), must find in RAM the values C gives for this dialect
-// (char unsigned, short 8 bits, int 16, long 32, one 32-bit float). On the P16F877A our simulator
-// then runs the same program to the same address and must leave what gpsim leaves: every
-// general-purpose register of the device's banks, W, C, Z and the instruction-cycle count; PIC18
-// programs are judged by gpdasm and gpsim alone. Each test file holds a table of programs and
+// (char unsigned, short 8 bits, int 16, long 32, one 32-bit float). Our simulator then runs the
+// same program to the same address and must leave what gpsim leaves: every general-purpose
+// register of the device's banks, W, C, Z (and DC, N on a PIC18) and the instruction-cycle count. Each test file holds a table of programs and
 // instantiates the fixture over it, for every device of OnEveryDevice.
 
 #include <gtest/gtest.h>
@@ -24,6 +23,7 @@
 
 #include "debug/Breakpoints.h"
 #include "debug/Pic16Simulator.h"
+#include "debug/Pic18Simulator.h"
 #include "debug/RunController.h"
 #include "project/BuildTestFolder.h"
 #include "project/ChildProcess.h"
@@ -245,7 +245,8 @@ class EndToEndFixture : public ::testing::TestWithParam<TProgram> {
   }
 
   // Our simulator, started from the project's debug information as "dedavic sim" starts it and
-  // run to `stop` or the cycle limit.
+  // run to `stop` or the cycle limit. gpsim counts one cycle for a PIC18 table read, where the
+  // chip takes two: its count is compared with ours less one per table read.
   void RunOurs(const std::string& projectFile, const TTarget& target, unsigned stop, TMachineState& state,
                int ramFill = -1) {
     TDefaultAnswerPrompt prompt;
@@ -261,14 +262,16 @@ class EndToEndFixture : public ::testing::TestWithParam<TProgram> {
     // Start runs the reset instruction and then zeroes the counter; gpsim counts that instruction.
     const uint64_t reset = d.LastCycles;
     d.CycleLimit = kCycleLimit;
+    uint64_t tableReads = 0;
+    if (target.Pic18) d.OnTrace = [&](const std::string& trace) { tableReads += trace.starts_with("\t\tTBLRD"); };
     controller.Execute(TDebugCommand::RunPause);
     ASSERT_EQ(d.LastFault, TDebugFault::None) << DebugFaultText(d.LastFault) << " at " << Hex(d.PC);
     for (const auto& [low, high] : target.Ram)
       for (unsigned a = low; a <= high; ++a) state.Ram[a] = static_cast<unsigned>(d.GetRam(a)) & 0xFF;
-    state.W = d.Ram[TPic16Simulator::WAddress] & 0xFF;
-    state.Status = static_cast<unsigned>(d.GetRam(3)) & 0xFF;
+    state.W = d.Ram[target.Pic18 ? TPic18Simulator::WAddress : TPic16Simulator::WAddress] & 0xFF;
+    state.Status = static_cast<unsigned>(d.GetRam(target.Pic18 ? TPic18Simulator::StatusAddress : 3)) & 0xFF;
     state.PC = d.PC;
-    state.Cycles = d.Cycles + reset;
+    state.Cycles = d.Cycles + reset - tableReads;
   }
 
   void BuildAndRun(const TProgram& program);
@@ -375,7 +378,6 @@ inline void EndToEndFixture::BuildAndRun(const TProgram& program) {
   ASSERT_EQ(gpsimState.PC, done) << "gpsim did not reach done()\n" << simText;
 
   // Our simulator, from the same HEX build, stops where gpsim stopped with the same state.
-  if (target.Pic18) return;  // there is no PIC18 simulator of ours to compare
   if (!program.SimulatorDifference.empty()) {
     RecordProperty("SimulatorNotCompared", program.SimulatorDifference);
     return;
@@ -403,6 +405,10 @@ inline void EndToEndFixture::BuildAndRun(const TProgram& program) {
   EXPECT_EQ(ourState.W, gpsimState.W) << "W";
   EXPECT_EQ(ourState.Status & 1, gpsimState.Status & 1) << "C";
   EXPECT_EQ(ourState.Status >> 2 & 1, gpsimState.Status >> 2 & 1) << "Z";
+  if (target.Pic18) {  // OV is left out: gpsim 0.31 computes it wrongly for ADDWF and ADDLW
+    EXPECT_EQ(ourState.Status >> 1 & 1, gpsimState.Status >> 1 & 1) << "DC";
+    EXPECT_EQ(ourState.Status >> 4 & 1, gpsimState.Status >> 4 & 1) << "N";
+  }
   EXPECT_EQ(ourState.Cycles, gpsimState.Cycles) << "instruction cycles to done()";
 }
 

@@ -11,6 +11,7 @@
 
 #include "DbgProgram.h"
 #include "debug/Pic16Simulator.h"
+#include "debug/Pic18Simulator.h"
 #include "link/ListExporter.h"
 #include "project/BuildTestFolder.h"
 #include "project/ProjectInfo.h"
@@ -248,6 +249,39 @@ TEST_F(RunControllerTest, CycleLimitEndsARunAndFaultsAreReported) {
   Controller.Execute(TDebugCommand::StepInto);
   EXPECT_EQ(D().LastFault, TDebugFault::EmptyStack);
   EXPECT_EQ(D().PC, 1u);
+}
+
+}  // namespace
+}  // namespace dedavi
+
+namespace dedavi {
+namespace {
+
+// A PIC18 project runs in the PIC18 simulator through the same controller: byte addresses, the
+// second word of CALL and GOTO, stepping over a call, and a breakpoint line in a loop.
+TEST_F(RunControllerTest, APic18ProjectStepsAndRunsInThePic18Simulator) {
+  Project.DeviceName = "P18F452";
+  ASSERT_TRUE(test::CounterProgram18().Save(Project.DbgFileName));
+  ASSERT_TRUE(Controller.StartSimulator()) << (Prompt.Shown.empty() ? "" : Prompt.Shown.back());
+  ASSERT_NE(dynamic_cast<TPic18Simulator*>(Controller.Debugger()), nullptr);
+  EXPECT_EQ(D().PC, 4u);
+  EXPECT_EQ(D().CurrentLine, 3);
+  Controller.Execute(TDebugCommand::StepOver);
+  EXPECT_EQ(D().CurrentLine, 4);
+  EXPECT_EQ(D().PC, 8u);
+  Controller.Execute(TDebugCommand::StepOver);  // over "call 0x10"
+  EXPECT_EQ(D().PC, 0x0Cu);
+  EXPECT_EQ(D().CurrentLine, 5);
+  EXPECT_EQ(Ram(0x21), 0x34u);
+  EXPECT_EQ(D().Cycles, 8u);  // movlw, movwf, call (2), movlw, movwf, return (2)
+
+  Breakpoints.AddRow({"main.c", "6", 6});
+  Controller.Execute(TDebugCommand::RunPause);
+  EXPECT_EQ(D().PC, 0x0Eu);
+  Controller.Execute(TDebugCommand::RunPause);  // round the loop once more
+  EXPECT_EQ(D().PC, 0x0Eu);
+  EXPECT_EQ(Ram(0x20), 7u);
+  EXPECT_EQ(D().LastFault, TDebugFault::None);
 }
 
 }  // namespace

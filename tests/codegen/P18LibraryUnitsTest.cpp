@@ -52,18 +52,16 @@ TCompiledUnit CompileLibraryUnit(const std::string& path, bool lineRecords = tru
   return CompileForPic18(std::filesystem::path(path).stem().string(), text, lineRecords);
 }
 
-TEST(Pic18Library, EveryUnitCompilesWithoutAMessage) {
-  int units = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(kLibrary)) {
-    if (entry.path().extension() != ".c") continue;
-    ++units;
-    SCOPED_TRACE(entry.path().filename().string());
-    const TCompiledUnit unit = CompileLibraryUnit(entry.path().string());
+// The run-time units only: the peripheral libraries need the preprocessor and a device's
+// registers, so they are built as a project does it (tests/libraries).
+TEST(Pic18Library, EveryRuntimeUnitCompilesWithoutAMessage) {
+  for (const char* name : {"math.c", "math_double.c", "icall.c"}) {
+    SCOPED_TRACE(name);
+    const TCompiledUnit unit = CompileLibraryUnit(kLibrary + name);
     EXPECT_TRUE(unit.Messages.empty()) << unit.Messages.front();
     EXPECT_FALSE(unit.Code.empty());
     for (const std::string& line : unit.Code) EXPECT_FALSE(line.starts_with("DATA")) << line;
   }
-  EXPECT_GE(units, 3);
 }
 
 TEST(Pic18Library, DefinesEveryRoutineTheGeneratorCalls) {

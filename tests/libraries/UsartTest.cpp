@@ -116,6 +116,8 @@ struct TMissingCase {
   const char* Message;
 };
 
+void PrintTo(const TMissingCase& c, std::ostream* os) { *os << c.Device << " " << c.Call; }
+
 class MissingPeripheral : public SerialLibraryFixture, public ::testing::WithParamInterface<TMissingCase> {};
 
 TEST_P(MissingPeripheral, TheBuildNamesTheMissingRegister) {

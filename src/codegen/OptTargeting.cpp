@@ -69,6 +69,9 @@ void Toptimizer::TargetDestinations() {
       if (IsVolatile(x) && q.Op != moAssign) continue;
       if (IsBinaryOp(q.Op) && SameOrPart(q.Src2, x)) continue;
       if (NeedsFourByteOperand(q, x, IsPic16)) continue;
+      // A conversion between an integer and the float reads its operand by its type: with x in
+      // place of T it would read x's own type and convert nothing.
+      if (IsFloatCode(x->TypeCode) != IsFloatCode(t->TypeCode)) continue;
       TDefUsesObjs* rec = FindRecord(t);
       if (rec == nullptr || rec->UseIndexes.empty() || rec->DefIndex >= qi) continue;
       const int32_t di = rec->DefIndex;

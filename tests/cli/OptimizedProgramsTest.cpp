@@ -201,6 +201,28 @@ void main(void)
 }
 )",
                  {{"r1", 4, 0x0F}, {"r2", 4, 0xFF90}}});
+  // An integer read through a pointer goes straight into the variable its conversion writes
+  // only when both are of one kind: a float holding a long's bytes converts nothing.
+  p.push_back({"ValueReadThroughPointerIsConverted", Header() + R"(
+long gl = -1234567; long *pl = &gl;
+int gi = -1234; int *pi = &gi;
+float gf = -1234.75; float *pf = &gf;
+float r1, r2; long r3; int r4;
+void main(void)
+{
+    float f = *pl;
+    long a = (float)*pi;
+    int b = *pf;
+    r1 = f;
+    r2 = *pl;
+    r3 = a;
+    r4 = b;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 4, FloatBits(-1234567)}, {"r2", 4, FloatBits(-1234567)}, {"r3", 4, Bits(-1234)},
+                  {"r4", 2, Bits(-1234)}}});
   return p;
 }
 

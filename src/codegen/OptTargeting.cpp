@@ -39,14 +39,15 @@ bool NeedsFourByteOperand(const TinstMIR& ins, const TIntermObj* x, bool isPic16
 }  // namespace
 
 // Needs: the def-use records, fresh for the first pass. For an operation q: x <- T (or x <- T op y)
-// whose temporary T is computed by d, d writes x directly and every use of T reads x (with T as
-// retype where x is wider), so an assign q becomes x <- x, which generates nothing. Repeated while
-// a rewritten d reads a temporary itself. Rebuilds the def-use records before each further round.
+// whose temporary T is computed by d, d writes x directly in T's width and every use of T reads x
+// (with T as retype where x is wider), so an assign q becomes x <- x, which generates nothing.
+// Repeated while a rewritten d reads a temporary itself. Rebuilds the def-use records before each
+// further round.
 // Breaks: the records of the temporaries it replaced.
 void Toptimizer::TargetDestinations() {
   TMIRmachine& p = *Program;
   // Variables whose address is taken (marked by the front end, or used here as an array's
-  // address), gathered before a rewrite gives one of them another effective width.
+  // address).
   std::unordered_set<const TIntermObj*> addressTaken;
   for (int32_t i = 0; i < p.Count(); ++i)
     ForEachRead(*p[i], [&](const TIntermObj* o) {
@@ -116,7 +117,7 @@ void Toptimizer::TargetDestinations() {
       if (d.Op == moSub && IsUnionMember(d.Src2) && IsUnionMember(x) && d.Src2->Owner == x->Owner) continue;
 
       // 5. Rewrite.
-      x->EffectiveWidth = t->EffectiveWidth;
+      d.DestWidth = t->EffectiveWidth;
       d.Dest = x;
       const bool wider = x->Size > t->Size;
       for (TinstMIR* use : rec->Uses) {

@@ -223,6 +223,25 @@ void main(void)
 )",
                  {{"r1", 4, FloatBits(-1234567)}, {"r2", 4, FloatBits(-1234567)}, {"r3", 4, Bits(-1234)},
                   {"r4", 2, Bits(-1234)}}});
+  // Operations in two functions write one long straight away, one narrowed to a byte: each
+  // keeps its own width, the byte subtraction does not become a four-byte one.
+  p.push_back({"EachStoreKeepsItsOwnWidth", Header() + R"(
+volatile int in1 = -2;
+unsigned long gv = 0xEA6BD0C2;
+unsigned char ga[1] = {5};
+unsigned long r1, r2;
+void narrowed(void) { gv = (unsigned char)(ga[0] - 32767); }
+void main(void)
+{
+    gv = 0 | in1;
+    r1 = gv;
+    narrowed();
+    r2 = gv;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 4, 0xFFFFFFFEu}, {"r2", 4, 6}}});
   return p;
 }
 

@@ -223,12 +223,16 @@ void main(void)
 )",
                  {{"r1", 4, FloatBits(-1234567)}, {"r2", 4, FloatBits(-1234567)}, {"r3", 4, Bits(-1234)},
                   {"r4", 2, Bits(-1234)}}});
-  // Operations in two functions write one long straight away, one narrowed to a byte: each
-  // keeps its own width, the byte subtraction does not become a four-byte one.
+  // Operations write one variable straight away, one narrowed to a byte, in two functions and
+  // in one: each keeps its own width, the byte subtraction does not become a four-byte one nor
+  // the later subtraction a byte one.
   p.push_back({"EachStoreKeepsItsOwnWidth", Header() + R"(
 volatile int in1 = -2;
+volatile long in4 = 10;
 unsigned long gv = 0xEA6BD0C2;
 unsigned char ga[1] = {5};
+unsigned int gw;
+long gm;
 unsigned long r1, r2;
 void narrowed(void) { gv = (unsigned char)(ga[0] - 32767); }
 void main(void)
@@ -237,11 +241,13 @@ void main(void)
     r1 = gv;
     narrowed();
     r2 = gv;
+    gw = (unsigned char)(0 >= gm);
+    gw -= 69 ^ in4;
     done();
     while (1);
 }
 )",
-                 {{"r1", 4, 0xFFFFFFFEu}, {"r2", 4, 6}}});
+                 {{"r1", 4, 0xFFFFFFFEu}, {"r2", 4, 6}, {"gw", 2, 0xFFB2}}});
   return p;
 }
 

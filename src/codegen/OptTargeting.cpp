@@ -119,15 +119,18 @@ void Toptimizer::TargetDestinations() {
       // 5. Rewrite.
       d.DestWidth = t->EffectiveWidth;
       d.Dest = x;
-      const bool wider = x->Size > t->Size;
+      // A use reads x as T where x is wider, or of the same width but another sign: a shift
+      // or a widening of a signed T must not read an unsigned x.
+      const bool retype = x->Size > t->Size || (x->Size == t->Size && IsIntegralCode(x->TypeCode) &&
+                                                IsIntegralCode(t->TypeCode) && x->TypeCode != t->TypeCode);
       for (TinstMIR* use : rec->Uses) {
         if (use->Src1 == t) {
           use->Src1 = x;
-          if (wider && use->Src1Retype == nullptr) use->Src1Retype = t;
+          if (retype && use->Src1Retype == nullptr) use->Src1Retype = t;
         }
         if (IsBinaryOp(use->Op) && use->Src2 == t) {
           use->Src2 = x;
-          if (wider && use->Src2Retype == nullptr) use->Src2Retype = t;
+          if (retype && use->Src2Retype == nullptr) use->Src2Retype = t;
         }
       }
       RecordOf.erase(t);

@@ -248,6 +248,20 @@ void main(void)
 }
 )",
                  {{"r1", 4, 0xFFFFFFFEu}, {"r2", 4, 6}, {"gw", 2, 0xFFB2}}});
+  // A signed value computed straight into an unsigned variable of its width is still shifted
+  // as signed.
+  p.push_back({"SignedValueShiftedInAnUnsignedDestination", Header() + R"(
+volatile int in1 = 5;
+unsigned int r1, r2;
+void main(void)
+{
+    r1 = ((int)(signed char)(in1 - 6)) >> 8;
+    r2 = ((int)(signed char)(in1 - 6)) >> 15;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 2, 0xFFFF}, {"r2", 2, 0xFFFF}}});
   return p;
 }
 

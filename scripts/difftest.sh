@@ -5,7 +5,8 @@
 # distinct kind of failure is then reduced with creduce.
 #   usage: scripts/difftest.sh [SECONDS] [FIRST-SEED] [DEVICE]
 #          (default 600 s, seed from the clock, P16F877A; a PIC18 device's builds run in gpsim)
-# Prints the programs tried, the failures and the reduced cases; ends with "N passed, N failed".
+# Prints the programs tried, the failures and the reduced cases; ends with "N passed, N failed,
+# N skipped" (skipped: a build the chip cannot hold, a routine longer than a page).
 # Output: build/difftest/<time>/ (seed*.c failing programs, seed*.txt what differed,
 # reduced/*.c the reduced programs, each ending with the oracle's bytes as // expect lines).
 set -euo pipefail

@@ -33,7 +33,7 @@ bool Reusable(const TinstMIR& earlier, const TinstMIR& later) {
   if (earlier.Op != later.Op || !SameOperands(earlier, later)) return false;
   if (earlier.Dest->Size < later.Dest->Size) return false;
   if (earlier.OpTyped) return !later.OpTyped || earlier.TypeClass == later.TypeClass;
-  return !later.OpTyped && earlier.Dest->EffectiveWidth >= later.Dest->EffectiveWidth;
+  return !later.OpTyped && DestWidthOf(earlier) >= DestWidthOf(later);
 }
 
 bool ReadsObject(const TinstMIR& ins, const TIntermObj* x) {

@@ -269,7 +269,7 @@ class TConstantFolder {
           // The narrowed width counts only when the shift was narrowed: a "/" after it, say,
           // needs every bit, though the temporary's width says one byte.
           const int64_t bytes =
-              ins.OpTyped ? ins.Dest->Size : std::min<int64_t>(ins.Dest->Size, ins.Dest->EffectiveWidth);
+              ins.OpTyped ? ins.Dest->Size : std::min<int64_t>(ins.Dest->Size, DestWidthOf(ins));
           const int64_t limit = 8 * bytes;
           if (previous->Src1->Value >= limit) {
             zero();

@@ -39,14 +39,15 @@ bool NeedsFourByteOperand(const TinstMIR& ins, const TIntermObj* x, bool isPic16
 }  // namespace
 
 // Needs: the def-use records, fresh for the first pass. For an operation q: x <- T (or x <- T op y)
-// whose temporary T is computed by d, d writes x directly and every use of T reads x (with T as
-// retype where x is wider), so an assign q becomes x <- x, which generates nothing. Repeated while
-// a rewritten d reads a temporary itself. Rebuilds the def-use records before each further round.
+// whose temporary T is computed by d, d writes x directly in T's width and every use of T reads x
+// (with T as retype where x is wider), so an assign q becomes x <- x, which generates nothing.
+// Repeated while a rewritten d reads a temporary itself. Rebuilds the def-use records before each
+// further round.
 // Breaks: the records of the temporaries it replaced.
 void Toptimizer::TargetDestinations() {
   TMIRmachine& p = *Program;
   // Variables whose address is taken (marked by the front end, or used here as an array's
-  // address), gathered before a rewrite gives one of them another effective width.
+  // address).
   std::unordered_set<const TIntermObj*> addressTaken;
   for (int32_t i = 0; i < p.Count(); ++i)
     ForEachRead(*p[i], [&](const TIntermObj* o) {
@@ -69,6 +70,9 @@ void Toptimizer::TargetDestinations() {
       if (IsVolatile(x) && q.Op != moAssign) continue;
       if (IsBinaryOp(q.Op) && SameOrPart(q.Src2, x)) continue;
       if (NeedsFourByteOperand(q, x, IsPic16)) continue;
+      // A conversion between an integer and the float reads its operand by its type: with x in
+      // place of T it would read x's own type and convert nothing.
+      if (IsFloatCode(x->TypeCode) != IsFloatCode(t->TypeCode)) continue;
       TDefUsesObjs* rec = FindRecord(t);
       if (rec == nullptr || rec->UseIndexes.empty() || rec->DefIndex >= qi) continue;
       const int32_t di = rec->DefIndex;
@@ -113,17 +117,20 @@ void Toptimizer::TargetDestinations() {
       if (d.Op == moSub && IsUnionMember(d.Src2) && IsUnionMember(x) && d.Src2->Owner == x->Owner) continue;
 
       // 5. Rewrite.
-      x->EffectiveWidth = t->EffectiveWidth;
+      d.DestWidth = t->EffectiveWidth;
       d.Dest = x;
-      const bool wider = x->Size > t->Size;
+      // A use reads x as T where x is wider, or of the same width but another sign: a shift
+      // or a widening of a signed T must not read an unsigned x.
+      const bool retype = x->Size > t->Size || (x->Size == t->Size && IsIntegralCode(x->TypeCode) &&
+                                                IsIntegralCode(t->TypeCode) && x->TypeCode != t->TypeCode);
       for (TinstMIR* use : rec->Uses) {
         if (use->Src1 == t) {
           use->Src1 = x;
-          if (wider && use->Src1Retype == nullptr) use->Src1Retype = t;
+          if (retype && use->Src1Retype == nullptr) use->Src1Retype = t;
         }
         if (IsBinaryOp(use->Op) && use->Src2 == t) {
           use->Src2 = x;
-          if (wider && use->Src2Retype == nullptr) use->Src2Retype = t;
+          if (retype && use->Src2Retype == nullptr) use->Src2Retype = t;
         }
       }
       RecordOf.erase(t);

@@ -169,7 +169,8 @@ void TP16CodeGen::GenAssign(TinstMIR& ins) {
   if (ForwardShiftCount(ins)) return;
   const TIntermObj& d = *ins.Dest;
   int32_t index;
-  if (!ins.OpTyped && d.EffectiveWidth >= 1 && d.EffectiveWidth <= 4) index = std::min(d.EffectiveWidth - 1, 2);
+  const int32_t width = DestWidthOf(ins);
+  if (!ins.OpTyped && width >= 1 && width <= 4) index = std::min(width - 1, 2);
   else index = WidthIndexOf(d);
   DispatchByClass(TClassTable::Assign, ins, index);
 }

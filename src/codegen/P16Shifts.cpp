@@ -31,7 +31,8 @@ bool IsSelfAssign(const TinstMIR* ins, const TIntermObj& d) {
 }  // namespace
 
 int32_t TP16CodeGen::AssignBytes(const TinstMIR& ins, const TIntermObj& d) {
-  if (!ins.OpTyped && d.EffectiveWidth >= 1 && d.EffectiveWidth <= 4) return BytesOfClass(std::min(d.EffectiveWidth - 1, 2));
+  const int32_t width = &d == ins.Dest ? DestWidthOf(ins) : d.EffectiveWidth;
+  if (!ins.OpTyped && width >= 1 && width <= 4) return BytesOfClass(std::min(width - 1, 2));
   return BytesOfClass(WidthIndexOf(d));
 }
 

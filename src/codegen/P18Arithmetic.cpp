@@ -136,7 +136,7 @@ void TP18CodeGen::MulByClass(TinstMIR& ins, int32_t typeClass) {
   else Emit1(kPic18MULWF, ByteText(*b, 0));
   if (IsIndirectOperand(d)) LoadPointerRegister(d);
   Emit2(kPic18MOVFF, "PRODL", ByteText(d, 0));
-  const bool wide = d.EffectiveWidth > 1 && d.EffectiveWidth != TIntermObj().EffectiveWidth;
+  const bool wide = DestWidthOf(ins) > 1 && DestWidthOf(ins) != TIntermObj().EffectiveWidth;
   if (OperandBytes(d) > 1 && (ins.OpTyped || wide)) Emit2(kPic18MOVFF, "PRODH", ByteText(d, 1));
   DropResultCopy(ins);
 }

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace dedavi {
+#include "compiler/IntermObj.h"
 
-class TIntermObj;
+namespace dedavi {
 
 enum TMIRKind : uint8_t {
   mkEmpty = 0,         // a new record, or one the optimizer has emptied; produces nothing
@@ -75,7 +75,13 @@ struct TinstMIR {
   TIntermObj* Pointer = nullptr;     // moDeref: the indirect object
   TIntermObj* Src1Retype = nullptr;  // read Src1 with this object's type and size
   TIntermObj* Src2Retype = nullptr;
+  // Where the optimizer let this operation write a variable in place of a narrowed temporary:
+  // the width it computes in. It belongs to this operation, as other operations write that
+  // variable in full; 0: Dest's own EffectiveWidth.
+  int32_t DestWidth = 0;
   uint8_t Op = moNone;
 };
+
+inline int32_t DestWidthOf(const TinstMIR& ins) { return ins.DestWidth ? ins.DestWidth : ins.Dest->EffectiveWidth; }
 
 }  // namespace dedavi

@@ -276,7 +276,7 @@ bool TNewVirtualMachine::DispatchByClass(TClassTable table, TinstMIR& ins, int32
 
 int32_t TNewVirtualMachine::OperationClass(const TinstMIR& ins) {
   if (ins.OpTyped || !ins.Dest) return ins.TypeClass;
-  const int32_t width = ins.Dest->EffectiveWidth;
+  const int32_t width = DestWidthOf(ins);
   if (width >= 1 && width <= 3) return width - 1;
   // The classes by width are 0, 1 and 2 (up to four bytes): Size - 1 of a long would be 3,
   // the signed char class. A destination that replaced a narrowed temporary gets here.

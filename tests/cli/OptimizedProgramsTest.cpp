@@ -201,6 +201,67 @@ void main(void)
 }
 )",
                  {{"r1", 4, 0x0F}, {"r2", 4, 0xFF90}}});
+  // An integer read through a pointer goes straight into the variable its conversion writes
+  // only when both are of one kind: a float holding a long's bytes converts nothing.
+  p.push_back({"ValueReadThroughPointerIsConverted", Header() + R"(
+long gl = -1234567; long *pl = &gl;
+int gi = -1234; int *pi = &gi;
+float gf = -1234.75; float *pf = &gf;
+float r1, r2; long r3; int r4;
+void main(void)
+{
+    float f = *pl;
+    long a = (float)*pi;
+    int b = *pf;
+    r1 = f;
+    r2 = *pl;
+    r3 = a;
+    r4 = b;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 4, FloatBits(-1234567)}, {"r2", 4, FloatBits(-1234567)}, {"r3", 4, Bits(-1234)},
+                  {"r4", 2, Bits(-1234)}}});
+  // Operations write one variable straight away, one narrowed to a byte, in two functions and
+  // in one: each keeps its own width, the byte subtraction does not become a four-byte one nor
+  // the later subtraction a byte one.
+  p.push_back({"EachStoreKeepsItsOwnWidth", Header() + R"(
+volatile int in1 = -2;
+volatile long in4 = 10;
+unsigned long gv = 0xEA6BD0C2;
+unsigned char ga[1] = {5};
+unsigned int gw;
+long gm;
+unsigned long r1, r2;
+void narrowed(void) { gv = (unsigned char)(ga[0] - 32767); }
+void main(void)
+{
+    gv = 0 | in1;
+    r1 = gv;
+    narrowed();
+    r2 = gv;
+    gw = (unsigned char)(0 >= gm);
+    gw -= 69 ^ in4;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 4, 0xFFFFFFFEu}, {"r2", 4, 6}, {"gw", 2, 0xFFB2}}});
+  // A signed value computed straight into an unsigned variable of its width is still shifted
+  // as signed.
+  p.push_back({"SignedValueShiftedInAnUnsignedDestination", Header() + R"(
+volatile int in1 = 5;
+unsigned int r1, r2;
+void main(void)
+{
+    r1 = ((int)(signed char)(in1 - 6)) >> 8;
+    r2 = ((int)(signed char)(in1 - 6)) >> 15;
+    done();
+    while (1);
+}
+)",
+                 {{"r1", 2, 0xFFFF}, {"r2", 2, 0xFFFF}}});
   return p;
 }
 

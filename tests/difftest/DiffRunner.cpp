@@ -9,6 +9,10 @@
 
 #include "debug/Breakpoints.h"
 #include "debug/RunController.h"
+#include "compiler/Pic16InstructionSet.h"
+#include "compiler/Pic18InstructionSet.h"
+#include "compiler/TVLFile.h"
+#include "compiler/TVLRecordKinds.h"
 #include "link/McuInfo.h"
 #include "project/ChildProcess.h"
 #include "project/ProjectFile.h"
@@ -66,6 +70,36 @@ std::string FirstLines(const std::string& text, int count) {
 const char kPic18Done[] = "reached_done";
 
 std::string StopFunctionOf(const std::string& device) { return IsPic18Device(device) ? kPic18Done : "done"; }
+
+// What RunOurs returns for a build whose routine the chip cannot hold.
+const char kRefused[] = "refused: ";
+
+// The length of the longest routine of a compiled unit, in the linker's units (words on PIC16,
+// bytes on PIC18), as the compiler made it: the linker's bank and page selection come on top.
+int32_t LongestRoutine(const std::string& unitFile, bool pic18) {
+  TNewTVLFile unit;
+  if (unit.LoadFromFile(unitFile) != 0) return -1;
+  int32_t longest = 0, length = 0;
+  for (const TTVLStructure& r : unit) {
+    if (r.Kind() == rkFunctionBegin) {
+      length = 0;
+    } else if (r.Kind() == rkInstruction || r.Kind() == rkAsmInstruction) {
+      const int32_t op = r.Ints[1];
+      if (!pic18) length += op == kPic16CALL ? 5 : 1;  // a call reserves room for its page switches
+      else length += op == kPic18MOVFF || op == kPic18CALL || op == kPic18GOTO || op == kPic18LFSR ? 4 : 2;
+      longest = std::max(longest, length);
+    }
+  }
+  return longest;
+}
+
+int32_t ShortestPage(const std::string& mapFile) {
+  TMcuInfo map;
+  if (!map.LoadFromFile(mapFile) || map.Pages.empty()) return -1;
+  int32_t shortest = map.Pages.front().Last - map.Pages.front().First + 1;
+  for (const TRange& page : map.Pages) shortest = std::min(shortest, page.Last - page.First + 1);
+  return shortest;
+}
 
 }  // namespace
 
@@ -169,6 +203,15 @@ std::string TDiffRunner::RunOurs(const std::string& source, const std::vector<TC
     std::string errors;
     for (const std::string& line : SplitLines(output))
       if (line.rfind("error", 0) == 0) errors += line + "\n";
+    // A routine longer than a page is beyond the chip, not wrong code; but one the compiler
+    // made shorter than half a page cannot have grown past it by the linker's selections.
+    if (errors.find("\tRoutine too large") != std::string::npos) {
+      const int32_t longest = LongestRoutine(dir + "prog.tvl", pic18);
+      const int32_t page = ShortestPage(Home + "Defs/" + S.Device + ".tlk");
+      const std::string sizes = "longest routine " + std::to_string(longest) + ", page " + std::to_string(page);
+      if (longest >= 0 && page > 0 && 2 * longest >= page) return kRefused + sizes;
+      return "build failed\n" + FirstLines(errors, 5) + "(" + sizes + ")\n";
+    }
     return "build failed\n" + FirstLines(errors.empty() ? output : errors, 5);
   }
 
@@ -296,6 +339,11 @@ TCheckResult TDiffRunner::CheckAgainst(const std::string& source, const std::vec
     unsigned doneAddress = 0;
     const std::string trouble = RunOurs(source, objects, level, ours, addresses, doneAddress);
     const std::string tag = "L" + std::to_string(level);
+    if (trouble.rfind(kRefused, 0) == 0) {
+      result.Skipped += tag + " ";
+      result.Report += tag + ": " + trouble + "\n";
+      continue;
+    }
     if (!trouble.empty()) {
       // A build failure keeps its first message, without the numbers of generated names.
       std::string kind = "run";
@@ -336,6 +384,7 @@ TCheckResult TDiffRunner::CheckAgainst(const std::string& source, const std::vec
   }
   result.Failed = !result.Signature.empty();
   if (!result.Signature.empty()) result.Signature.pop_back();
+  if (!result.Skipped.empty()) result.Skipped.pop_back();
   return result;
 }
 

@@ -37,6 +37,9 @@ struct TCheckResult {
   bool Failed = false;
   std::string Signature;   // what failed, per level, without names: stable while a program shrinks
   std::string Report;      // the differences in full
+  // The levels whose build the chip cannot hold ("L0 L2"): the linker refused a routine longer
+  // than a program memory page. Not wrong code, so not a failure; the program is skipped there.
+  std::string Skipped;
   TObjectBytes Expected;   // the oracle's bytes
 };
 

@@ -119,6 +119,25 @@ TEST(FixedSeeds18, AgreeWithTheOracleAtEveryLevel) {
   }
 }
 
+// A routine longer than a page cannot be linked for the chip: the program is skipped, not failed.
+TEST(DiffRunner, RoutineLongerThanAPageIsSkippedNotFailed) {
+  if (!ToolsPresent()) GTEST_SKIP() << "avr-gcc, simavr or mcpp is not installed";
+  std::string body;
+  for (int i = 0; i < 250; ++i) body += "  gl = (gl << 1) ^ in1;\n";
+  const std::string source = ProgramPrelude() +
+                             "volatile u32 in1 = 5;\nu32 gl = 1;\n"
+                             "void done(void)\n{\n  DUMP(gl, 4);\n  FINISH();\n}\n"
+                             "void main(void)\n{\n" + body + "  done();\n}\n";
+  test::TBuildTestFolder dir;
+  TDiffSettings settings = SettingsIn(dir);
+  settings.Levels = {0};
+  TDiffRunner runner(settings);
+  const TCheckResult r = runner.Check(source, ComparedObjectsOf(source));
+  ASSERT_TRUE(r.OracleOk) << r.Report;
+  EXPECT_FALSE(r.Failed) << r.Signature << "\n" << r.Report;
+  EXPECT_EQ(r.Skipped, "L0") << r.Report;
+}
+
 // Each saved reduced failure, with the oracle's bytes recorded in it.
 std::vector<std::string> SavedCases() {
   std::vector<std::string> out;

@@ -2,7 +2,8 @@
 // or checks one saved program (the interestingness test creduce runs while it shrinks a failure).
 //
 //   difftest run --seconds N [--first SEED] [--gpsim-every N] [--out DIR] [--features ci]
-//   difftest check FILE [--expect SIGNATURE]     exit 0 when FILE fails with SIGNATURE; FILE may
+//   difftest check FILE [--expect SIGNATURE]     exit 0 when FILE fails with SIGNATURE (without:
+//                                                 when it passes, not skipped); FILE may
 //                                                 leave out the prelude, which the reducer must
 //                                                 not touch (it carries the oracle's report)
 //   difftest expect FILE                          append the oracle's bytes to FILE
@@ -89,7 +90,7 @@ int Run(const std::vector<std::string>& args) {
   withGpsim.AlsoGpsim = true;
   TDiffRunner gpsimRunner(withGpsim);
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  int tried = 0, passed = 0, failed = 0, invalid = 0;
+  int tried = 0, passed = 0, failed = 0, skipped = 0, invalid = 0;
   for (; std::chrono::steady_clock::now() < end; ++seed) {
     const TGeneratedProgram program = GenerateProgram(seed, features, limits);
     const bool gpsim = gpsimEvery > 0 && tried % gpsimEvery == 0;
@@ -104,6 +105,10 @@ int Run(const std::vector<std::string>& args) {
       std::ofstream(base + ".c") << program.Source;
       std::ofstream(base + ".txt") << r.Signature << "\n" << r.Report;
       std::printf("seed %llu: FAILED %s\n", static_cast<unsigned long long>(seed), r.Signature.c_str());
+    } else if (!r.Skipped.empty()) {
+      ++skipped;
+      std::printf("seed %llu: skipped at %s: a routine longer than a page\n", static_cast<unsigned long long>(seed),
+                  r.Skipped.c_str());
     } else {
       ++passed;
     }
@@ -115,7 +120,9 @@ int Run(const std::vector<std::string>& args) {
                 invalid);
   else
     std::printf("programs tried: %d (gpsim also ran every %d), no oracle result: %d\n", tried, gpsimEvery, invalid);
-  std::printf("%d passed, %d failed\n", passed, failed);
+  // Skipped: a level's build was refused for a routine the chip cannot hold, and the other
+  // levels agreed.
+  std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
   return 0;
 }
 
@@ -159,9 +166,13 @@ int Check(const std::vector<std::string>& args, bool writeExpectations) {
     r = runner.Check(source, objects);
   }
   fs::remove_all(work);
-  std::printf("%s\n%s", r.Failed ? r.Signature.c_str() : r.OracleOk ? "passed" : "no oracle result", r.Report.c_str());
+  const std::string verdict = r.Failed              ? r.Signature
+                              : !r.OracleOk         ? "no oracle result"
+                              : !r.Skipped.empty() ? "skipped at " + r.Skipped
+                                                    : "passed";
+  std::printf("%s\n%s", verdict.c_str(), r.Report.c_str());
   if (!expect.empty()) return r.OracleOk && r.Signature == expect ? 0 : 1;
-  return r.OracleOk && !r.Failed ? 0 : 1;
+  return r.OracleOk && !r.Failed && r.Skipped.empty() ? 0 : 1;
 }
 
 }  // namespace

@@ -1,9 +1,19 @@
 // Begin/end word pairs under the caret, read back from the editor's indicator.
+#include <QCheckBox>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "IdeTestSupport.h"
 #include "ide/CodeEditor.h"
+#include "ide/EditorTabs.h"
+#include "ide/MainWindow.h"
+#include "ide/PreferencesDialog.h"
+#include "ide/ToolController.h"
+#include "project/Paths.h"
 
+using namespace dedavi;
 using namespace dedavi::ide;
+using namespace dedavi::ide::test;
 
 namespace {
 
@@ -46,8 +56,8 @@ Ranges HighlightedRanges(CodeEditor& editor) {
 void PlaceCaret(CodeEditor& editor, const TMarkedText& t) {
   // The highlight follows the view's updates, which a hidden editor does not make.
   if (!editor.isVisible()) {
-    editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.window()));
   }
   editor.setText(t.Text);
   editor.SendScintilla(QsciScintilla::SCI_GOTOPOS, t.Caret);
@@ -113,16 +123,41 @@ class DelimiterMatchTest : public QObject {
     QCOMPARE(HighlightedRanges(editor), (Ranges{{0, 5}, {6, 9}}));
   }
 
-  void SwitchedOffByThePreference() {
-    CodeEditor editor;
-    PlaceCaret(editor, Unmark("|begin x end"));
-    QVERIFY(!HighlightedRanges(editor).isEmpty());
-    editor.SetPairHighlighting(true, false);
-    QVERIFY(HighlightedRanges(editor).isEmpty());
-    QCOMPARE(editor.braceMatching(), QsciScintilla::SloppyBraceMatch);
-    editor.SetPairHighlighting(false, true);
-    QCOMPARE(HighlightedRanges(editor), (Ranges{{0, 5}, {8, 11}}));
-    QCOMPARE(editor.braceMatching(), QsciScintilla::NoBraceMatch);
+  // Each box of the preferences switches its own kind of pair, in pages already open.
+  void PreferencesSwitchEachKind_data() {
+    QTest::addColumn<bool>("brackets");
+    QTest::addColumn<bool>("words");
+    QTest::newRow("both on") << true << true;
+    QTest::newRow("brackets only") << true << false;
+    QTest::newRow("words only") << false << true;
+    QTest::newRow("both off") << false << false;
+  }
+  void PreferencesSwitchEachKind() {
+    QFETCH(bool, brackets);
+    QFETCH(bool, words);
+    UserFolderScope user;
+    QTemporaryDir work;
+    const QString path = work.filePath("t.c");
+    QVERIFY(WriteFileText(path.toStdString(), "begin x end\n"));
+    RecordingPrompt prompt;
+    MainWindow window(prompt);
+    QVERIFY(window.OpenFile(path));
+    CodeEditor* editor = window.Editors()->Current();
+    QVERIFY(editor);
+    PreferencesDialog dialog(window.CurrentPreferences(), prompt);
+    connect(&dialog, &PreferencesDialog::applied, window.Tools(), &ToolController::Apply);
+    const std::pair<QString, bool> boxes[] = {{"Highlight b&rackets", brackets}, {"Highlight &begin..end pairs", words}};
+    for (const auto& [text, on] : boxes) {
+      QCheckBox* found = nullptr;
+      for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+        if (box->text() == text) found = box;
+      QVERIFY2(found, qPrintable(text));
+      found->setChecked(on);
+    }
+    QVERIFY(dialog.Apply());
+    PlaceCaret(*editor, Unmark("|begin x end"));
+    QCOMPARE(HighlightedRanges(*editor), words ? (Ranges{{0, 5}, {8, 11}}) : Ranges());
+    QCOMPARE(editor->braceMatching(), brackets ? QsciScintilla::SloppyBraceMatch : QsciScintilla::NoBraceMatch);
   }
 };
 

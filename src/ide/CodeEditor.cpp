@@ -11,6 +11,7 @@
 #include <QPixmap>
 
 #include "ide/ColorScheme.h"
+#include "ide/DelimiterMatcher.h"
 #include "ide/TextCodec.h"
 #include "project/Paths.h"
 
@@ -62,6 +63,9 @@ CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent) {
   background(mkHighlightedLine, QColor(0xFF, 0xFF, 0x00), QColor(0x00, 0x00, 0x80));
 
   setBraceMatching(QsciScintilla::SloppyBraceMatch);
+  indicatorDefine(QsciScintilla::StraightBoxIndicator, kWordPairIndicator);
+  setIndicatorDrawUnder(true, kWordPairIndicator);
+  SendScintilla(SCI_INDICSETALPHA, kWordPairIndicator, 255);
   setAutoIndent(true);
   setIndentationsUseTabs(false);
   setTabWidth(4);
@@ -77,9 +81,31 @@ CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent) {
             if (margin == kSymbolMargin || margin == kNumberMargin) emit gutterClicked(line + 1);
           });
   connect(this, &QsciScintilla::modificationChanged, this, &CodeEditor::modifiedChanged);
+  // Sent once the view is up to date; scrolling alone leaves the pair as it was.
+  connect(this, &QsciScintilla::SCN_UPDATEUI, this, [this](int updated) {
+    if (updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION)) UpdateWordPair();
+  });
 }
 
 void CodeEditor::SetHighlightActiveLine(bool on) { setCaretLineVisible(on); }
+
+void CodeEditor::SetPairHighlighting(bool brackets, bool beginEnd) {
+  setBraceMatching(brackets ? QsciScintilla::SloppyBraceMatch : QsciScintilla::NoBraceMatch);
+  HighlightWordPairs = beginEnd;
+  UpdateWordPair();
+}
+
+void CodeEditor::UpdateWordPair() {
+  const long size = SendScintilla(SCI_GETLENGTH);
+  SendScintilla(SCI_SETINDICATORCURRENT, kWordPairIndicator);
+  SendScintilla(SCI_INDICATORCLEARRANGE, 0, size);
+  if (!HighlightWordPairs) return;
+  const auto* bytes = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+  const int caret = static_cast<int>(SendScintilla(SCI_GETCURRENTPOS));
+  auto pair = DelimiterMatcher::MatchWordAt(std::string_view(bytes, static_cast<size_t>(size)), caret);
+  if (!pair) return;
+  for (const TTextRange& r : {pair->Open, pair->Close}) SendScintilla(SCI_INDICATORFILLRANGE, r.Start, r.End - r.Start);
+}
 
 void CodeEditor::ApplyScheme(const ColorScheme& scheme) {
   // Which of the lexer's styles each kind of text covers.
@@ -132,6 +158,7 @@ void CodeEditor::ApplyScheme(const ColorScheme& scheme) {
   setMarginsBackgroundColor(get("Gutter").Background);
   setMatchedBraceBackgroundColor(get("Matched Brace").Background);
   setMatchedBraceForegroundColor(get("Matched Brace").Foreground);
+  setIndicatorForegroundColor(get("Matched Brace").Background, kWordPairIndicator);
 }
 
 void CodeEditor::ReleaseKeys(const QList<QKeySequence>& keys) {

@@ -68,6 +68,10 @@ class CodeEditor : public QsciScintilla {
   void GoToLine(int line);
 
   void SetHighlightActiveLine(bool on);
+  // The preferences' two delimiter switches: brackets, and begin/end words.
+  void SetPairHighlighting(bool brackets, bool beginEnd);
+  // Marks both words of the begin/end pair under the caret.
+  static constexpr int kWordPairIndicator = 8;
   void ApplyScheme(const ColorScheme& scheme);
   // The window's commands own these keys: the component's own bindings of them are dropped, as
   // it would otherwise take them first.
@@ -81,6 +85,7 @@ class CodeEditor : public QsciScintilla {
   void RedrawMarks();
   void RedrawLine(int line);
   QPixmap MarkerPicture(Marker kind) const;
+  void UpdateWordPair();
 
   QsciLexerCPP* Lexer = nullptr;
   QString FilePath;
@@ -89,6 +94,7 @@ class CodeEditor : public QsciScintilla {
   qint64 DiskSize = -1;
   int ExecLine = -1;
   int Highlighted = -1;
+  bool HighlightWordPairs = true;
   QSet<int> CodeLines;
   QSet<int> Breakpoints;
 };

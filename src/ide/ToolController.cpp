@@ -30,6 +30,7 @@ void ToolController::ApplyToEditor(CodeEditor& editor) const {
   editor.CommentStyle = static_cast<TCommentStyle>(Prefs.CommentStyle);
   editor.ApplyScheme(Scheme);
   editor.SetHighlightActiveLine(Prefs.HighlightActiveLine);
+  editor.SetPairHighlighting((Prefs.Flags & ofHighlightBrackets) != 0, (Prefs.Flags & ofHighlightBeginEnd) != 0);
 }
 
 void ToolController::ShowPreferences(QWidget* parent) {

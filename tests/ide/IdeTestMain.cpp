@@ -19,6 +19,7 @@ QObject* MakeColorSchemeTest();
 QObject* MakeDebugTest();
 QObject* MakeWatchWindowTest();
 QObject* MakeCodeInsightTest();
+QObject* MakeDelimiterMatchTest();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   tests.emplace_back(MakeDebugTest());
   tests.emplace_back(MakeWatchWindowTest());
   tests.emplace_back(MakeCodeInsightTest());
+  tests.emplace_back(MakeDelimiterMatchTest());
   int failed = 0;
   // DEDAVI_IDE_TEST=ClassName runs one class only, while working on it.
   const QByteArray only = qgetenv("DEDAVI_IDE_TEST");

@@ -395,5 +395,33 @@ TEST(DeviceLibraries, FollowThePeripheralsTheHeaderNames) {
   }
 }
 
+// A PIC18 lists the A/D unit written for its converter's layout, and none for a layout neither
+// unit drives.
+TEST(DeviceLibraries, Pic18ListsTheAdcUnitOfItsLayout) {
+  struct Case {
+    const char* Name;
+    std::vector<const char*> Registers;
+    std::vector<std::pair<std::string, int64_t>> Bits;
+    std::vector<std::string> Adc;
+  } cases[] = {
+      {"3-bit channel field (P18F452)", {"ADCON0", "ADCON1"}, {{"CHS0", 3}, {"ADCS1", 7}, {"ADFM", 7}}, {"adc"}},
+      {"ADCON2 (P18F4550)", {"ADCON0", "ADCON1", "ADCON2"},
+       {{"ADCS0", 0}, {"ADCS1", 1}, {"ADFM", 7}, {"CHS0", 2}}, {"adc_adcon2"}},
+      {"4-bit field, clock in ADCON1 (J parts)", {"ADCON0", "ADCON1"}, {{"ADCS0", 0}, {"ADFM", 7}, {"CHS0", 2}}, {}},
+      {"ADCON2 without CHS0 (P18F2331)", {"ADCON0", "ADCON2"}, {{"ADCS0", 0}, {"ADFM", 7}}, {}},
+      {"ADCON2, justification elsewhere", {"ADCON0", "ADCON2"}, {{"ADCS0", 0}, {"ADFM", 0}, {"CHS0", 2}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDeviceHeader header;
+    for (const char* r : c.Registers) header.Registers.push_back({r, 0x10});
+    for (const auto& [name, at] : c.Bits) header.Bits.push_back({name, at});
+    std::vector<std::string> adc;
+    for (const std::string& unit : DeviceLibraries(Pic18Libraries(), header, 0))
+      if (unit.starts_with("adc")) adc.push_back(unit);
+    EXPECT_EQ(adc, c.Adc);
+  }
+}
+
 }  // namespace
 }  // namespace dedavi

@@ -8,10 +8,12 @@ const std::vector<TLibraryPeripheral>& LibraryPeripherals() {
   static const std::vector<TLibraryPeripheral> table = {
       {"usart", {"usart_"}, {"TXREG", "TXREG1", "TX1REG"}},
       {"pwm", {"pwm_", "pwm1_", "pwm2_", "pwm3_", "pwm4_", "pwm5_"}, {"CCPR1L"}},
-      // Two A/D layouts, one unit each, both with Adc_Read: the 3-bit channel field of ADCON0,
-      // and the PIC18 one with a 4-bit field and the clock and justification in ADCON2.
+      // A/D layouts, one unit each, all with Adc_Read: the 3-bit channel field of ADCON0; the
+      // PIC18 one with a 4-bit field and the clock and justification in ADCON2; the P16F88x one
+      // with a 4-bit field below the clock bits.
       {"adc", {"adc_"}, {"ADCON0"}, false, {{"CHS0", 3}, {"ADCS1", 7}}},
       {"adc_adcon2", {"adc_"}, {"ADCON2"}, false, {{"CHS0", 2}, {"ADCS0", 0}, {"ADFM", 7}}},
+      {"adc_f88x", {"adc_"}, {"ADCON1"}, false, {{"CHS0", 2}, {"ADCS0", 6}, {"ADCS1", 7}, {"ADFM", 7}}},
       // The data EEPROM is known by the memory map's size; its data register names it.
       {"eeprom", {"eeprom_"}, {"EEDATA"}, true},
       // The I2C master needs the MSSP's master mode; an SSP without SSPCON2 is slave only.

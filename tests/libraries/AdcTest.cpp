@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Fosc/32 in ADCON0; right-justified in ADCON1.
         TAdcCase{"P16F877A", 8, 0xA9, 0xAD, {{"adcon1", 0x80}}},
+        // A 4-bit channel field from bit 2 below the clock bits.
+        TAdcCase{"P16F887", 16, 0x95, 0x97, {{"adcon1", 0x80}}},
         // A 4-bit channel field from bit 2; right-justified, 12 TAD, Fosc/64 in ADCON2; VDD, VSS
         // and every pin analog in ADCON1.
         TAdcCase{"P18F4550", 16, 0x15, 0x17, {{"adcon1", 0x00}, {"adcon2", 0xAE}}}));

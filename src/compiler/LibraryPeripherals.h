@@ -17,8 +17,8 @@ struct TLibraryPeripheral {
   std::vector<std::string> Prefixes;   // routine names begin so, in lower case: "usart_"
   std::vector<std::string> Registers;  // any one shows the peripheral: TXREG, TXREG1, TX1REG
   bool NeedsEeprom = false;            // a data EEPROM instead of a register
-  // Bit positions the unit's code is written for: a peripheral of another layout (the A/D
-  // converters with a 4-bit channel field) counts as absent.
+  // Bit positions the unit's code is written for: a peripheral of another layout counts as
+  // absent. Units of one kind written for different layouts share their prefixes (the A/D ones).
   std::vector<std::pair<std::string, int64_t>> Bits = {};
 };
 
@@ -37,7 +37,8 @@ bool HasPeripheral(const TLibraryPeripheral& peripheral, const THasRegister& has
 
 // What a device lacks for a routine, to follow the device's name in a message: "has no TXREG"
 // for Usart_Write on a chip without a USART, "has an A/D converter of another layout (CHS0 is
-// bit 2)"; empty when the routine needs no peripheral or the device has it.
+// bit 2)"; empty when the routine needs no peripheral or the device has it for any of the units
+// the routine belongs to.
 std::string MissingPeripheral(const std::string& routine, const THasRegister& hasRegister, const TBitPosition& bit);
 
 }  // namespace dedavi

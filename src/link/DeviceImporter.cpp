@@ -210,7 +210,7 @@ void KeepCalibrationWord(const TGpasmProcessor& device, const TDeviceHeader& hea
 const std::vector<std::string>& Pic16Libraries() {
   static const std::vector<std::string> libs = {
       "math",   "math_double", "icall",    "usart", "soft_uart", "pwm", "adc",
-      "eeprom", "button",      "i2c",      "soft_i2c", "spi",    "soft_spi", "lcd",
+      "adc_f88x", "eeprom", "button", "i2c", "soft_i2c", "spi", "soft_spi", "lcd",
       "lcd8",   "manchester"};
   return libs;
 }

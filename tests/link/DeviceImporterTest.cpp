@@ -374,24 +374,58 @@ TEST(DeviceLibraries, FollowThePeripheralsTheHeaderNames) {
     std::vector<std::string> Units;
   } cases[] = {
       {"bare", {"PORTB"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
-      {"everything", {"TXREG", "CCPR1L", "ADCON0", "SSPBUF", "SSPCON2"}, 256, Pic16Libraries()},
+      {"everything", {"TXREG", "CCPR1L", "ADCON0", "SSPBUF", "SSPCON2"}, 256, {"math", "math_double", "icall", "usart", "soft_uart", "pwm", "adc", "eeprom", "button", "i2c", "soft_i2c", "spi", "soft_spi", "lcd", "lcd8", "manchester"}},
       {"slave-only SSP", {"SSPBUF"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "soft_i2c", "spi", "soft_spi", "lcd", "lcd8", "manchester"}},
       {"second USART's name only", {"TX1REG"}, 0, {"math", "math_double", "icall", "usart", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
       {"EEPROM registers without EEPROM", {"EEDATA", "SSP1BUF", "SSP1CON2"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "i2c", "soft_i2c", "spi", "soft_spi", "lcd", "lcd8", "manchester"}},
       {"EEPROM and A/D", {"ADCON0"}, 64, {"math", "math_double", "icall", "soft_uart", "adc", "eeprom", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
       {"A/D with a 4-bit channel field", {"ADCON0", "CHS0=2"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
+      {"P16F88x A/D", {"ADCON0", "ADCON1", "CHS0=2", "ADCS0=6", "ADFM=7"}, 0, {"math", "math_double", "icall", "soft_uart", "adc_f88x", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
+      {"P16F690 A/D: clock in ADCON1", {"ADCON0", "ADCON1", "CHS0=2", "ADCS1=5", "ADCS0=4", "ADFM=7"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TDeviceHeader header;
-    // The bits of the converter the unit drives, unless a case gives one another place.
+    // The bits of the converter the adc unit drives, unless a case places or adds one.
     header.Bits = {{"CHS0", 3}, {"ADCS1", 7}};
     for (const std::string r : c.Registers)
-      if (const size_t eq = r.find('='); eq != std::string::npos)
-        header.Bits[0] = {r.substr(0, eq), std::stoll(r.substr(eq + 1))};
-      else
+      if (const size_t eq = r.find('='); eq != std::string::npos) {
+        const std::string name = r.substr(0, eq);
+        auto bit = std::find_if(header.Bits.begin(), header.Bits.end(), [&](const auto& b) { return b.Name == name; });
+        if (bit == header.Bits.end()) bit = header.Bits.insert(header.Bits.end(), THeaderSymbol{name, 0});
+        bit->Value = std::stoll(r.substr(eq + 1));
+      } else {
         header.Registers.push_back({r, 0x10});
+      }
     EXPECT_EQ(DeviceLibraries(Pic16Libraries(), header, c.Eeprom), c.Units);
+  }
+}
+
+// A PIC18 lists the A/D unit written for its converter's layout, and none for a layout neither
+// unit drives.
+TEST(DeviceLibraries, Pic18ListsTheAdcUnitOfItsLayout) {
+  struct Case {
+    const char* Name;
+    std::vector<const char*> Registers;
+    std::vector<std::pair<std::string, int64_t>> Bits;
+    std::vector<std::string> Adc;
+  } cases[] = {
+      {"3-bit channel field (P18F452)", {"ADCON0", "ADCON1"}, {{"CHS0", 3}, {"ADCS1", 7}, {"ADFM", 7}}, {"adc"}},
+      {"ADCON2 (P18F4550)", {"ADCON0", "ADCON1", "ADCON2"},
+       {{"ADCS0", 0}, {"ADCS1", 1}, {"ADFM", 7}, {"CHS0", 2}}, {"adc_adcon2"}},
+      {"4-bit field, clock in ADCON1 (J parts)", {"ADCON0", "ADCON1"}, {{"ADCS0", 0}, {"ADFM", 7}, {"CHS0", 2}}, {}},
+      {"ADCON2 without CHS0 (P18F2331)", {"ADCON0", "ADCON2"}, {{"ADCS0", 0}, {"ADFM", 7}}, {}},
+      {"ADCON2, justification elsewhere", {"ADCON0", "ADCON2"}, {{"ADCS0", 0}, {"ADFM", 0}, {"CHS0", 2}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDeviceHeader header;
+    for (const char* r : c.Registers) header.Registers.push_back({r, 0x10});
+    for (const auto& [name, at] : c.Bits) header.Bits.push_back({name, at});
+    std::vector<std::string> adc;
+    for (const std::string& unit : DeviceLibraries(Pic18Libraries(), header, 0))
+      if (unit.starts_with("adc")) adc.push_back(unit);
+    EXPECT_EQ(adc, c.Adc);
   }
 }
 

@@ -110,11 +110,12 @@ int TPic18Simulator::ExecuteInstruction() {
     return 1;
   }
   const TPic18Word& word = Image_.Words[pc / 2];
-  TCore core(*this);
+  TCore::TSide side(*this);
+  TCore core(*this, side);
   const bool done = core.Execute(word, word.Action);
   core.SaveTo(*this);
   if (!done) {
-    LastFault = core.Fault;
+    LastFault = core.Fault();
     UpdatePosition(pc);
     return 1;
   }
@@ -149,7 +150,8 @@ PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const std::uint8_
   const std::size_t size = Image_.Words.size();
   const std::uint32_t end = static_cast<std::uint32_t>(2 * size);
   const std::uint64_t limit = Running ? CycleLimit : 0;  // nothing inside can change Running
-  TCore core(*this);
+  TCore::TSide side(*this);
+  TCore core(*this, side);
   int n = 0;
   std::uint32_t last = PC;
   const TPic18Word* word = nullptr;
@@ -193,7 +195,7 @@ outside:
   if (n == 0) n = 1;  // the instruction that could not be fetched counts as run
   goto finish;
 fault:
-  LastFault = core.Fault;
+  LastFault = core.Fault();
 finish:
   core.SaveTo(*this);
   if ((PC & 1) || PC / 2 >= size) {
@@ -232,7 +234,8 @@ void TPic18Simulator::JumpToInterrupt(int vector) {
   // The return address is the instruction that has not run yet, as when the chip takes an
   // interrupt; the fast-return shadows are loaded as the chip loads them.
   PcWritable = true;
-  TCore core(*this);
+  TCore::TSide side(*this);
+  TCore core(*this, side);
   core.SaveShadows();
   core.Push(PC);
   core.AddCycles(2);
@@ -272,7 +275,7 @@ int TPic18Simulator::Start() {
     const TRange& stack = GetMcuInfo()->StackRange;
     if (stack.Last > stack.First) fill(stack);
   }
-  TCore(*this).ShowTop();
+  TCore::TSide(*this).ShowTop();
   ClearChanged();
   TakeFlagsFromStatus();
   Cycles = 0;

@@ -110,11 +110,12 @@ int TPic18Simulator::ExecuteInstruction() {
     return 1;
   }
   const TPic18Word& word = Image_.Words[pc / 2];
-  TCore core(*this);
+  TCore::TSide side(*this);
+  TCore core(*this, side);
   const bool done = core.Execute(word, word.Action);
   core.SaveTo(*this);
   if (!done) {
-    LastFault = core.Fault;
+    LastFault = core.Fault();
     UpdatePosition(pc);
     return 1;
   }
@@ -142,44 +143,45 @@ PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const std::uint8_
                 kPic18ActionCount == 80);
 #define PIC18_LABELS_10(n) &&h##n##0, &&h##n##1, &&h##n##2, &&h##n##3, &&h##n##4, &&h##n##5, &&h##n##6, &&h##n##7, &&h##n##8, &&h##n##9
   static void* const kHandlers[kPic18ActionCount] = {
-      &&h0, &&h1, &&h2, &&h3, &&h4, &&h5, &&h6, &&h7, &&h8, &&h9, PIC18_LABELS_10(1), PIC18_LABELS_10(2),
-      PIC18_LABELS_10(3), PIC18_LABELS_10(4), PIC18_LABELS_10(5), PIC18_LABELS_10(6), PIC18_LABELS_10(7)};
+      &&h0,  &&h1,  &&h2,  &&h3,  &&h4,  &&h5,  &&h6,  &&h7,  &&h8,  &&h9,  PIC18_LABELS_10(1), PIC18_LABELS_10(2),
+      PIC18_LABELS_10(3), PIC18_LABELS_10(4), PIC18_LABELS_10(5), PIC18_LABELS_10(6), &&h70, &&h71, &&h72, &&h73,
+      &&h74, &&h75, &&h76, &&h77, &&h78, &&stop};
 #undef PIC18_LABELS_10
   const TPic18Word* const words = Image_.Words.data();
   const std::size_t size = Image_.Words.size();
   const std::uint32_t end = static_cast<std::uint32_t>(2 * size);
   const std::uint64_t limit = Running ? CycleLimit : 0;  // nothing inside can change Running
-  TCore core(*this);
-  int n = 0;
-  std::uint32_t last = PC;
+  TCore::TSide side(*this);
+  TCore core(*this, side);
+  // Counts down; the run has taken budget - left instructions. The fewer values the loop keeps
+  // live the more of the core stays in registers.
+  int left = budget;
   const TPic18Word* word = nullptr;
   // Inside a run PC stays even (jumps, returns and PCL writes keep bit 0 clear); only a PC set
   // from outside can be odd.
 
-// Fetch the instruction at PC and jump to its handler; a stop mark ends the run before it.
-#define PIC18_DISPATCH()                                           \
+// Fetch the instruction at PC and jump to its handler. After the first instruction the handler
+// comes from `dispatch`, where a stop mark leads to `stop`; the first runs whatever its mark.
+#define PIC18_DISPATCH(action)                                     \
   do {                                                             \
     const std::uint32_t pc = core.PC;                              \
     if (pc >= end) [[unlikely]]                                    \
       goto outside;                                                \
-    if (kStops && dispatch[pc / 2] == kPic18ActionStop && n > 0)   \
-      goto finish;                                                 \
-    ++n;                                                           \
-    last = pc;                                                     \
+    --left;                                                        \
     word = words + pc / 2;                                         \
-    goto* kHandlers[word->Action];                                 \
+    goto* kHandlers[action];                                       \
   } while (false)
 #define PIC18_HANDLER(k)                                               \
   h##k : if (!core.Execute(*word, k)) [[unlikely]] goto fault;          \
-  if (core.Cycles >= limit || n >= budget) [[unlikely]] goto finish;   \
-  PIC18_DISPATCH();
+  if (core.Cycles >= limit || left <= 0) [[unlikely]] goto finish;     \
+  PIC18_DISPATCH(dispatch[pc / 2]);
 #define PIC18_HANDLERS_10(t)                                                                        \
   PIC18_HANDLER(t##0) PIC18_HANDLER(t##1) PIC18_HANDLER(t##2) PIC18_HANDLER(t##3) PIC18_HANDLER(t##4) \
   PIC18_HANDLER(t##5) PIC18_HANDLER(t##6) PIC18_HANDLER(t##7) PIC18_HANDLER(t##8) PIC18_HANDLER(t##9)
 
   if (budget <= 0) goto finish;
   if (PC & 1) goto outside;
-  PIC18_DISPATCH();
+  PIC18_DISPATCH(words[pc / 2].Action);
   PIC18_HANDLER(0) PIC18_HANDLER(1) PIC18_HANDLER(2) PIC18_HANDLER(3) PIC18_HANDLER(4)
   PIC18_HANDLER(5) PIC18_HANDLER(6) PIC18_HANDLER(7) PIC18_HANDLER(8) PIC18_HANDLER(9)
   PIC18_HANDLERS_10(1) PIC18_HANDLERS_10(2) PIC18_HANDLERS_10(3) PIC18_HANDLERS_10(4)
@@ -188,21 +190,27 @@ PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const std::uint8_
 #undef PIC18_HANDLER
 #undef PIC18_DISPATCH
 
+stop:
+  if (!kStops) goto h79;  // the mark is never in the image, so only a run with stops gets here
+  ++left;                 // the marked instruction has not run
+  goto finish;
 outside:
   LastFault = TDebugFault::OutsideProgram;
-  if (n == 0) n = 1;  // the instruction that could not be fetched counts as run
+  if (left == budget) --left;  // the instruction that could not be fetched counts as run
   goto finish;
 fault:
-  LastFault = core.Fault;
+  LastFault = core.Fault();
 finish:
   core.SaveTo(*this);
   if ((PC & 1) || PC / 2 >= size) {
     LastFault = TDebugFault::OutsideProgram;
+    // The instruction last fetched, or where the run began.
+    const std::uint32_t last = word ? static_cast<std::uint32_t>(2 * (word - words)) : PC;
     if (last / 2 < size) UpdatePosition(last);
   } else {
     UpdatePosition(PC);
   }
-  return n;
+  return budget - left;
 }
 
 int TPic18Simulator::RunInstructions(int budget) { return Run<false>(budget, Actions_.data()); }
@@ -232,7 +240,8 @@ void TPic18Simulator::JumpToInterrupt(int vector) {
   // The return address is the instruction that has not run yet, as when the chip takes an
   // interrupt; the fast-return shadows are loaded as the chip loads them.
   PcWritable = true;
-  TCore core(*this);
+  TCore::TSide side(*this);
+  TCore core(*this, side);
   core.SaveShadows();
   core.Push(PC);
   core.AddCycles(2);
@@ -272,7 +281,7 @@ int TPic18Simulator::Start() {
     const TRange& stack = GetMcuInfo()->StackRange;
     if (stack.Last > stack.First) fill(stack);
   }
-  TCore(*this).ShowTop();
+  TCore::TSide(*this).ShowTop();
   ClearChanged();
   TakeFlagsFromStatus();
   Cycles = 0;

@@ -2,9 +2,10 @@
 // The instructions of the PIC18 simulator, on a copy of the machine state held in locals for the
 // length of a run or a step; only Pic18Simulator.cpp includes this.
 //
-// W and STATUS (which holds the flags) live in locals of their own while a run goes on, since
-// nearly every instruction touches them; they go back into data memory, with their change marks,
-// when it ends, and so does the debugger's flag object.
+// The core (PC, W, STATUS with the flags, the cycle counts) is a plain local of the run that
+// the compiler keeps in registers: every member of it is inlined and its address never leaves
+// the run. What only the rarer instructions touch (the return stack, the indirect channels'
+// side effects, faults) lives in TSide, which the core's out-of-line paths get instead.
 
 #include "compiler/Pic18InstructionSet.h"
 #include "debug/Pic18Simulator.h"
@@ -15,64 +16,246 @@ struct TPic18Simulator::TCore {
   static constexpr std::uint32_t kFirstSpecial = 0xFD8;  // STATUS; below it every cell is plain
   static constexpr unsigned kC = 1, kDC = 2, kZ = 4, kOV = 8, kN = 16;
 
+  // Without a branch: whether a store changes its register is as good as random.
+  [[gnu::always_inline]] static void StoreCell(std::uint16_t* ram, std::uint8_t* changed, std::uint32_t cell,
+                                               unsigned value) {
+    const std::uint16_t v = static_cast<std::uint16_t>(value & 0xFF);
+    const std::uint8_t mark = changed[cell];
+    changed[cell] = ram[cell] != v ? 1 : mark;
+    ram[cell] = v;
+  }
+
+  // Channel of an indirect alias (PLUSW, PREINC, POSTDEC, POSTINC, INDF at base + 0..4), or -1.
+  static int Channel(std::uint32_t a, unsigned& kind) {
+    static constexpr std::uint32_t kBase[3] = {0xFEB, 0xFE3, 0xFDB};
+    for (int n = 0; n < 3; ++n)
+      if (a >= kBase[n] && a <= kBase[n] + 4) {
+        kind = a - kBase[n];
+        return n;
+      }
+    return -1;
+  }
+  static std::uint32_t FsrL(int n) { return n == 0 ? 0xFE9 : n == 1 ? 0xFE1 : 0xFD9; }
+
+  // What a write to a special register leaves for the core to do.
+  enum class TSpecialWrite { Done, Status, W, Pcl };
+
+  struct TSide {
+    std::uint16_t* const Ram;
+    std::uint8_t* const Changed;
+    const std::uint8_t* const Bytes;
+    const std::size_t ByteCount;
+    std::vector<std::uint32_t>& Stack;
+    std::uint8_t& ShadowW;
+    std::uint8_t& ShadowStatus;
+    std::uint8_t& ShadowBsr;
+    int CallDepth;
+    // Per instruction: the channels with an increment or decrement due at its end, and those
+    // already pre-incremented.
+    unsigned PostInc = 0, PostDec = 0, PreIncDone = 0;
+    TDebugFault Fault = TDebugFault::None;
+
+    explicit TSide(TPic18Simulator& sim)
+        : Ram(sim.Ram.data()),
+          Changed(sim.Changed.data()),
+          Bytes(sim.Image_.Bytes.data()),
+          ByteCount(sim.Image_.Bytes.size()),
+          Stack(sim.CallStack),
+          ShadowW(sim.ShadowW_),
+          ShadowStatus(sim.ShadowStatus_),
+          ShadowBsr(sim.ShadowBsr_),
+          CallDepth(sim.CallDepth) {}
+
+    void Store(std::uint32_t cell, unsigned value) { StoreCell(Ram, Changed, cell, value); }
+
+    // --- indirect addressing -----------------------------------------------------------------
+
+    std::uint32_t Fsr(int n) const { return Ram[FsrL(n)] + 256u * Ram[FsrL(n) + 1]; }
+    void IncFsr(int n) {
+      const std::uint32_t l = FsrL(n);
+      const unsigned low = (Ram[l] + 1) & 0xFF;
+      Store(l, low);
+      if (low == 0) Store(l + 1, Ram[l + 1] + 1);
+    }
+    void DecFsr(int n) {
+      const std::uint32_t l = FsrL(n);
+      const unsigned low = Ram[l];
+      Store(l, low - 1);
+      if (low == 0) Store(l + 1, Ram[l + 1] - 1);
+    }
+    // The register an indirect alias reaches, with its side effects on FSR; kDataSize or more
+    // when FSR leads out of data memory.
+    std::uint32_t Indirect(int n, unsigned kind, unsigned w) {
+      const unsigned bit = 1u << n;
+      switch (kind) {
+        case 0: return static_cast<std::uint32_t>(static_cast<std::int32_t>(Fsr(n)) + static_cast<std::int8_t>(w));
+        case 1:
+          if (!(PreIncDone & bit)) {
+            IncFsr(n);
+            PreIncDone |= bit;
+          }
+          break;
+        case 2: PostDec |= bit; break;
+        case 3: PostInc |= bit; break;
+        default: break;
+      }
+      return Fsr(n);
+    }
+    // The increments and decrements due at the end of an instruction.
+    void ApplyPostOperations() {
+      for (int n = 0; n < 3; ++n)
+        if (PostInc & (1u << n)) IncFsr(n);
+      for (int n = 0; n < 3; ++n)
+        if (PostDec & (1u << n)) DecFsr(n);
+      PostInc = PostDec = PreIncDone = 0;
+    }
+
+    // --- special registers -------------------------------------------------------------------
+
+    // `pc`, `w` and `status` are the core's.
+    unsigned ReadSpecial(std::uint32_t a, std::uint32_t pc, unsigned w, unsigned status) {
+      unsigned kind = 0;
+      const int n = Channel(a, kind);
+      if (n >= 0) {
+        const std::uint32_t target = Indirect(n, kind, w);
+        // Indirect reads of the aliases themselves, and outside data memory, read 0.
+        if (target >= kDataSize || Channel(target, kind) >= 0) return 0;
+        a = target;
+      }
+      if (a == PclAddress) {
+        // The chip has counted past this instruction; reading PCL latches the upper bytes.
+        const std::uint32_t next = pc + 2;
+        Store(PclatHAddress, next >> 8);
+        Store(PclatUAddress, (next >> 16) & 0x1F);
+        return next & 0xFF;
+      }
+      if (a == WAddress) return w;
+      if (a == StatusAddress) return status;
+      return Ram[a];
+    }
+    TSpecialWrite WriteSpecial(std::uint32_t a, unsigned v, unsigned w) {
+      unsigned kind = 0;
+      const int n = Channel(a, kind);
+      if (n >= 0) {
+        const std::uint32_t target = Indirect(n, kind, w);
+        if (target >= kDataSize) {
+          Fault = TDebugFault::WriteOutsideData;
+          return TSpecialWrite::Done;
+        }
+        if (Channel(target, kind) >= 0) return TSpecialWrite::Done;  // no effect, as on the chip
+        a = target;
+        if (a < kFirstSpecial) {
+          Store(a, v);
+          return TSpecialWrite::Done;
+        }
+      }
+      switch (a) {
+        case PclAddress: Store(a, v); return TSpecialWrite::Pcl;
+        case StatusAddress: return TSpecialWrite::Status;
+        case WAddress: return TSpecialWrite::W;
+        case BsrAddress: Store(a, v & 0x0F); break;
+        default: Store(a, v); break;
+      }
+      return TSpecialWrite::Done;
+    }
+
+    // --- return stack ------------------------------------------------------------------------
+
+    void ShowTop() {
+      const std::uint32_t top = Stack.empty() ? 0 : Stack.back();
+      Store(TosLAddress, top);
+      Store(TosHAddress, top >> 8);
+      Store(TosUAddress, top >> 16);
+      const std::size_t depth = Stack.size();
+      Store(StkPtrAddress, (depth > kHardwareStackLevels ? 0x80u | kHardwareStackLevels : static_cast<unsigned>(depth)) |
+                               (Ram[StkPtrAddress] & 0x40));
+    }
+    // Bit 0 of the program counter is always 0 on the chip, whatever TOSL holds.
+    std::uint32_t TopOfStack() const {
+      return (Ram[TosLAddress] + 256u * Ram[TosHAddress] + 65536u * Ram[TosUAddress]) & 0x1FFFFE;
+    }
+    void Push(std::uint32_t address) {
+      if (!Stack.empty()) Stack.back() = TopOfStack();  // the program may have rewritten TOS
+      Stack.push_back(address);
+      ++CallDepth;
+      ShowTop();
+    }
+    // False, and nothing changed, when the stack is empty.
+    bool Pop(std::uint32_t& address) {
+      if (Stack.empty()) {
+        Fault = TDebugFault::EmptyStack;
+        return false;
+      }
+      address = TopOfStack();
+      Stack.pop_back();
+      --CallDepth;
+      ShowTop();
+      return true;
+    }
+    void Reset() {
+      Stack.clear();
+      CallDepth = 0;
+      ShowTop();
+    }
+
+    // --- table reads -------------------------------------------------------------------------
+
+    // mode: 0 *, 1 *+, 2 *-, 3 +*; `read` TBLRD, else TBLWT (the holding registers and the
+    // write to program memory are not modelled: only the pointer moves).
+    void Table(unsigned mode, bool read) {
+      std::uint32_t p = Ram[TblPtrLAddress] + 256u * Ram[TblPtrHAddress] + 65536u * Ram[TblPtrUAddress];
+      if (mode == 3) p = (p + 1) & 0xFFFFFF;
+      if (read) Store(TabLatAddress, p < ByteCount ? Bytes[p] : 0);
+      if (mode == 1) p = (p + 1) & 0xFFFFFF;
+      if (mode == 2) p = (p - 1) & 0xFFFFFF;
+      if (mode != 0) {
+        Store(TblPtrLAddress, p);
+        Store(TblPtrHAddress, p >> 8);
+        Store(TblPtrUAddress, p >> 16);
+      }
+    }
+  };
+
   std::uint16_t* const Ram;
   std::uint8_t* const Changed;
-  const std::uint8_t* const Bytes;
-  const std::size_t ByteCount;
-  std::vector<std::uint32_t>& Stack;
-  std::uint8_t& ShadowW;
-  std::uint8_t& ShadowStatus;
-  std::uint8_t& ShadowBsr;
+  TSide& Side;
   const std::uint32_t Split;
   std::uint32_t PC;
   unsigned WReg;
   unsigned StatusReg;
   std::uint64_t Cycles;
   std::uint32_t LastCycles;
-  int CallDepth;
-  // Per instruction: the channels with an increment or decrement due at its end, those already
-  // pre-incremented, and whether it wrote PCL (the latch then keeps its own PC update out).
-  unsigned PostInc = 0, PostDec = 0, PreIncDone = 0;
+  // Per instruction: whether it wrote PCL (the latch then keeps its own PC update out), and
+  // whether it went through TSide's special-register paths (which may leave work or a fault).
   bool PcLocked = false;
-  TDebugFault Fault = TDebugFault::None;
+  bool Special = false;
 
-  explicit TCore(TPic18Simulator& sim)
+  [[gnu::always_inline]] TCore(TPic18Simulator& sim, TSide& side)
       : Ram(sim.Ram.data()),
         Changed(sim.Changed.data()),
-        Bytes(sim.Image_.Bytes.data()),
-        ByteCount(sim.Image_.Bytes.size()),
-        Stack(sim.CallStack),
-        ShadowW(sim.ShadowW_),
-        ShadowStatus(sim.ShadowStatus_),
-        ShadowBsr(sim.ShadowBsr_),
+        Side(side),
         Split(sim.AccessSplit_),
         PC(sim.PC),
         WReg(sim.Ram[WAddress] & 0xFF),
         StatusReg(sim.Ram[StatusAddress] & 0x1F),
         Cycles(sim.Cycles),
-        LastCycles(sim.LastCycles),
-        CallDepth(sim.CallDepth) {}
+        LastCycles(sim.LastCycles) {}
 
-  void SaveTo(TPic18Simulator& sim) {
+  [[gnu::always_inline]] void SaveTo(TPic18Simulator& sim) {
     Store(WAddress, WReg);
     Store(StatusAddress, StatusReg);
     sim.PC = PC;
     sim.Cycles = Cycles;
     sim.LastCycles = LastCycles;
-    sim.CallDepth = CallDepth;
+    sim.CallDepth = Side.CallDepth;
     sim.PcWritable = !PcLocked;
     sim.TakeFlagsFromStatus();
   }
+  [[gnu::always_inline]] TDebugFault Fault() const { return Side.Fault; }
 
   // --- machine -----------------------------------------------------------------------------
 
-  // Without a branch: whether a store changes its register is as good as random.
-  [[gnu::always_inline]] void Store(std::uint32_t cell, unsigned value) {
-    const std::uint16_t v = static_cast<std::uint16_t>(value & 0xFF);
-    const std::uint8_t mark = Changed[cell];
-    Changed[cell] = Ram[cell] != v ? 1 : mark;
-    Ram[cell] = v;
-  }
+  [[gnu::always_inline]] void Store(std::uint32_t cell, unsigned value) { StoreCell(Ram, Changed, cell, value); }
   [[gnu::always_inline]] void AddCycles(std::uint32_t n) {
     Cycles += n;
     LastCycles = n;
@@ -93,13 +276,13 @@ struct TPic18Simulator::TCore {
 
   // a + b + carry with the five flags of an addition; a subtraction a - b adds the complement
   // of b with carry 1 (C and DC are then "no borrow").
-  static unsigned AddWithFlags(unsigned a, unsigned b, unsigned carry, unsigned& flags) {
+  [[gnu::always_inline]] static unsigned AddWithFlags(unsigned a, unsigned b, unsigned carry, unsigned& flags) {
     const unsigned r = a + b + carry;
     flags = (r > 0xFF ? kC : 0) | (((a & 0xF) + (b & 0xF) + carry) > 0xF ? kDC : 0) | ((r & 0xFF) == 0 ? kZ : 0) |
             ((~(a ^ b) & (a ^ r) & 0x80) ? kOV : 0) | ((r >> 3) & kN);
     return r & 0xFF;
   }
-  static unsigned SubWithFlags(unsigned a, unsigned b, unsigned carry, unsigned& flags) {
+  [[gnu::always_inline]] static unsigned SubWithFlags(unsigned a, unsigned b, unsigned carry, unsigned& flags) {
     return AddWithFlags(a, ~b & 0xFF, carry, flags);
   }
 
@@ -110,111 +293,22 @@ struct TPic18Simulator::TCore {
     return f < Split ? f : f + 0xF00;
   }
 
-  // --- indirect addressing -------------------------------------------------------------------
-
-  // Channel of an indirect alias (PLUSW, PREINC, POSTDEC, POSTINC, INDF at base + 0..4), or -1.
-  static int Channel(std::uint32_t a, unsigned& kind) {
-    static constexpr std::uint32_t kBase[3] = {0xFEB, 0xFE3, 0xFDB};
-    for (int n = 0; n < 3; ++n)
-      if (a >= kBase[n] && a <= kBase[n] + 4) {
-        kind = a - kBase[n];
-        return n;
-      }
-    return -1;
-  }
-  static std::uint32_t FsrL(int n) { return n == 0 ? 0xFE9 : n == 1 ? 0xFE1 : 0xFD9; }
-  std::uint32_t Fsr(int n) const { return Ram[FsrL(n)] + 256u * Ram[FsrL(n) + 1]; }
-  void IncFsr(int n) {
-    const std::uint32_t l = FsrL(n);
-    const unsigned low = (Ram[l] + 1) & 0xFF;
-    Store(l, low);
-    if (low == 0) Store(l + 1, Ram[l + 1] + 1);
-  }
-  void DecFsr(int n) {
-    const std::uint32_t l = FsrL(n);
-    const unsigned low = Ram[l];
-    Store(l, low - 1);
-    if (low == 0) Store(l + 1, Ram[l + 1] - 1);
-  }
-  // The register an indirect alias reaches, with its side effects on FSR; kDataSize or more when
-  // FSR leads out of data memory.
-  std::uint32_t Indirect(int n, unsigned kind) {
-    const unsigned bit = 1u << n;
-    switch (kind) {
-      case 0: return static_cast<std::uint32_t>(static_cast<std::int32_t>(Fsr(n)) + static_cast<std::int8_t>(W()));
-      case 1:
-        if (!(PreIncDone & bit)) {
-          IncFsr(n);
-          PreIncDone |= bit;
-        }
-        break;
-      case 2: PostDec |= bit; break;
-      case 3: PostInc |= bit; break;
-      default: break;
-    }
-    return Fsr(n);
-  }
-  // The increments and decrements due at the end of an instruction.
-  void ApplyPostOperations() {
-    for (int n = 0; n < 3; ++n)
-      if (PostInc & (1u << n)) IncFsr(n);
-    for (int n = 0; n < 3; ++n)
-      if (PostDec & (1u << n)) DecFsr(n);
-    PostInc = PostDec = PreIncDone = 0;
-  }
-
   // --- data access ---------------------------------------------------------------------------
 
   [[gnu::always_inline]] unsigned Read(std::uint32_t a) {
     if (a < kFirstSpecial) [[likely]]
       return Ram[a];
-    return ReadSpecial(a);
-  }
-  unsigned ReadSpecial(std::uint32_t a) {
-    unsigned kind = 0;
-    const int n = Channel(a, kind);
-    if (n >= 0) {
-      const std::uint32_t target = Indirect(n, kind);
-      // Indirect reads of the aliases themselves, and outside data memory, read 0.
-      if (target >= kDataSize || Channel(target, kind) >= 0) return 0;
-      a = target;
-    }
-    if (a == PclAddress) {
-      // The chip has counted past this instruction; reading PCL latches the upper bytes.
-      const std::uint32_t next = PC + 2;
-      Store(PclatHAddress, next >> 8);
-      Store(PclatUAddress, (next >> 16) & 0x1F);
-      return next & 0xFF;
-    }
-    if (a == WAddress) return WReg;
-    if (a == StatusAddress) return StatusReg;
-    return Ram[a];
+    Special = true;
+    return Side.ReadSpecial(a, PC, WReg, StatusReg);
   }
   [[gnu::always_inline]] void Write(std::uint32_t a, unsigned v) {
-    if (a < kFirstSpecial) [[likely]]
+    if (a < kFirstSpecial) [[likely]] {
       Store(a, v);
-    else
-      WriteSpecial(a, v);
-  }
-  void WriteSpecial(std::uint32_t a, unsigned v) {
-    unsigned kind = 0;
-    const int n = Channel(a, kind);
-    if (n >= 0) {
-      const std::uint32_t target = Indirect(n, kind);
-      if (target >= kDataSize) {
-        Fault = TDebugFault::WriteOutsideData;
-        return;
-      }
-      if (Channel(target, kind) >= 0) return;  // no effect, as on the chip
-      a = target;
-      if (a < kFirstSpecial) {
-        Store(a, v);
-        return;
-      }
+      return;
     }
-    switch (a) {
-      case PclAddress:
-        Store(a, v);
+    Special = true;
+    switch (Side.WriteSpecial(a, v, WReg)) {
+      case TSpecialWrite::Pcl:
         // A jump; the instruction's own PC update is kept out, and the pipeline refill costs a
         // cycle, as on the chip.
         PC = ((v & 0xFE) + 256u * Ram[PclatHAddress] + 65536u * Ram[PclatUAddress]) & 0x1FFFFF;
@@ -222,10 +316,9 @@ struct TPic18Simulator::TCore {
         ++Cycles;
         ++LastCycles;
         break;
-      case StatusAddress: StatusReg = v & 0x1F; break;
-      case WAddress: WReg = v & 0xFF; break;
-      case BsrAddress: Store(a, v & 0x0F); break;
-      default: Store(a, v); break;
+      case TSpecialWrite::Status: StatusReg = v & 0x1F; break;
+      case TSpecialWrite::W: WReg = v & 0xFF; break;
+      case TSpecialWrite::Done: break;
     }
   }
   // d = 1: the file register; d = 0: W.
@@ -238,46 +331,17 @@ struct TPic18Simulator::TCore {
 
   // --- return stack --------------------------------------------------------------------------
 
-  void ShowTop() {
-    const std::uint32_t top = Stack.empty() ? 0 : Stack.back();
-    Store(TosLAddress, top);
-    Store(TosHAddress, top >> 8);
-    Store(TosUAddress, top >> 16);
-    const std::size_t depth = Stack.size();
-    Store(StkPtrAddress, (depth > kHardwareStackLevels ? 0x80u | kHardwareStackLevels : static_cast<unsigned>(depth)) |
-                             (Ram[StkPtrAddress] & 0x40));
+  [[gnu::always_inline]] void Push(std::uint32_t address) { Side.Push(address); }
+  [[gnu::always_inline]] bool Pop(std::uint32_t& address) { return Side.Pop(address); }
+  [[gnu::always_inline]] void SaveShadows() {
+    Side.ShadowW = static_cast<std::uint8_t>(W());
+    Side.ShadowStatus = static_cast<std::uint8_t>(Flags());
+    Side.ShadowBsr = static_cast<std::uint8_t>(Ram[BsrAddress]);
   }
-  // Bit 0 of the program counter is always 0 on the chip, whatever TOSL holds.
-  std::uint32_t TopOfStack() const {
-    return (Ram[TosLAddress] + 256u * Ram[TosHAddress] + 65536u * Ram[TosUAddress]) & 0x1FFFFE;
-  }
-  void Push(std::uint32_t address) {
-    if (!Stack.empty()) Stack.back() = TopOfStack();  // the program may have rewritten TOS
-    Stack.push_back(address);
-    ++CallDepth;
-    ShowTop();
-  }
-  // False, and nothing changed, when the stack is empty.
-  bool Pop(std::uint32_t& address) {
-    if (Stack.empty()) {
-      Fault = TDebugFault::EmptyStack;
-      return false;
-    }
-    address = TopOfStack();
-    Stack.pop_back();
-    --CallDepth;
-    ShowTop();
-    return true;
-  }
-  void SaveShadows() {
-    ShadowW = static_cast<std::uint8_t>(W());
-    ShadowStatus = static_cast<std::uint8_t>(Flags());
-    ShadowBsr = static_cast<std::uint8_t>(Ram[BsrAddress]);
-  }
-  void RestoreShadows() {
-    WriteW(ShadowW);
-    StatusReg = ShadowStatus & 0x1Fu;
-    Store(BsrAddress, ShadowBsr);
+  [[gnu::always_inline]] void RestoreShadows() {
+    WriteW(Side.ShadowW);
+    StatusReg = Side.ShadowStatus & 0x1Fu;
+    Store(BsrAddress, Side.ShadowBsr);
   }
 
   // --- instructions --------------------------------------------------------------------------
@@ -297,28 +361,13 @@ struct TPic18Simulator::TCore {
       Advance(2);
     }
   }
-  std::uint32_t TablePointer() const {
-    return Ram[TblPtrLAddress] + 256u * Ram[TblPtrHAddress] + 65536u * Ram[TblPtrUAddress];
-  }
-  void SetTablePointer(std::uint32_t p) {
-    Store(TblPtrLAddress, p);
-    Store(TblPtrHAddress, p >> 8);
-    Store(TblPtrUAddress, p >> 16);
-  }
-  // mode: 0 *, 1 *+, 2 *-, 3 +*; `read` TBLRD, else TBLWT (the holding registers and the write
-  // to program memory are not modelled: only the pointer moves).
-  void Table(unsigned mode, bool read) {
-    std::uint32_t p = TablePointer();
-    if (mode == 3) p = (p + 1) & 0xFFFFFF;
-    if (read) Store(TabLatAddress, p < ByteCount ? Bytes[p] : 0);
-    if (mode == 1) p = (p + 1) & 0xFFFFFF;
-    if (mode == 2) p = (p - 1) & 0xFFFFFF;
-    if (mode != 0) SetTablePointer(p);
+  [[gnu::always_inline]] void Table(unsigned mode, bool read) {
+    Side.Table(mode, read);
     AddCycles(2);
     Advance(2);
   }
   // Decimal adjust of W after a BCD addition (C set by a carry out of the high digit).
-  void DecimalAdjust() {
+  [[gnu::always_inline]] void DecimalAdjust() {
     const unsigned status = Flags();
     unsigned r = W();
     if ((r & 0x0F) > 9 || (status & kDC)) r += 0x06;
@@ -329,7 +378,7 @@ struct TPic18Simulator::TCore {
     Advance(2);
   }
 
-  // One instruction. False on a fault (Fault says which); the state is then as the instruction
+  // One instruction. False on a fault (Side.Fault says which); the state is then as the instruction
   // left it at that point and PC has not moved. Inlined where `action` is a constant, so that
   // a run has one handler of its own per instruction.
   [[gnu::always_inline]] inline bool Execute(const TPic18Word& word, std::uint8_t action);
@@ -340,6 +389,7 @@ inline bool TPic18Simulator::TCore::Execute(const TPic18Word& word, std::uint8_t
   const std::uint32_t start = PC;
   unsigned flags = 0;
   PcLocked = false;
+  Special = false;
   // A delay loop whose counter has effects of its own runs as a plain DECFSZ.
   if (action == kPic18ActionDelayLoop && Address(code) >= kFirstSpecial) action = kPic18DECFSZ;
   switch (action) {
@@ -557,8 +607,8 @@ inline bool TPic18Simulator::TCore::Execute(const TPic18Word& word, std::uint8_t
     case kPic18RETLW:
     case kPic18RETLW2: {
       std::uint32_t to = 0;
-      if (Stack.empty()) {
-        Fault = TDebugFault::EmptyStack;
+      if (Side.Stack.empty()) {
+        Side.Fault = TDebugFault::EmptyStack;
         return false;
       }
       WriteW(Pic18Literal(code));
@@ -581,13 +631,11 @@ inline bool TPic18Simulator::TCore::Execute(const TPic18Word& word, std::uint8_t
       break;
     case kPic18RESET:
       AddCycles(1);
-      Stack.clear();
-      CallDepth = 0;
-      ShowTop();
+      Side.Reset();
       PC = 0;
       break;
     case kPic18SLEEP:
-      Fault = TDebugFault::Asleep;
+      Side.Fault = TDebugFault::Asleep;
       return false;
     case kPic18DAW: DecimalAdjust(); break;
     case kPic18ADDLW:
@@ -638,17 +686,18 @@ inline bool TPic18Simulator::TCore::Execute(const TPic18Word& word, std::uint8_t
     case kPic18TBLWTPostDec: Table(2, false); break;
     case kPic18TBLWTPreInc: Table(3, false); break;
     default:  // unreadable code word, or no such instruction
-      Fault = TDebugFault::BadWord;
+      Side.Fault = TDebugFault::BadWord;
       return false;
   }
-  if (Fault != TDebugFault::None) [[unlikely]] {
-    PC = start;  // a write the chip could not make: stop on the instruction
-    PcLocked = false;
-    PostInc = PostDec = PreIncDone = 0;
-    return false;
+  if (Special) [[unlikely]] {
+    if (Side.Fault != TDebugFault::None) {
+      PC = start;  // a write the chip could not make: stop on the instruction
+      PcLocked = false;
+      Side.PostInc = Side.PostDec = Side.PreIncDone = 0;
+      return false;
+    }
+    if (Side.PostInc | Side.PostDec | Side.PreIncDone) Side.ApplyPostOperations();
   }
-  if (PostInc | PostDec | PreIncDone) [[unlikely]]
-    ApplyPostOperations();
   return true;
 }
 

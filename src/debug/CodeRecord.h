@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace dedavi {
 
@@ -24,5 +25,16 @@ struct TBreakpointRow {
   std::string Line;     // editor line as decimal text; empty for advanced breakpoints
   int Data = 0;         // source line, or the negated program address of a listing breakpoint
 };
+
+// The history line of one executed record: mnemonic (or "DATA" for a data word) and operands.
+inline std::string TraceLine(std::string_view mnemonic, const TCodeRecord& record) {
+  std::string text = "\t\t";
+  text += mnemonic.empty() ? std::string_view("DATA") : mnemonic;
+  text += '\t';
+  text += record.Operands[0];
+  for (size_t i = 1; i < record.Operands.size(); ++i)
+    if (!record.Operands[i].empty()) text += ", " + record.Operands[i];
+  return text;
+}
 
 }  // namespace dedavi

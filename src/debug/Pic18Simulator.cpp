@@ -290,13 +290,7 @@ int TPic18Simulator::Start() {
 
 std::string TPic18Simulator::TraceText(const TCodeRecord& record) {
   const TPic18Instruction* insn = Pic18Instruction(record.Opcode);
-  std::string text = "\t\t";
-  text += insn ? insn->Mnemonic : std::string_view("DATA");
-  text += '\t';
-  text += record.Operands[0];
-  for (int i = 1; i < 3; ++i)
-    if (!record.Operands[i].empty()) text += ", " + record.Operands[i];
-  return text;
+  return TraceLine(insn ? std::string_view(insn->Mnemonic) : std::string_view(), record);
 }
 
 }  // namespace dedavi

@@ -13,26 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "QtBenchTiming.h"
 #include "compiler/CCompilerNoEmit.h"
 #include "ide/CodeExplorer.h"
 #include "ide/CodeInsightSnapshot.h"
 
 using namespace dedavi;
 using namespace dedavi::ide;
+using dedavi::bench::Median;
+using dedavi::bench::TimeMs;
 
 namespace {
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double TimeMs(const std::function<void()>& work) {
-  QElapsedTimer timer;
-  timer.start();
-  work();
-  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 // A page of about `lines` lines: globals, a struct and functions with parameters, locals and
 // nested blocks, as a real program has them.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "QtBenchTiming.h"
 #include "debug/AbstractDebugger.h"
 #include "debug/RunController.h"
 #include "ide/BreakpointsWindow.h"
@@ -32,20 +33,10 @@
 
 using namespace dedavi;
 using namespace dedavi::ide;
+using dedavi::bench::Median;
+using dedavi::bench::TimeMs;
 
 namespace {
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double TimeMs(const std::function<void()>& work) {
-  QElapsedTimer timer;
-  timer.start();
-  work();
-  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 // Holds memory and 500 variables; never runs.
 class MemoryOnly : public TAbstractDebuger {

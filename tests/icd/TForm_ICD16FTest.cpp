@@ -211,7 +211,7 @@ TEST_F(Pic16Read, ReadsRefusedWhileRunningOrStopped) {
 TEST_F(Pic16Driver, CodeReadStopsAtAStopRequest) {
   std::vector<uint8_t> page(256);
   for (int i = 0; i < 128; ++i) page[2 * i] = 0x30, page[2 * i + 1] = uint8_t(i);  // MOVLW i
-  for (int p = 0; p < 4; ++p) probe.Replies[{0x04, p, 0x00, 0x70}] = {{0}, page};
+  for (uint8_t p = 0; p < 4; ++p) probe.Replies[{0x04, p, 0x00, 0x70}] = {{0}, page};
   std::vector<int> progress;
   onEvents = [&] {
     progress.push_back(driver->Progress());

@@ -19,6 +19,9 @@
 #include "project/BuildTestFolder.h"
 #include "project/ChildProcess.h"
 
+// Runs are written with designated initializers; the fields left out keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace dedavi {
 namespace {
 
@@ -260,7 +263,7 @@ struct TReference {
     for (size_t i = 0; i < Sim->Records.size(); ++i) {
       const TCodeRecord& r = Sim->Records[i];
       if (!bump && r.Line == kBumpLine && r.Kind >= 210) Bump = uint32_t(i) * unit, bump = true;
-      if (!call && r.Opcode == (pic18 ? kPic18CALL : kPic16CALL)) Call = uint32_t(i) * unit, call = true;
+      if (!call && r.Opcode == (pic18 ? int(kPic18CALL) : int(kPic16CALL))) Call = uint32_t(i) * unit, call = true;
     }
     EXPECT_TRUE(bump && call);
     AfterCall = Call + (pic18 ? 4 : 1);

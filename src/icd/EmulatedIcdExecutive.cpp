@@ -344,7 +344,7 @@ TIcdPacketAnswer TEmulatedIcdExecutive::AnswerFJ(std::span<const uint8_t> c) {
     case 0x08:
     case 0x09: {
       // The run itself: flags 6, + 2 single steps, + 1 peripheral freeze.
-      const bool single = (c[1] & 0x02) != 0;
+      const bool single = c[1] >= 8;
       const bool one = fjOneInstruction_;
       fjOneInstruction_ = false;
       return StartRun(one, c[4], single, Le24(c, 6) & 0x1FFFFF, uint16_t(Le16(c, 9)),

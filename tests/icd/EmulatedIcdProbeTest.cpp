@@ -118,14 +118,14 @@ class THost {
     ASSERT_TRUE(Send({0x01, 0x01}));
     ASSERT_EQ(Result(), 0);
   }
-  bool Send(const std::vector<uint8_t>& command, uint32_t data = 0) {
-    return transport->QueuePacket(family_, command, 1, data) && transport->ExecuteQueue(TIcdChannel::Command);
+  bool Send(const std::vector<uint8_t>& command, uint32_t data = 0, uint32_t status = 1) {
+    return transport->QueuePacket(family_, command, status, data) && transport->ExecuteQueue(TIcdChannel::Command);
   }
   bool Send(std::initializer_list<int> command, uint32_t data = 0) { return Send(Bytes(command), data); }
   uint8_t Result() { return transport->Answers(family_).Result; }
   const std::array<uint8_t, kIcdMaxDataLength>& Data() { return transport->Answers(family_).Data; }
 
-  bool Pic18() const { return family_ == kIcdFamilyPic18F; }
+  bool Pic18() const { return family_ != kIcdFamilyPic16F; }
   // The 256-byte breakpoint block: breakpoints, call returns, the step range (simulator
   // addresses; PIC18 ones go as word addresses), empty slots holding the no-address value.
   std::vector<uint8_t> Block(const std::vector<uint32_t>& breakpoints, const std::vector<uint32_t>& range = {}) const {
@@ -253,8 +253,8 @@ struct TReference {
   uint32_t AfterCall = 0;
   uint32_t Counter = 0, Total = 0;
 
-  TReference(const TBuilt& b, bool pic18) {
-    Mcu.LoadFromFile(b.Defs + (pic18 ? "P18F452" : "P16F877A") + ".tlk");
+  TReference(const TBuilt& b, bool pic18, const std::string& device = {}) {
+    Mcu.LoadFromFile(b.Defs + (!device.empty() ? device : pic18 ? "P18F452" : "P16F877A") + ".tlk");
     if (pic18) Sim = std::make_unique<TPic18Simulator>(Pic18MemoryLayoutOf(Mcu), &Mcu);
     else Sim = std::make_unique<TPic16Simulator>(Pic16MemoryLayoutOf(Mcu), &Mcu);
     EXPECT_TRUE(Sim->LoadDebugInfo(b.Dbg)) << Sim->LoadProblem();
@@ -515,6 +515,87 @@ TEST_P(EmulatedPic18Probe, HardwareSlotPassCountLetsHitsGoBy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, EmulatedPic18Probe, ::testing::Values("P18F452"));
+
+// ---- PIC18FJ ----
+
+TEST(EmulatedPic18FJProbe, RunsThroughTheDebugImageAndStepsOut) {
+  const std::string device = "P18F25J10";
+  const TBuilt& b = Built(device);
+  std::string error;
+  std::unique_ptr<TEmulatedIcdProbe> probe = MakeEmulatedIcdProbe(b.Hex, device, error, b.Defs);
+  ASSERT_TRUE(probe) << error;
+  TReference ref(b, true, device);
+  THost host(*probe, kIcdFamilyPic18FJ);
+  ASSERT_TRUE(host.transport->OpenDevice());
+  EXPECT_TRUE(host.transport->ReadDeviceInfo("Harken18 prog"));
+  ASSERT_TRUE(host.Send({0x10}, 128));
+  EXPECT_GT(uint32_t(host.Data()[0] << 24 | host.Data()[1] << 16 | host.Data()[2] << 8 | host.Data()[3]), 0x0107090Eu);
+  ASSERT_TRUE(host.Send({0x01, 0x01}));
+  // The state byte (step out available) and the clock check, as status bytes after the result.
+  TIcdFamilyAnswers& answers = host.transport->Answers(kIcdFamilyPic18FJ);
+  ASSERT_TRUE(host.Send({0x04, 0x0F}, 0, 2));
+  EXPECT_GT(answers.Status.at(1), 0);
+  ASSERT_TRUE(host.Send({0x04, 0x00}, 0, 6));
+  EXPECT_EQ(answers.Status.at(1), 0);
+  EXPECT_NE(answers.Status.at(2) | answers.Status.at(3) | answers.Status.at(4) | answers.Status.at(5), 0);
+
+  // A run opens, slot A of the image (offset 22) is written at bump, then the run packet.
+  auto run = [&](std::vector<uint8_t> open, int mode, bool single, std::optional<uint32_t> slotA) {
+    ASSERT_TRUE(host.Send(open));
+    ASSERT_TRUE(host.Send({0x04, 0x04, 0x0F, 0xA0}, 64));
+    std::array<uint8_t, 64> image;
+    std::copy_n(host.Data().begin(), 64, image.begin());
+    const uint32_t word = slotA ? *slotA / 2 : 0xFFFF;
+    const uint8_t slot[4] = {0, uint8_t(word), uint8_t(word >> 8), uint8_t(slotA ? 0x00 : 0x0F)};
+    std::copy_n(slot, 4, image.begin() + 22);
+    std::vector<uint8_t> block(256, 0);
+    std::copy_n(image.begin() + 7, 19, block.begin());
+    ASSERT_TRUE(host.transport->WritePipe(block));
+    const uint16_t imageSum = THost::Sum(block);
+    ASSERT_TRUE(host.Send({0x04, 0x05, imageSum & 0xFF, imageSum >> 8, 0x0F, 0xA7, 19}));
+    ASSERT_EQ(host.Result(), 0);
+    const std::vector<uint8_t> table = host.Block({});
+    ASSERT_TRUE(host.transport->WritePipe(table));
+    const uint16_t sum = THost::Sum(table);
+    ASSERT_TRUE(host.Send({0x04, single ? 8 : 6, slotA ? 1 : 0, 0, mode, 3, 0xFE, 0xFF, 0x1F, sum & 0xFF, sum >> 8}));
+    ASSERT_EQ(host.Result(), 0);
+  };
+  auto haltedAt = [&]() -> std::optional<uint32_t> {
+    for (int i = 0; i < 50; ++i) {
+      EXPECT_TRUE(host.Send({0x05}, 8));
+      const auto& d = host.Data();
+      if (d[0] & 2) return uint32_t(d[4] | d[5] << 8 | d[6] << 16) * 2;
+    }
+    return std::nullopt;
+  };
+  run({0x03, 0x01}, 1, false, std::nullopt);  // the step after a start: one instruction
+  EXPECT_EQ(haltedAt(), ref.Sim->PC);
+  for (int turn = 0; turn < 2; ++turn) {
+    run({0x04, 0x0A, 0x00}, 1, false, ref.Bump);
+    ASSERT_EQ(haltedAt(), ref.Bump);
+  }
+
+  // Stack (big-endian word addresses) and context address, then RAM from the context on.
+  ASSERT_TRUE(host.Send({0x04, 0x0C}, 96));
+  const auto& d = host.Data();
+  EXPECT_EQ(d[93], 2);
+  EXPECT_EQ(uint32_t(d[0] << 16 | d[1] << 8 | d[2]), ref.AfterCall / 2);
+  EXPECT_EQ(uint32_t(d[94] << 8 | d[95]), probe->Chip().ContextAddress());
+  ASSERT_TRUE(host.Send({0x04, 0x02, int(ref.Counter >> 8), int(ref.Counter & 0xFF), 1}, 1));
+  EXPECT_EQ(host.Data()[0], 2);
+
+  // A run of dirty bytes: counter = 9; stepping out of bump returns after the call with it.
+  std::vector<uint8_t> runs(256, 0);
+  runs[0] = uint8_t(ref.Counter >> 8), runs[1] = uint8_t(ref.Counter), runs[2] = 1, runs[3] = 9;
+  ASSERT_TRUE(host.transport->WritePipe(runs));
+  const uint16_t sum = THost::Sum(runs);
+  ASSERT_TRUE(host.Send({0x04, 0x03, sum & 0xFF, sum >> 8}));
+  ASSERT_EQ(host.Result(), 0);
+  run({0x04, 0x0A, 0x01}, 16, true, std::nullopt);
+  EXPECT_EQ(haltedAt(), ref.AfterCall);
+  ASSERT_TRUE(host.Send({0x04, 0x02, int(ref.Counter >> 8), int(ref.Counter & 0xFF), 1}, 1));
+  EXPECT_EQ(host.Data()[0], 9);
+}
 
 // ---- faults ----
 

@@ -711,6 +711,30 @@ TEST(EmulatedPic18ProbeFaults, ClockErrorSetsTheHighBitsOfTheContextWord) {
   }
 }
 
+TEST(EmulatedProbeLoading, EepromStartsAsTheHexFileGivesIt) {
+  // PIC16: one EEPROM byte per word from 0x4200; PIC18: bytes from 0xF00000.
+  struct Case {
+    const char* device;
+    std::string hex;
+  } cases[] = {
+      {"P16F877A", ":020000000028D6\n:04420000AB00CD0042\n:00000001FF\n"},
+      {"P18F452", ":0400000000EF00F01D\n:0200000400F00A\n:02000000ABCD86\n:00000001FF\n"},
+  };
+  test::TBuildTestFolder dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    const std::string hex = dir.Write(std::string(c.device) + ".hex", c.hex);
+    std::string error;
+    std::unique_ptr<TEmulatedIcdChip> chip =
+        TEmulatedIcdChip::Load(hex, c.device, error, std::string(DEDAVI_PROGRAM_DIR) + "/Defs/");
+    ASSERT_TRUE(chip) << error;
+    ASSERT_EQ(chip->EepromSize(), 256u);
+    EXPECT_EQ(chip->Eeprom(0), 0xAB);
+    EXPECT_EQ(chip->Eeprom(1), 0xCD);
+    EXPECT_EQ(chip->Eeprom(2), 0xFF);
+  }
+}
+
 TEST(EmulatedProbeLoading, UnreadableProgramsAreNamed) {
   test::TBuildTestFolder dir;
   std::string error;

@@ -107,7 +107,6 @@ class TEmulatedIcdChip {
   TIcdRunRequest request_;
   std::vector<uint32_t> hardwareHits_;
   size_t startDepth_ = 0;
-  bool first_ = false;  // no instruction of the run executed yet
 };
 
 }  // namespace dedavi

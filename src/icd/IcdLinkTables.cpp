@@ -6,6 +6,32 @@ namespace dedavi {
 
 uint32_t IcdNoAddress(int family) { return family == kIcdFamilyPic16F ? 0x1FFF : 0x1FFFFE; }
 
+namespace {
+
+template <size_t N>
+void Empty(std::array<TIcdTableEntry, N>& table, uint32_t noAddress) {
+  for (TIcdTableEntry& e : table) e = {noAddress, false, 0, {}};
+}
+
+// Empty slots sort last even when a (foreign) address lies above the no-address value.
+template <size_t N>
+void Insert(std::array<TIcdTableEntry, N>& table, uint32_t address, uint32_t noAddress) {
+  if (address == noAddress) return;
+  auto used = [&](const TIcdTableEntry& e) { return e.Address != noAddress; };
+  if (std::any_of(table.begin(), table.end(),
+                  [&](const TIcdTableEntry& e) { return used(e) && e.Address == address; }))
+    return;
+  auto slot = std::find_if_not(table.begin(), table.end(), used);
+  if (slot == table.end()) return;
+  *slot = {address, true, 0, {}};
+  std::stable_sort(table.begin(), table.end(), [&](const TIcdTableEntry& a, const TIcdTableEntry& b) {
+    if (used(a) != used(b)) return used(a);
+    return a.Address < b.Address;
+  });
+}
+
+}  // namespace
+
 TIcdLinkTables::TIcdLinkTables(int family) : family_(family) { Clear(); }
 
 void TIcdLinkTables::SetFamily(int family) {
@@ -13,43 +39,12 @@ void TIcdLinkTables::SetFamily(int family) {
   Clear();
 }
 
-namespace {
-
-template <size_t N>
-void Empty(std::array<TIcdTableEntry, N>& table, uint32_t none) {
-  for (TIcdTableEntry& e : table) e = TIcdTableEntry{none, false, 0, {}};
-}
-
-template <size_t N>
-void Insert(std::array<TIcdTableEntry, N>& table, uint32_t address, uint32_t none) {
-  if (address == none) return;
-  auto free = table.end();
-  for (auto it = table.begin(); it != table.end(); ++it) {
-    if (it->Enabled && it->Address == address) return;
-    if (!it->Enabled && free == table.end()) free = it;
-  }
-  if (free == table.end()) return;
-  free->Address = address;
-  free->Enabled = true;
-  // Used slots by address, empty ones (holding the no-address value) last.
-  std::stable_sort(table.begin(), table.end(), [](const TIcdTableEntry& a, const TIcdTableEntry& b) {
-    if (a.Enabled != b.Enabled) return a.Enabled;
-    return a.Address < b.Address;
-  });
-}
-
-template <size_t N>
-int Used(const std::array<TIcdTableEntry, N>& table) {
-  return static_cast<int>(std::count_if(table.begin(), table.end(), [](const TIcdTableEntry& e) { return e.Enabled; }));
-}
-
-}  // namespace
-
 void TIcdLinkTables::Clear() {
   ClearBreakpoints();
   ClearCallReturns();
   ClearStepRange();
 }
+
 void TIcdLinkTables::ClearBreakpoints() { Empty(breakpoints_, NoAddress()); }
 void TIcdLinkTables::ClearCallReturns() { Empty(callReturns_, NoAddress()); }
 void TIcdLinkTables::ClearStepRange() { Empty(stepRange_, NoAddress()); }
@@ -58,19 +53,27 @@ void TIcdLinkTables::AddBreakpoint(uint32_t address) { Insert(breakpoints_, addr
 void TIcdLinkTables::AddCallReturn(uint32_t address) { Insert(callReturns_, address, NoAddress()); }
 void TIcdLinkTables::AddStepRange(uint32_t address) { Insert(stepRange_, address, NoAddress()); }
 
-int TIcdLinkTables::EnabledBreakpoints() const { return Used(breakpoints_); }
-int TIcdLinkTables::UsedCallReturns() const { return Used(callReturns_); }
+int TIcdLinkTables::EnabledBreakpoints() const {
+  return int(std::count_if(breakpoints_.begin(), breakpoints_.end(),
+                           [](const TIcdTableEntry& e) { return e.Enabled; }));
+}
+
+int TIcdLinkTables::UsedCallReturns() const {
+  return int(std::count_if(callReturns_.begin(), callReturns_.end(),
+                           [](const TIcdTableEntry& e) { return e.Enabled; }));
+}
 
 std::array<uint8_t, TIcdLinkTables::kBlockSize> TIcdLinkTables::Block() const {
   std::array<uint8_t, kBlockSize> block{};
-  const bool wide = family_ != kIcdFamilyPic16F;
+  const bool pic16 = family_ == kIcdFamilyPic16F;
   size_t at = 0;
   auto put = [&](const TIcdTableEntry& e) {
-    uint32_t a = e.Enabled ? e.Address : NoAddress();
-    if (family_ == kIcdFamilyPic18F) a /= 2;
+    uint32_t a = NoAddress();
+    if (e.Enabled && e.Address != NoAddress())
+      a = family_ == kIcdFamilyPic18F ? e.Address / 2 : e.Address;
     block[at++] = uint8_t(a);
     block[at++] = uint8_t(a >> 8);
-    if (wide) block[at++] = uint8_t((a >> 16) & 0x1F);
+    if (!pic16) block[at++] = uint8_t(a >> 16) & 0x1F;
   };
   for (const TIcdTableEntry& e : breakpoints_) put(e);
   for (const TIcdTableEntry& e : callReturns_) put(e);

@@ -2,6 +2,9 @@
 
 #include "icd/Pic16ICDDebugger.h"
 #include "icd/Pic18ICDDebugger.h"
+#include "icd/TForm_ICD16F.h"
+#include "icd/TForm_ICD18F.h"
+#include "icd/TForm_ICD18FJ.h"
 
 namespace dedavi {
 
@@ -12,6 +15,16 @@ std::unique_ptr<TAbstractDebuger> MakeIcdDebugger(const std::string& deviceName,
   else d = std::make_unique<TPic16ICDDebugger>(link, mcuInfo);
   d->DeviceTitle = IcdDeviceTitle(deviceName);
   return d;
+}
+
+std::unique_ptr<TIcdFamilyDriver> MakeIcdFamilyDriver(int family, TIcdTransport& transport,
+                                                      const TIcdLinkTables& tables, TIcdDriverHost host) {
+  switch (family) {
+    case kIcdFamilyPic16F: return std::make_unique<TForm_ICD16F>(transport, tables, std::move(host));
+    case kIcdFamilyPic18F: return std::make_unique<TForm_ICD18F>(transport, tables, std::move(host));
+    case kIcdFamilyPic18FJ: return std::make_unique<TForm_ICD18FJ>(transport, tables, std::move(host));
+    default: return nullptr;
+  }
 }
 
 std::string IcdDeviceTitle(const std::string& deviceName) {

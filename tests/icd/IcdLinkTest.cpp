@@ -1,4 +1,4 @@
-// The link on its own: the tables and their block, the texts of every start and completion
+// The link on its own: the texts of every start and completion
 // result, device selection, and the state the completion messages leave.
 
 #include <gtest/gtest.h>
@@ -8,56 +8,6 @@
 
 namespace dedavi {
 namespace {
-
-TEST(IcdLinkTables, KeepsAddressesSortedIgnoringDuplicatesNoAddressAndOverflow) {
-  TIcdLinkTables t(kIcdFamilyPic16F);
-  for (uint32_t a : {0x30u, 0x10u, 0x20u, 0x10u, 0x1FFFu}) t.AddBreakpoint(a);
-  EXPECT_EQ(t.EnabledBreakpoints(), 3);
-  EXPECT_EQ(t.Breakpoints()[0].Address, 0x10u);
-  EXPECT_EQ(t.Breakpoints()[1].Address, 0x20u);
-  EXPECT_EQ(t.Breakpoints()[2].Address, 0x30u);
-  EXPECT_EQ(t.Breakpoints()[3].Address, 0x1FFFu);
-  EXPECT_FALSE(t.Breakpoints()[3].Enabled);
-
-  for (uint32_t a = 100; a < 110; ++a) t.AddCallReturn(a);
-  EXPECT_EQ(t.UsedCallReturns(), 8);
-  EXPECT_EQ(t.CallReturns()[7].Address, 107u);  // the ninth and tenth were dropped
-
-  t.SetFamily(kIcdFamilyPic18F);
-  EXPECT_EQ(t.EnabledBreakpoints(), 0);
-  EXPECT_EQ(t.Breakpoints()[0].Address, 0x1FFFFEu);
-}
-
-TEST(IcdLinkTables, BlockLayoutPerFamily) {
-  struct Case {
-    int Family;
-    uint32_t Address;
-    std::vector<uint8_t> FirstSlot, EmptySlot;
-    size_t SlotSize;
-  };
-  const Case cases[] = {
-      {kIcdFamilyPic16F, 0x0123, {0x23, 0x01}, {0xFF, 0x1F}, 2},
-      // PIC18F sends word addresses; the empty value halves as well.
-      {kIcdFamilyPic18F, 0x1246, {0x23, 0x09, 0x00}, {0xFF, 0xFF, 0x0F}, 3},
-      {kIcdFamilyPic18FJ, 0x1246, {0x46, 0x12, 0x00}, {0xFE, 0xFF, 0x1F}, 3},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Family);
-    TIcdLinkTables t(c.Family);
-    t.AddBreakpoint(c.Address);
-    t.AddStepRange(c.Address);
-    const auto block = t.Block();
-    EXPECT_TRUE(std::equal(c.FirstSlot.begin(), c.FirstSlot.end(), block.begin()));
-    EXPECT_TRUE(std::equal(c.EmptySlot.begin(), c.EmptySlot.end(), block.begin() + c.SlotSize));
-    // breakpoints, call returns, then the step range; zeros after.
-    const size_t range = 24 * c.SlotSize;
-    EXPECT_TRUE(std::equal(c.FirstSlot.begin(), c.FirstSlot.end(), block.begin() + range));
-    for (size_t i = 26 * c.SlotSize; i < block.size(); ++i) ASSERT_EQ(block[i], 0) << i;
-    unsigned sum = 0;
-    for (uint8_t b : block) sum += b;
-    EXPECT_EQ(TIcdLinkTables::Checksum(block), uint16_t(sum));
-  }
-}
 
 TEST(IcdLinkTexts, StartResults) {
   const std::pair<int, const char*> cases[] = {

@@ -88,6 +88,7 @@ class TForm_Dbg {
   const TIcdLinkTables& Tables() const { return tables_; }
   TIcdFamilyDriver* Driver() { return driver_.get(); }
   TDeviceDatabase& Database() { return database_; }
+  const TDeviceDatabase& Database() const { return database_; }
   TIcdTransport& Transport() { return transport_; }
   int Family() const { return family_; }
 

@@ -60,9 +60,14 @@ void TIcdDebugger::ReadRamFromTarget() {
   if (OnRamRead) OnRamRead();
 }
 
+size_t TIcdDebugger::EepromViewSize() const {
+  // The database counts bytes, not the last address: a 256-byte EEPROM is 256 view bytes, not
+  // one past the chip's end.
+  return std::max<size_t>(Link_.Database().EepromSize(), size_t(255 + Traits_.EepromExtra));
+}
+
 void TIcdDebugger::ReadEeprom() {
-  const uint32_t size = Link_.Database().EepromSize();
-  const size_t count = std::max<uint32_t>(size, 255) + Traits_.EepromExtra;
+  const size_t count = EepromViewSize();
   Link_.RequestReadEeprom(0, static_cast<uint32_t>(count - 1));
   Link_.WaitForRead();
   EepromView.assign(count, 0xFF);
@@ -74,8 +79,7 @@ void TIcdDebugger::ReadEeprom() {
 void TIcdDebugger::WriteEeprom() {
   TIcdFamilyDriver* driver = Link_.Driver();
   if (!driver) return;
-  const uint32_t size = Link_.Database().EepromSize();
-  const size_t count = std::min(EepromView.size(), size_t(std::max<uint32_t>(size, 255) + Traits_.EepromExtra));
+  const size_t count = std::min(EepromView.size(), EepromViewSize());
   for (size_t i = 0; i < count; ++i) driver->SetEepromAt(static_cast<uint32_t>(i), EepromView[i]);
   driver->WriteDirtyEeprom();
 }

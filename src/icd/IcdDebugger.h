@@ -20,7 +20,7 @@ struct TIcdFamilyTraits {
   int CallOpcode;
   uint32_t CallLength;       // from a CALL's address to its return address
   uint32_t LastRamAddress;   // compared and copied after a halt
-  int EepromExtra;           // added to max(EEPROM size, 255) for the EEPROM view
+  int EepromExtra;           // the EEPROM view holds at least 255 + this bytes
   int CodeExtra;             // added to the program size for the code view
 };
 
@@ -81,6 +81,7 @@ class TIcdDebugger : public TAbstractDebuger {
   // Takes every address whose mirror value differs from the image, with its mark.
   void CopyChangedRam();
   int StepRangeTo(int mode);
+  size_t EepromViewSize() const;
 
   TForm_Dbg& Link_;
   const TIcdFamilyTraits Traits_;

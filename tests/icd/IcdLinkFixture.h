@@ -46,6 +46,7 @@ struct TIcdLinkFixture {
   TIcdLinkFixture() : link(transport, database, [this](int family, TIcdTransport& t, const TIcdLinkTables& tables,
                                                          TIcdDriverHost host) {
           auto d = std::make_unique<TFakeFamilyDriver>(family, t, tables, std::move(host));
+          d->StartResult = nextStartResult;
           driver = d.get();
           return d;
         }) {
@@ -59,6 +60,7 @@ struct TIcdLinkFixture {
   TNullTransport transport;
   TDeviceDatabase database;
   TFakeFamilyDriver* driver = nullptr;
+  int nextStartResult = 0;  // what the next driver's start gives
   TForm_Dbg link;
   std::vector<std::string> errors;
   std::vector<std::string> warnings;

@@ -7,13 +7,14 @@ namespace dedavi {
 
 TIcdRamMirror::TIcdRamMirror(uint32_t size, std::vector<TContextRegister> contextRegisters,
                              uint32_t contextSpan)
-    : bytes_(size), access_(size), translation_(size), dirty_(size),
+    : bytes_(size), chip_(size), access_(size), translation_(size), dirty_(size),
       contextRegisters_(std::move(contextRegisters)), contextSpan_(contextSpan) {
   Reset();
 }
 
 void TIcdRamMirror::Reset() {
   std::fill(bytes_.begin(), bytes_.end(), 0);
+  std::fill(chip_.begin(), chip_.end(), 0);
   std::fill(access_.begin(), access_.end(), kReadable);
   std::iota(translation_.begin(), translation_.end(), 0u);
   std::fill(dirty_.begin(), dirty_.end(), false);
@@ -56,20 +57,26 @@ void TIcdRamMirror::Write(uint32_t address, uint8_t value) {
   if (address >= Size()) return;
   const uint32_t t = translation_[address];
   if (access_[t] == kUnimplemented) return;
-  // Compared with the byte that is read back, so writing back what is shown is never a change.
   const uint32_t target = Target(t);
-  if (bytes_[target] == value) {
-    dirty_[t] = dirty_[target] = false;
-  } else {
-    bytes_[target] = value;
-    dirty_[target] = true;
-  }
+  bytes_[target] = value;
+  dirty_[target] = value != chip_[target];
+  if (t != target) dirty_[t] = false;
   // The debug code's own bytes are never written back, except a context copy the user has
   // just changed: the debug code restores the register from it when the chip runs on.
   for (uint32_t i = 0; i < contextSpan_; ++i) {
     const uint32_t a = (contextAddress_ + i) % Size();
-    if (a != target || t == target) dirty_[a] = false;
+    if (a != target || t == target) ClearDirty(a);
   }
+}
+
+void TIcdRamMirror::Load(uint32_t address, uint8_t value) {
+  bytes_.at(address) = chip_.at(address) = value;
+  dirty_[address] = false;
+}
+
+void TIcdRamMirror::ClearDirty(uint32_t address) {
+  chip_.at(address) = bytes_.at(address);
+  dirty_[address] = false;
 }
 
 bool TIcdRamMirror::AnyDirty(uint32_t first, uint32_t count) const {

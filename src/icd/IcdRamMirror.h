@@ -2,6 +2,8 @@
 // A family driver's copy of the chip's data memory: per address an access kind, a translation
 // (mirrored registers read and write their base), a dirty mark for the next write to the chip,
 // and the registers the debug code saved in its context area, which are served from there.
+// A byte is dirty while it differs from what the chip was last known to hold, so writing the
+// same value twice keeps the change and writing the old value back drops it.
 
 #include <cstdint>
 #include <utility>
@@ -35,11 +37,14 @@ class TIcdRamMirror {
   uint8_t Read(uint32_t address) const;
   void Write(uint32_t address, uint8_t value);
 
-  // The raw bytes as the chip holds them, for reads from the chip.
-  uint8_t& Raw(uint32_t address) { return bytes_.at(address); }
+  // The byte at an address, untranslated.
   uint8_t Raw(uint32_t address) const { return bytes_.at(address); }
+  // A value read from the chip: the mirror and the chip agree on it.
+  void Load(uint32_t address, uint8_t value);
+  // Dirty: the mirror holds a value the chip has not got yet.
   bool Dirty(uint32_t address) const { return dirty_.at(address); }
-  void ClearDirty(uint32_t address) { dirty_.at(address) = false; }
+  // The byte has reached the chip (or must never be written to it).
+  void ClearDirty(uint32_t address);
   bool AnyDirty(uint32_t first, uint32_t count) const;
 
   uint32_t ContextAddress() const { return contextAddress_; }
@@ -53,6 +58,7 @@ class TIcdRamMirror {
   uint32_t Target(uint32_t translated) const;
 
   std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> chip_;  // what the chip holds, as far as we know
   std::vector<uint8_t> access_;
   std::vector<uint32_t> translation_;
   std::vector<bool> dirty_;

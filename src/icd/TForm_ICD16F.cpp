@@ -131,13 +131,13 @@ int TForm_ICD16F::DoReadRam(uint32_t first, uint32_t last, bool) {
     if (!Send({0x04, 0x00, 0x00, uint8_t(0x30 + page)}, kPageBytes)) return kIcdTransferError;
     const auto& data = Answers().Data;
     for (uint32_t a = std::max(first, page * kPageBytes); a <= last && a < (page + 1) * kPageBytes; ++a)
-      if (ram_.Access(a) != TIcdRamMirror::kUnimplemented) ram_.Raw(a) = data[a - page * kPageBytes];
+      if (ram_.Access(a) != TIcdRamMirror::kUnimplemented) ram_.Load(a, data[a - page * kPageBytes]);
     SetProgress(page - first / kPageBytes + 1, last / kPageBytes - first / kPageBytes + 1);
   }
   // The banks' copies of the saved registers show what the program sees.
   for (const auto& [reg, offset] : ram_.ContextRegisters())
-    for (uint32_t bank = 0; bank < 4; ++bank) ram_.Raw(reg + bank * 0x80) = ram_.Context(offset);
-  ram_.Raw(kWAddress) = w;
+    for (uint32_t bank = 0; bank < 4; ++bank) ram_.Load(reg + bank * 0x80, ram_.Context(offset));
+  ram_.Load(kWAddress, w);
   return kIcdOk;
 }
 

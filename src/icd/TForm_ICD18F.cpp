@@ -149,12 +149,12 @@ bool TForm_ICD18F::ReadStatus(bool& halted, std::array<uint32_t, 4>& status, uin
 void TForm_ICD18F::CopyPage(uint32_t page, std::span<const uint8_t> data, uint32_t first,
                             uint32_t last) {
   for (uint32_t a = std::max(first, page * kPageBytes); a <= last && a < (page + 1) * kPageBytes; ++a)
-    if (ram_.Access(a) != TIcdRamMirror::kUnimplemented) ram_.Raw(a) = data[a - page * kPageBytes];
+    if (ram_.Access(a) != TIcdRamMirror::kUnimplemented) ram_.Load(a, data[a - page * kPageBytes]);
 }
 
 void TForm_ICD18F::PlaceContext() {
-  for (const auto& [reg, offset] : ram_.ContextRegisters()) ram_.Raw(reg) = ram_.Context(offset);
-  ram_.Raw(kPcl) = uint8_t(stack_[std::min<size_t>(stackPointer_, kStackEntries)]);
+  for (const auto& [reg, offset] : ram_.ContextRegisters()) ram_.Load(reg, ram_.Context(offset));
+  ram_.Load(kPcl, uint8_t(stack_[std::min<size_t>(stackPointer_, kStackEntries)]));
 }
 
 int TForm_ICD18F::DoReadRam(uint32_t first, uint32_t last, bool withSfr) {
@@ -169,7 +169,7 @@ int TForm_ICD18F::DoReadRam(uint32_t first, uint32_t last, bool withSfr) {
     if (!Send({0x04, 0x00, 0x00, uint8_t(0x30 + page)}, kPageBytes)) return kIcdTransferError;
     const auto& d = Answers().Data;
     for (uint32_t a = std::max(context, page * kPageBytes); a <= contextEnd && a < (page + 1) * kPageBytes; ++a)
-      ram_.Raw(a) = d[a - page * kPageBytes];
+      ram_.Load(a, d[a - page * kPageBytes]);
   }
 
   if (!Send({0x04, 0x00, 0x00, 0x20}, 94)) return kIcdTransferError;

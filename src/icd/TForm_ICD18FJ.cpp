@@ -114,7 +114,7 @@ bool TForm_ICD18FJ::ReadRamRange(uint32_t first, uint32_t count) {
   if (!Send({0x04, 0x02, uint8_t(first >> 8), uint8_t(first), uint8_t(count)}, count)) return false;
   const auto& d = Answers().Data;
   for (uint32_t i = 0; i < count && first + i < kRamSize; ++i)
-    if (ram_.Access(first + i) != TIcdRamMirror::kUnimplemented) ram_.Raw(first + i) = d[i];
+    if (ram_.Access(first + i) != TIcdRamMirror::kUnimplemented) ram_.Load(first + i, d[i]);
   return true;
 }
 

@@ -54,10 +54,10 @@ inline ADEVchipData Pic18Entry() {
   return e;
 }
 
+// Everything public, so a table of cases can build one per case.
 template <typename Driver>
-class IcdDriverFixture : public ::testing::Test {
- protected:
-  IcdDriverFixture() {
+struct IcdRig {
+  IcdRig() {
     TIcdHost host;
     host.NowMs = [this] { return probe.Now; };
     host.ProcessEvents = [this](int ms) {
@@ -86,7 +86,7 @@ class IcdDriverFixture : public ::testing::Test {
   // Starts the driver, expecting success, and forgets the start's traffic.
   void Started(const ADEVchipData& entry) {
     driver->SelectDevice(entry);
-    ASSERT_EQ(driver->Start(), 0);
+    EXPECT_EQ(driver->Start(), 0);
     probe.Packets.clear();
     probe.PipeWrites.clear();
     probe.Traffic.clear();
@@ -112,5 +112,8 @@ class IcdDriverFixture : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> boxes;
   int announced = 0;
 };
+
+template <typename Driver>
+class IcdDriverFixture : public ::testing::Test, public IcdRig<Driver> {};
 
 }  // namespace dedavi::testing

@@ -81,6 +81,8 @@ class TIcdDebugger : public TAbstractDebuger {
   // Takes every address whose mirror value differs from the image, with its mark.
   void CopyChangedRam();
   int StepRangeTo(int mode);
+  // Every run and step: the advanced-breakpoint choice goes with it; the debugger is running.
+  void RequestRun(int mode, uint32_t stopAddress);
   size_t EepromViewSize() const;
 
   TForm_Dbg& Link_;

@@ -42,7 +42,7 @@ class TIcdDebugger : public TAbstractDebuger {
 
   void SetPC(uint32_t value) override { PC = value; }
   void SetRam(uint32_t address, uint32_t value) override;
-  int GetRam(uint32_t address) override { return Ram[address]; }
+  int GetRam(uint32_t address) override { return address < Ram.size() ? Ram[address] : 0; }
   int ExecuteInstruction() override { return 0; }
   void JumpToInterrupt(int) override {}
   void WriteRamToTarget() override {}

@@ -12,6 +12,9 @@
 #include <memory>
 
 #include "debug/RunController.h"
+#include "icd/DeviceDatabase.h"
+#include "ide/AdvancedBreakpointRecord.h"
+#include "ide/InCircuitStart.h"
 
 class QAction;
 class QMainWindow;
@@ -24,7 +27,9 @@ class IUserPrompt;
 
 namespace dedavi::ide {
 
+class AdvancedBreakpointPage;
 class BreakpointsWindow;
+class IdeSettings;
 class CodeEditor;
 class EditorTabs;
 class ProjectController;
@@ -33,6 +38,16 @@ class StopwatchWindow;
 class WatchWindow;
 
 enum class TDebugState { Off, Starting, DebugMode, Busy };
+
+// What the in-circuit debugger brings to the window; unset parts mean it cannot start.
+struct InCircuitBackend {
+  // The PIC18 or PIC16 in-circuit debugger, attached to its link and probe; nullptr when none
+  // can be made.
+  std::function<std::unique_ptr<TAbstractDebuger>(bool pic18)> Make;
+  std::function<void(TAbstractDebuger&, bool on)> SetPeripheralFreeze;
+  // The link has reported that the chip left debug mode.
+  std::function<bool()> Stopped;
+};
 
 class DebugController : public QObject {
   Q_OBJECT
@@ -44,6 +59,30 @@ class DebugController : public QObject {
   // Runs a build and waits for it: 0 on success. Used for the rebuild questions.
   std::function<int()> BuildAndWait;
   std::function<bool()> IsBuilding;
+
+  InCircuitBackend InCircuit;
+
+  // The debugger choice and the last programmed file live in the window's settings.
+  void UseSettings(IdeSettings& settings);
+  TDebuggerKind DebuggerKind() const { return Kind; }
+  // Refused (false) while debug mode is on.
+  bool SetDebuggerKind(TDebuggerKind kind);
+  // The chip now holds `hexFile` (the programmer wrote it, or the emulated probe loaded it).
+  void ChipProgrammed(const std::string& hexFile);
+  // The in-circuit debugger's device database, read once at start-up.
+  TDeviceDatabase& Devices() { return DeviceDb; }
+  bool LoadDeviceDatabase(const std::string& defsFolder, int pauseMs = 250);
+
+  // The chip halted (the link's halt message): read it back and show where it stopped.
+  void InCircuitHalted();
+  // The link finished a stop; `handleClosed` false when the device stayed open.
+  void InCircuitStopDone(bool handleClosed);
+  // True while the watch window's "Advanced Breakpoints" box is ticked (in-circuit PIC18).
+  bool AdvancedBreakpointsOn() const;
+  TAdvancedBreakpoints18& AdvancedRecord() { return Advanced; }
+  AdvancedBreakpointPage* AdvancedPage() const { return AdvancedDialog; }
+  // "Advanced Breakpoints": the page over the record, with the chip's slot count.
+  void ShowAdvancedBreakpoints();
 
   void FillMenu(QMenu& menu) const;
   void FillToolBar(QToolBar& bar) const;
@@ -80,6 +119,9 @@ class DebugController : public QObject {
 
  private:
   QAction* Make(const char* name, const char* text, const QKeySequence& key);
+  QAction* Find(const char* name) const;
+  bool StartInCircuit();
+  void ListAdvancedBreakpoints();
   void Prepare();
   void Refresh();
   void ShowBreakpointMarks();
@@ -105,6 +147,11 @@ class DebugController : public QObject {
   QHash<QString, QSet<int>> CodeLineCache;
   QString CacheStamp;
   QElapsedTimer EventClock;
+  IdeSettings* Settings = nullptr;
+  TDebuggerKind Kind = TDebuggerKind::Simulator;
+  TDeviceDatabase DeviceDb;
+  TAdvancedBreakpoints18 Advanced;
+  AdvancedBreakpointPage* AdvancedDialog = nullptr;
 };
 
 }  // namespace dedavi::ide

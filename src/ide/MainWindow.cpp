@@ -89,6 +89,7 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
     return std::pair<const TNameTable*, const TNameTable*>(&loader.Functions(), &loader.Globals());
   }, this);
   DebugCommands->BuildAndWait = [this] { return BuildAndWait(); };
+  DebugCommands->UseSettings(Settings);
   DebugCommands->IsBuilding = [this] { return BuildCommands->IsBuilding(); };
   connect(DebugCommands, &DebugController::stateChanged, this, [this] {
     const TProjectInfo& project = ProjectCommands->Project();
@@ -476,6 +477,7 @@ void MainWindow::StartUp(const QStringList& args) {
   SplashScreen->setAttribute(Qt::WA_DeleteOnClose);
   connect(SplashScreen, &QObject::destroyed, this, [this] { SplashScreen = nullptr; });
   connect(SplashScreen, &StartupSplash::done, this, [this, args] {
+    DebugCommands->LoadDeviceDatabase(IncludeTrailingSlash(ProgramFolder()) + "Defs");
     show();
     OpenArguments(args, CurrentPreferences().RestoreLastProject);
   });

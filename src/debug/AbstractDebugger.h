@@ -97,6 +97,15 @@ class TAbstractDebuger {
   virtual void Poll() {}
   // In-circuit: fetch PC and RAM after a halt; true = PC out of the program.
   virtual bool SyncAfterHalt() { return false; }
+  // In-circuit only; the simulators have no chip to talk to.
+  virtual void SelectViewAfterBreak() {}
+  virtual void WriteRamToTarget() {}
+  virtual void ReadRamFromTarget() {}
+  virtual void ReadEeprom() {}
+  virtual void WriteEeprom() {}
+  virtual void ReadCode() {}
+  virtual bool AdvancedBreakpointsOn() { return false; }
+  virtual void SetPeripheralFreeze(bool) {}
 
   void AddCycles(std::uint32_t n) {
     Cycles += n;

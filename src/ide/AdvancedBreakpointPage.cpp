@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "ide/AdvancedBreakpointRecord.h"
+#include "icd/AdvancedBreakpoints18F.h"
 
 namespace dedavi::ide {
 
@@ -34,7 +34,6 @@ QLineEdit* NumberField(QWidget* parent, const char* name, int digits, bool hex, 
   return field;
 }
 
-QString Hex(uint32_t value, int digits) { return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper(); }
 }  // namespace
 
 AdvancedBreakpointPage::AdvancedBreakpointPage(QWidget* parent) : QDialog(parent) {
@@ -129,18 +128,29 @@ AdvancedBreakpointPage::TGroup AdvancedBreakpointPage::MakeGroup(int index) {
   return g;
 }
 
+TAdvancedBreakpointFields18F AdvancedBreakpointPage::FieldsOf(const TGroup& g) {
+  TAdvancedBreakpointFields18F f;
+  f.ProgramBreak = g.ProgramBreak->isChecked();
+  f.ProgramAddress = g.ProgramAddress->text().toStdString();
+  f.FileBreak = g.FileBreak->isChecked();
+  f.FileAddress = g.FileAddress->text().toStdString();
+  f.WriteAccess = g.WriteAccess->isChecked();
+  f.EqualChecked = g.Equal->isChecked();
+  f.EqualValue = g.Value->text().toStdString();
+  f.PassCount = g.PassCount->text().toStdString();
+  return f;
+}
+
 void AdvancedBreakpointPage::UpdateEnabling(TGroup& g) {
   if (!g.Box) return;
-  const bool program = g.ProgramBreak->isChecked();
-  const bool file = g.FileBreak->isChecked();
-  g.ProgramAddress->setEnabled(program);
-  g.FileAddress->setEnabled(file);
-  g.ReadAccess->setEnabled(file);
-  g.WriteAccess->setEnabled(file);
-  // The chip compares the value only on a read.
-  g.Equal->setEnabled(file && g.ReadAccess->isChecked());
-  g.Value->setEnabled(g.Equal->isEnabled() && g.Equal->isChecked());
-  g.PassCount->setEnabled(program || file);
+  const TAdvancedBreakpointFields18F f = FieldsOf(g);
+  g.ProgramAddress->setEnabled(f.ProgramFieldsEnabled());
+  g.FileAddress->setEnabled(f.FileFieldsEnabled());
+  g.ReadAccess->setEnabled(f.FileFieldsEnabled());
+  g.WriteAccess->setEnabled(f.FileFieldsEnabled());
+  g.Equal->setEnabled(f.EqualEnabled());
+  g.Value->setEnabled(f.EqualValueEnabled());
+  g.PassCount->setEnabled(f.PassCountEnabled());
 }
 
 void AdvancedBreakpointPage::SetHardwareBreakpoints(int count) {
@@ -152,15 +162,17 @@ void AdvancedBreakpointPage::SetHardwareBreakpoints(int count) {
 void AdvancedBreakpointPage::Load() {
   for (size_t i = 0; i < Groups.size(); ++i) {
     TGroup& g = Groups[i];
-    const TAdvancedBreakpoint18 b = Record ? Record->Breakpoints[i] : TAdvancedBreakpoint18();
-    g.ProgramBreak->setChecked(b.Enabled && !b.FileRegister);
-    g.FileBreak->setChecked(b.Enabled && b.FileRegister);
-    g.ProgramAddress->setText(b.ProgramAddress == TAdvancedBreakpoint18::kNoAddress ? QString() : Hex(b.ProgramAddress, 4));
-    g.FileAddress->setText(Hex(b.FileAddress, 3));
-    (b.WriteAccess ? g.WriteAccess : g.ReadAccess)->setChecked(true);
-    g.Equal->setChecked(b.Equal);
-    g.Value->setText(Hex(b.Value, 2));
-    g.PassCount->setText(QString::number(b.PassCount + 1));
+    const TAdvancedBreakpointFields18F f =
+        ShowAdvancedBreakpoint(Record ? Record->Breakpoints[i] : TAdvancedBreakpoint18F());
+    g.ProgramBreak->setChecked(f.ProgramBreak);
+    g.FileBreak->setChecked(f.FileBreak);
+    // The no-address value is wider than the field: an unset address shows empty.
+    g.ProgramAddress->setText(f.ProgramAddress.size() > 4 ? QString() : QString::fromStdString(f.ProgramAddress));
+    g.FileAddress->setText(QString::fromStdString(f.FileAddress));
+    (f.WriteAccess ? g.WriteAccess : g.ReadAccess)->setChecked(true);
+    g.Equal->setChecked(f.EqualChecked);
+    g.Value->setText(QString::fromStdString(f.EqualValue));
+    g.PassCount->setText(QString::fromStdString(f.PassCount));
     UpdateEnabling(g);
   }
   Stack->setChecked(Record && Record->StackEvent);
@@ -168,23 +180,7 @@ void AdvancedBreakpointPage::Load() {
 
 void AdvancedBreakpointPage::Store() {
   if (!Record) return;
-  for (size_t i = 0; i < Groups.size(); ++i) {
-    const TGroup& g = Groups[i];
-    TAdvancedBreakpoint18& b = Record->Breakpoints[i];
-    bool ok = false;
-    b.Enabled = g.ProgramBreak->isChecked() || g.FileBreak->isChecked();
-    b.FileRegister = g.FileBreak->isChecked();
-    const uint32_t program = g.ProgramAddress->text().toUInt(&ok, 16);
-    b.ProgramAddress = ok ? program : TAdvancedBreakpoint18::kNoAddress;
-    const uint32_t file = g.FileAddress->text().toUInt(&ok, 16);
-    b.FileAddress = ok ? file & 0xFFF : 0;
-    const uint32_t value = g.Value->text().toUInt(&ok, 16);
-    b.Value = ok ? static_cast<uint8_t>(value) : 0;
-    b.Equal = g.Equal->isEnabled() && g.Equal->isChecked();
-    b.WriteAccess = g.WriteAccess->isChecked();
-    const int passes = g.PassCount->text().toInt(&ok);
-    b.PassCount = (ok ? passes : 1) - 1;
-  }
+  for (size_t i = 0; i < Groups.size(); ++i) Record->Breakpoints[i] = StoreAdvancedBreakpoint(FieldsOf(Groups[i]));
 }
 
 void AdvancedBreakpointPage::Open() {

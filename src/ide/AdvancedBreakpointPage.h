@@ -12,9 +12,12 @@ class QGroupBox;
 class QLineEdit;
 class QRadioButton;
 
-namespace dedavi::ide {
+namespace dedavi {
+class TAdvancedBreakpoints18F;
+struct TAdvancedBreakpointFields18F;
+}  // namespace dedavi
 
-class TAdvancedBreakpoints18;
+namespace dedavi::ide {
 
 class AdvancedBreakpointPage : public QDialog {
   Q_OBJECT
@@ -23,7 +26,7 @@ class AdvancedBreakpointPage : public QDialog {
   explicit AdvancedBreakpointPage(QWidget* parent = nullptr);
 
   // The record the page edits; it must outlive the page or be unbound first.
-  void Bind(TAdvancedBreakpoints18* record) { Record = record; }
+  void Bind(TAdvancedBreakpoints18F* record) { Record = record; }
   // Slots beyond the chip's count are hidden and the page shrinks to the rest.
   void SetHardwareBreakpoints(int count);
   // Loads the record into the groups and shows the page.
@@ -55,8 +58,9 @@ class AdvancedBreakpointPage : public QDialog {
  private:
   TGroup MakeGroup(int index);
   void UpdateEnabling(TGroup& group);
+  static TAdvancedBreakpointFields18F FieldsOf(const TGroup& group);
 
-  TAdvancedBreakpoints18* Record = nullptr;
+  TAdvancedBreakpoints18F* Record = nullptr;
   std::array<TGroup, 3> Groups;
   QCheckBox* Stack = nullptr;
   int Visible = 3;

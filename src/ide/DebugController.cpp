@@ -14,6 +14,15 @@
 #include "ide/AdvancedBreakpointPage.h"
 #include "ide/BreakpointsWindow.h"
 #include "ide/DeviceDatabaseLoadingWindow.h"
+#include "ide/InCircuitConnection.h"
+#include "icd/AdvancedBreakpoints18F.h"
+#include "icd/Form_Dbg.h"
+#include "icd/IcdDebugger.h"
+#include "icd/IcdDebuggerFactory.h"
+#include "icd/IcdFamilyDriver.h"
+#include "icd/IcdSession.h"
+#include "link/McuInfo.h"
+#include "project/ProgramFolder.h"
 #include "ide/IdeSettings.h"
 #include "ide/CodeEditor.h"
 #include "ide/EditorTabs.h"
@@ -135,17 +144,54 @@ DebugController::DebugController(IUserPrompt& prompt, EditorTabs& tabs, ProjectC
   connect(&Projects, &ProjectController::projectClosed, this, &DebugController::Stop);
 
   AdvancedDialog = new AdvancedBreakpointPage(&window);
-  AdvancedDialog->Bind(&Advanced);
   connect(AdvancedDialog, &AdvancedBreakpointPage::recordChanged, this, &DebugController::ListAdvancedBreakpoints);
   connect(BreakpointsDock, &BreakpointsWindow::advancedRowActivated, this, &DebugController::ShowAdvancedBreakpoints);
   connect(WatchDock, &WatchWindow::advancedBreakpointsChanged, this, [this](bool on) {
-    BreakpointsDock->SetAdvancedOn(on);
+    ApplyAdvancedBreakpoints(on);
     UpdateActions();
   });
   connect(WatchDock, &WatchWindow::peripheralFreezeChanged, this, [this](bool on) {
     TAbstractDebuger* d = Runner->Debugger();
-    if (d && Runner->InCircuit() && InCircuit.SetPeripheralFreeze) InCircuit.SetPeripheralFreeze(*d, on);
+    if (d && Runner->InCircuit()) d->SetPeripheralFreeze(on);
   });
+  ChipTimer.setInterval(2);
+  connect(&ChipTimer, &QTimer::timeout, this, [this] {
+    if (Chain) Chain->ProcessEvents();
+  });
+}
+
+TAdvancedBreakpoints18F* DebugController::AdvancedRecord() const { return Chain ? Chain->AdvancedRecord() : nullptr; }
+
+void DebugController::ApplyAdvancedBreakpoints(bool on) {
+  BreakpointsDock->SetAdvancedOn(on);
+  if (auto* icd = dynamic_cast<TIcdDebugger*>(Runner->Debugger())) {
+    icd->AdvancedBreakpoints = on;
+    if (TIcdFamilyDriver* driver = icd->Link().Driver()) driver->AdvancedBreakpoints = on;
+  }
+}
+
+std::unique_ptr<TAbstractDebuger> DebugController::MakeInCircuitDebugger(bool pic18) {
+  if (InCircuit.Make) return InCircuit.Make(pic18);
+  const TProjectInfo& project = Projects.Project();
+  Chain = std::make_unique<InCircuitConnection>(Settings ? ReadIcdProbe(Settings->Main()) : TIcdProbe::Usb, DeviceDb,
+                                                project.HexFileName, project.DeviceName);
+  if (!Chain->Ready()) {
+    Prompt.ShowMessage(TPromptIcon::Error, Chain->Problem());
+    Chain.reset();
+    return nullptr;
+  }
+  TIcdLinkHost& host = Chain->Link().Host;
+  host.ShowError = [this](const std::string& text) { Prompt.ShowMessage(TPromptIcon::Error, text); };
+  host.ShowWarning = [this](const std::string&, const std::string& text) { Prompt.ShowMessage(TPromptIcon::Warning, text); };
+  host.OnHalted = [this] { InCircuitHalted(); };
+  host.OnStopped = [this] { InCircuitStopDone(); };
+  host.OnRunFailed = [this] {
+    if (TAbstractDebuger* d = Runner->Debugger()) d->Running = false;
+    Runner->HaltDone();
+  };
+  // The program the emulated unit runs is what the chip holds.
+  if (Chain->Emulated()) ChipProgrammed(project.HexFileName);
+  return Chain->MakeDebugger(UpperCase(project.DeviceName));
 }
 
 QAction* DebugController::Find(const char* name) const {
@@ -194,16 +240,16 @@ bool DebugController::AdvancedBreakpointsOn() const { return WatchDock->Advanced
 void DebugController::ShowAdvancedBreakpoints() {
   TAbstractDebuger* d = Runner->Debugger();
   if (!(Runner->InCircuit() && d && d->ByteAddressedCode)) return;
-  const int count = DeviceDb.FindDevice(DeviceTitleOf(Projects.Project().DeviceName)) >= 0
-                        ? static_cast<int>(DeviceDb.NumHWBP())
-                        : TAdvancedBreakpoints18::kCount;
+  if (!AdvancedRecord()) return;
+  const int count = DeviceDb.Entry() ? static_cast<int>(DeviceDb.NumHWBP()) : int(TAdvancedBreakpoints18F::kCount);
   AdvancedDialog->SetHardwareBreakpoints(count);
   AdvancedDialog->Open();
 }
 
 void DebugController::ListAdvancedBreakpoints() {
   QStringList names;
-  for (const std::string& n : Advanced.EnabledNames()) names << QString::fromStdString(n);
+  if (const TAdvancedBreakpoints18F* record = AdvancedRecord())
+    for (const std::string& n : record->Names()) names << QString::fromStdString(n);
   BreakpointsDock->SetAdvancedRows(names);
   UpdateActions();
 }
@@ -333,7 +379,10 @@ bool DebugController::Start() {
 
 bool DebugController::StartInCircuit() {
   const TProjectInfo& project = Projects.Project();
-  const TProgrammedFile programmed = Settings ? ReadProgrammedFile(Settings->Main()) : TProgrammedFile();
+  TProgrammedFile programmed = Settings ? ReadProgrammedFile(Settings->Main()) : TProgrammedFile();
+  // Loading the HEX file into the emulated unit is its programming.
+  if (!InCircuit.Make && Settings && ReadIcdProbe(Settings->Main()) == TIcdProbe::Emulated)
+    programmed = {project.HexFileName, FileTimeSeconds(project.HexFileName)};
   if (std::optional<std::string> refusal = InCircuitStartRefusal(project, programmed)) {
     Prompt.ShowMessage(TPromptIcon::Warning, *refusal);
     return false;
@@ -347,7 +396,8 @@ bool DebugController::StartInCircuit() {
   UpdateActions();
   WatchDock->Bind(nullptr);
   RamDock->Bind(nullptr);
-  std::unique_ptr<TAbstractDebuger> debugger = InCircuit.Make ? InCircuit.Make(pic18) : nullptr;
+  Chain.reset();
+  std::unique_ptr<TAbstractDebuger> debugger = MakeInCircuitDebugger(pic18);
   auto fail = [this](TPromptIcon icon, const std::string& text) {
     Starting = false;
     Prompt.ShowMessage(icon, text);
@@ -375,11 +425,18 @@ bool DebugController::StartInCircuit() {
   WatchDock->LoadWatchList(WatchListPath());
   WatchDock->show();
   for (CodeEditor* e : Tabs.Editors()) MarkCodeLines(*e);
-  if (InCircuit.SetPeripheralFreeze) InCircuit.SetPeripheralFreeze(*d, WatchDock->PeripheralFreeze());
-  d->DeviceTitle = DeviceTitleOf(project.DeviceName);
+  d->SetPeripheralFreeze(WatchDock->PeripheralFreeze());
+  d->DeviceTitle = IcdDeviceTitle(UpperCase(project.DeviceName));
+  if (Chain && Chain->Emulated()) ChipTimer.start();
   const int result = Runner->StartInCircuit(std::move(debugger));
   Starting = false;
-  if (result != 0) return fail(TPromptIcon::Error, InCircuitStartFailure(result));
+  if (result != 0) {
+    ChipTimer.stop();
+    return fail(TPromptIcon::Error, InCircuitStartFailure(result));
+  }
+  // The device is selected now: the page edits the driver's record.
+  AdvancedDialog->Bind(AdvancedRecord());
+  ApplyAdvancedBreakpoints(WatchDock->AdvancedBreakpoints());
   WatchDock->SetPolling(true);
   UpdateActions();
   return true;
@@ -393,15 +450,15 @@ void DebugController::InCircuitHalted() {
   WatchDock->Refresh();
   if (lost) {
     Runner->HaltDone();
-    Prompt.ShowMessage(TPromptIcon::Error, kPcOutOfScope);
+    Prompt.ShowMessage(TPromptIcon::Error, kIcdPcOutOfScope);
     Stop();
     return;
   }
+  d->SelectViewAfterBreak();
   Runner->HaltDone();
 }
 
-void DebugController::InCircuitStopDone(bool handleClosed) {
-  if (!handleClosed) Prompt.ShowMessage(TPromptIcon::Warning, kOpenHandles);
+void DebugController::InCircuitStopDone() {
   WatchDock->Refresh();
   UpdateActions();
 }
@@ -412,10 +469,14 @@ void DebugController::Stop() {
   WatchDock->SetPolling(false);
   const bool inCircuit = Runner->InCircuit();
   Runner->Stop();
-  // The chip leaves debug mode on the link's time; the window waits for it, answering meanwhile.
-  if (inCircuit && InCircuit.Stopped)
-    for (long round = 0; round < 20000000 && !InCircuit.Stopped(); ++round)
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
+  // The chip leaves debug mode on the link's time; the link's wait keeps the window answering.
+  if (inCircuit) {
+    AdvancedDialog->close();
+    AdvancedDialog->Bind(nullptr);
+    if (InCircuit.Stop) InCircuit.Stop();
+    else if (Chain) Chain->Stop();
+    ChipTimer.stop();
+  }
   for (CodeEditor* e : Tabs.Editors()) {
     e->SetCodeLines({});
     e->SetExecutionLine(-1);
@@ -588,7 +649,7 @@ void DebugController::ClearBreakpoints() {
   BreakpointsDock->Clear();
   TAbstractDebuger* d = Runner->Debugger();
   if (Runner->InCircuit() && d && d->ByteAddressedCode) {
-    Advanced.Reset();
+    if (TAdvancedBreakpoints18F* record = AdvancedRecord()) record->Reset();
     AdvancedDialog->close();
   }
   UpdateActions();

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QSet>
 
 #include <functional>
@@ -13,7 +14,6 @@
 
 #include "debug/RunController.h"
 #include "icd/DeviceDatabase.h"
-#include "ide/AdvancedBreakpointRecord.h"
 #include "ide/InCircuitStart.h"
 
 class QAction;
@@ -23,11 +23,13 @@ class QToolBar;
 
 namespace dedavi {
 class IUserPrompt;
+class TAdvancedBreakpoints18F;
 }
 
 namespace dedavi::ide {
 
 class AdvancedBreakpointPage;
+class InCircuitConnection;
 class BreakpointsWindow;
 class IdeSettings;
 class CodeEditor;
@@ -39,14 +41,13 @@ class WatchWindow;
 
 enum class TDebugState { Off, Starting, DebugMode, Busy };
 
-// What the in-circuit debugger brings to the window; unset parts mean it cannot start.
+// Stands in for the chip's chain (port, transport, link) where a test needs no USB at all; left
+// empty, each start makes an InCircuitConnection with the probe of the settings.
 struct InCircuitBackend {
-  // The PIC18 or PIC16 in-circuit debugger, attached to its link and probe; nullptr when none
-  // can be made.
+  // The PIC18 or PIC16 in-circuit debugger; nullptr when none can be made.
   std::function<std::unique_ptr<TAbstractDebuger>(bool pic18)> Make;
-  std::function<void(TAbstractDebuger&, bool on)> SetPeripheralFreeze;
-  // The link has reported that the chip left debug mode.
-  std::function<bool()> Stopped;
+  // Asks the chip to leave debug mode and waits for it.
+  std::function<void()> Stop;
 };
 
 class DebugController : public QObject {
@@ -75,11 +76,13 @@ class DebugController : public QObject {
 
   // The chip halted (the link's halt message): read it back and show where it stopped.
   void InCircuitHalted();
-  // The link finished a stop; `handleClosed` false when the device stayed open.
-  void InCircuitStopDone(bool handleClosed);
+  // The link finished a stop.
+  void InCircuitStopDone();
   // True while the watch window's "Advanced Breakpoints" box is ticked (in-circuit PIC18).
   bool AdvancedBreakpointsOn() const;
-  TAdvancedBreakpoints18& AdvancedRecord() { return Advanced; }
+  // The PIC18F driver's record the page edits; nullptr without a PIC18 in-circuit session.
+  TAdvancedBreakpoints18F* AdvancedRecord() const;
+  InCircuitConnection* Connection() const { return Chain.get(); }
   AdvancedBreakpointPage* AdvancedPage() const { return AdvancedDialog; }
   // "Advanced Breakpoints": the page over the record, with the chip's slot count.
   void ShowAdvancedBreakpoints();
@@ -121,6 +124,8 @@ class DebugController : public QObject {
   QAction* Make(const char* name, const char* text, const QKeySequence& key);
   QAction* Find(const char* name) const;
   bool StartInCircuit();
+  std::unique_ptr<TAbstractDebuger> MakeInCircuitDebugger(bool pic18);
+  void ApplyAdvancedBreakpoints(bool on);
   void ListAdvancedBreakpoints();
   void Prepare();
   void Refresh();
@@ -150,8 +155,10 @@ class DebugController : public QObject {
   IdeSettings* Settings = nullptr;
   TDebuggerKind Kind = TDebuggerKind::Simulator;
   TDeviceDatabase DeviceDb;
-  TAdvancedBreakpoints18 Advanced;
   AdvancedBreakpointPage* AdvancedDialog = nullptr;
+  std::unique_ptr<InCircuitConnection> Chain;
+  // The emulated chip runs in slices between the window's events.
+  QTimer ChipTimer;
 };
 
 }  // namespace dedavi::ide

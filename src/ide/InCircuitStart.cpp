@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "debug/RunController.h"
+#include "icd/IcdSession.h"
 #include "project/IniFile.h"
 #include "project/Paths.h"
 #include "project/ProjectInfo.h"
@@ -65,15 +66,6 @@ std::optional<std::string> InCircuitStartRefusal(const TProjectInfo& project, co
   return std::nullopt;
 }
 
-std::string InCircuitStartFailure(int result) {
-  if (result == 2) return "Build type Release,ICD build required for debugging";
-  return "Brennvik ICD \r\nhardware not found";
-}
-
-std::string DeviceTitleOf(const std::string& deviceName) {
-  std::string title = deviceName;
-  if (const size_t at = title.find('P'); at != std::string::npos) title.replace(at, 1, "PIC");
-  return title;
-}
+std::string InCircuitStartFailure(int result) { return result == 2 ? kIcdReleaseBuild : kIcdHardwareNotFound; }
 
 }  // namespace dedavi::ide

@@ -15,9 +15,6 @@ class TProjectInfo;
 namespace dedavi::ide {
 
 inline constexpr const char* kIcdSection = "TavraICD";
-inline constexpr const char* kPcOutOfScope =
-    "Debug error: PC out of scope. Please reprogram chip and restart debugger. ";
-inline constexpr const char* kOpenHandles = "ICD Terminated with open handles to Device!";
 inline constexpr int kIcdBreakpointsPerEditor = 16;
 
 enum class TDebuggerKind { Simulator, InCircuit };
@@ -46,7 +43,5 @@ int64_t FileTimeSeconds(const std::string& path);
 std::optional<std::string> InCircuitStartRefusal(const TProjectInfo& project, const TProgrammedFile& programmed);
 // The error for a start that did not return 0.
 std::string InCircuitStartFailure(int result);
-// "P18F452" -> "PIC18F452": the name the device database knows.
-std::string DeviceTitleOf(const std::string& deviceName);
 
 }  // namespace dedavi::ide

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "ide/AdvancedBreakpointPage.h"
-#include "ide/AdvancedBreakpointRecord.h"
+#include "icd/AdvancedBreakpoints18F.h"
 #include "ide/BuildController.h"
 #include "ide/CodeEditor.h"
 #include "ide/DebugController.h"
@@ -188,9 +188,9 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
       if (w.grab().save(file)) std::fprintf(stdout, "%s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
       w.hide();
     };
-    TAdvancedBreakpoints18 record;
-    record.Breakpoints[0] = {true, true, TAdvancedBreakpoint18::kNoAddress, 0x2A5, true, false, 0, 0};
-    record.Breakpoints[1] = {true, false, 0x1234, 0, false, false, 0, 4};
+    TAdvancedBreakpoints18F record;
+    record.Breakpoints[0] = {true, true, 0x1FFFFE, 0x2A5, 0, false, true, 0};
+    record.Breakpoints[1] = {true, false, 0x1234, 0, 0, false, false, 4};
     AdvancedBreakpointPage page;
     page.Bind(&record);
     page.SetHardwareBreakpoints(3);

@@ -176,8 +176,11 @@ WatchWindow::WatchWindow(IUserPrompt& prompt, QWidget* parent)
     if (keys && keys->stringList().contains(key, Qt::CaseInsensitive)) AddWatch(key);
   });
   connect(&PollTimer, &QTimer::timeout, this, [this] {
-    if (!Debugger) return;
+    // An in-circuit poll waits for the chip with events running: the next tick must not nest.
+    if (!Debugger || InPoll) return;
+    InPoll = true;
     Debugger->Poll();
+    InPoll = false;
     ShowStatus();
   });
   PollTimer.setInterval(300);

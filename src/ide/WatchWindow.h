@@ -109,6 +109,7 @@ class WatchWindow : public QDockWidget {
   // Element and member watches live as long as the debugger they belong to.
   std::vector<std::unique_ptr<TWatchClass>> Parts;
   bool Refreshing = false;
+  bool InPoll = false;
   int SortColumn = -1;
   int SortOrder = 0;
   QPointer<EditWatchDialog> Editor;

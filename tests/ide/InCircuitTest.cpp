@@ -20,14 +20,16 @@
 #include "debug/AbstractDebugger.h"
 #include "debug/Pic16MemoryLayout.h"
 #include "debug/Pic16Simulator.h"
+#include "icd/AdvancedBreakpoints18F.h"
 #include "icd/DeviceDatabase.h"
+#include "icd/IcdSession.h"
 #include "ide/AdvancedBreakpointPage.h"
-#include "ide/AdvancedBreakpointRecord.h"
 #include "ide/BreakpointsWindow.h"
 #include "ide/CodeEditor.h"
 #include "ide/DebugController.h"
 #include "ide/DeviceDatabaseLoadingWindow.h"
 #include "ide/EditorTabs.h"
+#include "ide/InCircuitConnection.h"
 #include "ide/InCircuitStart.h"
 #include "ide/MainWindow.h"
 #include "ide/ProjectController.h"
@@ -69,6 +71,7 @@ class InstantChip : public TAbstractDebuger {
   }
   int ExecuteInstruction() override { return 0; }
   void JumpToInterrupt(int) override {}
+  void SetPeripheralFreeze(bool on) override { Freeze = on; }
   void SetRam(std::uint32_t address, std::uint32_t value) override {
     TAbstractDebuger::SetRam(address, value);
     Sim.SetRam(address, value);
@@ -129,8 +132,7 @@ struct IcdBlink {
       Chip = chip.get();
       return chip;
     };
-    Debug().InCircuit.SetPeripheralFreeze = [](TAbstractDebuger& d, bool on) { static_cast<InstantChip&>(d).Freeze = on; };
-    Debug().InCircuit.Stopped = [] { return true; };
+    Debug().InCircuit.Stop = [] {};
     if (!Debug().SetDebuggerKind(TDebuggerKind::InCircuit)) return false;
     return !build || Window->BuildAndWait() == 0;
   }
@@ -198,8 +200,6 @@ class InCircuitTest : public QObject {
     QCOMPARE(InCircuitStartFailure(2), std::string("Build type Release,ICD build required for debugging"));
     for (int result : {1, -1, 3})
       QCOMPARE(InCircuitStartFailure(result), std::string("Brennvik ICD \r\nhardware not found"));
-    QCOMPARE(DeviceTitleOf("P16F877A"), std::string("PIC16F877A"));
-    QCOMPARE(DeviceTitleOf("P18F4520"), std::string("PIC18F4520"));
   }
 
   void ChoiceAndProbeSettings() {
@@ -253,10 +253,12 @@ class InCircuitTest : public QObject {
     b.StartResult = 1;
     QVERIFY(!b.Debug().Start());
     QVERIFY(b.Prompt.Saw("Brennvik ICD \r\nhardware not found"));
-    b.Debug().InCircuit.Make = nullptr;  // no probe at all
+    // The real chain, with no unit attached: a release build is refused before the hardware is
+    // asked for.
+    b.Debug().InCircuit.Make = nullptr;
     b.Prompt.Shown.clear();
     QVERIFY(!b.Debug().Start());
-    QVERIFY(b.Prompt.Saw("hardware not found"));
+    QCOMPARE(b.Prompt.Shown.back(), std::string("Build type Release,ICD build required for debugging"));
     QVERIFY(!b.Debug().DebugMode());
   }
 
@@ -302,9 +304,57 @@ class InCircuitTest : public QObject {
     b.Action("actStepInto")->trigger();
     b.Chip->PcLost = true;
     b.Debug().InCircuitHalted();
-    QVERIFY(b.Prompt.Saw(kPcOutOfScope));
+    QVERIFY(b.Prompt.Saw(kIcdPcOutOfScope));
     QVERIFY(!b.Debug().DebugMode());
     QCOMPARE(source->ExecutionLine(), -1);
+  }
+
+  // The whole chain on the emulated unit: start, run to a breakpoint, read a watch, stop.
+  void EmulatedUnitEndToEnd() {
+    UserFolderScope user;
+    QTemporaryDir work;
+    RecordingPrompt prompt;
+    const QString data = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../icd/data/calls/");
+    QVERIFY(QFile::copy(data + "Calls.c", work.filePath("Calls.c")));
+    QVERIFY(QFile::copy(data + "Calls.raz", work.filePath("Calls.raz")));
+    qputenv("DEDAVI_ICD_PROBE", "emulated");
+    struct Unset {
+      ~Unset() { qunsetenv("DEDAVI_ICD_PROBE"); }
+    } unset;
+    MainWindow window(prompt);
+    window.resize(1100, 760);
+    window.show();
+    QVERIFY(window.OpenFile(work.filePath("Calls.raz")));
+    window.Projects()->Project().BuildType = btIcdDebug;
+    QVERIFY(window.BuildAndWait() == 0);
+    DebugController& debug = *window.Debugging();
+    QVERIFY(debug.SetDebuggerKind(TDebuggerKind::InCircuit));
+    auto settle = [&] {
+      for (int i = 0; i < 2000 && debug.State() == TDebugState::Busy; ++i) QTest::qWait(5);
+      return debug.State() == TDebugState::DebugMode;
+    };
+    QVERIFY(debug.Start());
+    QVERIFY(debug.Connection() && debug.Connection()->Emulated());
+    QVERIFY(settle());
+    CodeEditor* source = window.Editors()->Open(work.filePath("Calls.c"));
+    QVERIFY(source);
+    constexpr int kIncrementLine = 22;  // a++;
+    debug.ToggleBreakpoint(source->FileName(), kIncrementLine);
+    QVERIFY(debug.Watch()->AddWatch("total") || debug.Watch()->AddWatch("_total"));
+    window.Action(QStringLiteral("actPauseDebugger"))->trigger();
+    QVERIFY(settle());
+    QCOMPARE(source->ExecutionLine(), kIncrementLine);
+    QTreeWidgetItem* total = debug.Watch()->FindWatch(QStringLiteral("total"));
+    if (!total) total = debug.Watch()->FindWatch(QStringLiteral("_total"));
+    QVERIFY(total);
+    QCOMPARE(total->text(1), QStringLiteral("12"));  // twice(3) + inc(5)
+    window.Action(QStringLiteral("actPauseDebugger"))->trigger();
+    QVERIFY(settle());
+    QCOMPARE(total->text(1), QStringLiteral("30"));  // + twice(4) + inc(9)
+    QVERIFY(prompt.Shown.empty());
+    debug.Stop();
+    QVERIFY(!debug.DebugMode());
+    QVERIFY(prompt.Shown.empty());
   }
 
   void SixteenBreakpointsPerEditor() {
@@ -372,7 +422,7 @@ class InCircuitTest : public QObject {
   }
 
   void AdvancedPageEnabling() {
-    TAdvancedBreakpoints18 record;
+    TAdvancedBreakpoints18F record;
     AdvancedBreakpointPage page;
     page.Bind(&record);
     page.SetHardwareBreakpoints(2);
@@ -427,7 +477,7 @@ class InCircuitTest : public QObject {
 
   // Write access to 0x2A5 with pass count 1 in the first two slots.
   void AdvancedPageFileRegisterBreak() {
-    TAdvancedBreakpoints18 record;
+    TAdvancedBreakpoints18F record;
     AdvancedBreakpointPage page;
     page.Bind(&record);
     page.Open();
@@ -454,11 +504,11 @@ class InCircuitTest : public QObject {
     }
     page.findChild<QPushButton*>(QStringLiteral("btnApply"))->click();
     QVERIFY(page.isVisible());
-    using Slot = std::array<uint8_t, 4>;
-    QCOMPARE(record.Slot(0), (Slot{0x00, 0x00, 0xA5, 0xC2}));
-    QCOMPARE(record.Slot(1), (Slot{0x00, 0x00, 0xA5, 0xD2}));
-    QCOMPARE(record.Slot(2), TAdvancedBreakpoints18::kIdleSlot);
-    QCOMPARE(record.EnabledNames(), (std::vector<std::string>{"advanced breakpoint 1", "advanced breakpoint 2"}));
+    const auto slots_ = record.Slots();
+    QCOMPARE(slots_[0], (THardwareSlot18F{0x00, 0x00, 0xA5, 0xC2}));
+    QCOMPARE(slots_[1], (THardwareSlot18F{0x00, 0x00, 0xA5, 0xD2}));
+    QCOMPARE(slots_[2], kHardwareSlotReset);
+    QCOMPARE(record.Names(), (std::vector<std::string>{"advanced breakpoint 1", "advanced breakpoint 2"}));
     // Reopened, the page shows what was stored.
     page.close();
     page.Open();
@@ -466,54 +516,6 @@ class InCircuitTest : public QObject {
     QVERIFY(page.Group(1).WriteAccess->isChecked());
     QCOMPARE(page.Group(1).FileAddress->text(), QStringLiteral("2A5"));
     QCOMPARE(page.Group(1).PassCount->text(), QStringLiteral("1"));
-  }
-
-  void AdvancedSlots_data() {
-    QTest::addColumn<int>("slot");
-    QTest::addColumn<bool>("file");
-    QTest::addColumn<uint>("address");
-    QTest::addColumn<bool>("write");
-    QTest::addColumn<bool>("equal");
-    QTest::addColumn<int>("value");
-    QTest::addColumn<int>("passes");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("program A") << 0 << false << 0x1234u << false << false << 0 << 2 << QByteArray("\x02\x1A\x09\x00", 4);
-    QTest::newRow("program C") << 2 << false << 0x1FFFEu << false << false << 0 << 0 << QByteArray("\x00\xFF\xFF\x10", 4);
-    QTest::newRow("read equal B") << 1 << true << 0x1F3u << false << true << 0x5A << 0 << QByteArray("\x00\x5A\xF3\xB1", 4);
-    QTest::newRow("read any A") << 0 << true << 0xF80u << false << false << 0x5A << 4 << QByteArray("\x04\x5A\x80\x8F", 4);
-  }
-  void AdvancedSlots() {
-    QFETCH(int, slot);
-    QFETCH(bool, file);
-    QFETCH(uint, address);
-    QFETCH(bool, write);
-    QFETCH(bool, equal);
-    QFETCH(int, value);
-    QFETCH(int, passes);
-    QFETCH(QByteArray, bytes);
-    TAdvancedBreakpoints18 record;
-    TAdvancedBreakpoint18& b = record.Breakpoints[static_cast<size_t>(slot)];
-    b.Enabled = true;
-    b.FileRegister = file;
-    (file ? b.FileAddress : b.ProgramAddress) = address;
-    b.WriteAccess = write;
-    b.Equal = equal;
-    b.Value = static_cast<uint8_t>(value);
-    b.PassCount = passes;
-    const std::array<uint8_t, 4> got = record.Slot(slot);
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(got.data()), 4).toHex(' '), bytes.toHex(' '));
-  }
-
-  void StackEventRidesOnSlotA() {
-    TAdvancedBreakpoints18 record;
-    record.StackEvent = true;
-    QCOMPARE(record.Slot(0), TAdvancedBreakpoints18::kIdleSlot);  // only with breakpoint 1 on
-    record.Breakpoints[0].Enabled = true;
-    record.Breakpoints[0].ProgramAddress = 0x100;
-    QCOMPARE(record.Slot(0)[3], uint8_t(0x10));
-    record.Reset();
-    QVERIFY(!record.StackEvent);
-    QCOMPARE(record.Breakpoints[0].ProgramAddress, TAdvancedBreakpoint18::kNoAddress);
   }
 
   // Advanced rows in the breakpoints window: listed after OK, coloured by which kind is in force,

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -477,9 +478,11 @@ void MainWindow::StartUp(const QStringList& args) {
   SplashScreen->setAttribute(Qt::WA_DeleteOnClose);
   connect(SplashScreen, &QObject::destroyed, this, [this] { SplashScreen = nullptr; });
   connect(SplashScreen, &StartupSplash::done, this, [this, args] {
-    DebugCommands->LoadDeviceDatabase(IncludeTrailingSlash(ProgramFolder()) + "Defs");
     show();
     OpenArguments(args, CurrentPreferences().RestoreLastProject);
+    // Its window answers events while it reads, and the splash that sent this is deleted on
+    // closing: the load waits until this handler has returned.
+    QTimer::singleShot(0, this, [this] { DebugCommands->LoadDeviceDatabase(IncludeTrailingSlash(ProgramFolder()) + "Defs"); });
   });
   SplashScreen->show();
 }

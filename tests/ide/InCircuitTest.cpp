@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -354,6 +355,72 @@ class InCircuitTest : public QObject {
     QVERIFY(prompt.Shown.empty());
     debug.Stop();
     QVERIFY(!debug.DebugMode());
+    QVERIFY(prompt.Shown.empty());
+  }
+
+  // PIC18 on the emulated unit: the advanced page from the main window, its rows, and "Clear
+  // Breakpoints" resetting the driver's record.
+  void AdvancedBreakpointsOnAPic18() {
+    UserFolderScope user;
+    QTemporaryDir work;
+    RecordingPrompt prompt;
+    QProcess make;
+    make.start(DEDAVIC, {"new", work.filePath("Own.raz"), "--device", "P18F452", "--clock", "20"});
+    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+    QFile source(work.filePath("Own.c"));
+    QVERIFY(source.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    source.write("unsigned char n;\nvoid main(void)\n{\n    n = 0;\n    while (1) {\n        n++;\n    }\n}\n");
+    source.close();
+    qputenv("DEDAVI_ICD_PROBE", "emulated");
+    struct Unset {
+      ~Unset() { qunsetenv("DEDAVI_ICD_PROBE"); }
+    } unset;
+    MainWindow window(prompt);
+    window.show();
+    QVERIFY(window.OpenFile(work.filePath("Own.raz")));
+    window.Projects()->Project().BuildType = btIcdDebug;
+    QVERIFY(window.BuildAndWait() == 0);
+    DebugController& debug = *window.Debugging();
+    QVERIFY(!window.Action(QStringLiteral("actShowAdvancedBreakpoints"))->isEnabled());
+    QVERIFY(debug.SetDebuggerKind(TDebuggerKind::InCircuit));
+    QVERIFY(debug.Start());
+    for (int i = 0; i < 2000 && debug.State() == TDebugState::Busy; ++i) QTest::qWait(5);
+    QCOMPARE(debug.State(), TDebugState::DebugMode);
+    QVERIFY(debug.Watch()->AdvancedBreakpointsAction()->isVisible());
+    QVERIFY(window.Action(QStringLiteral("actShowAdvancedBreakpoints"))->isEnabled());
+    TAdvancedBreakpoints18F* record = debug.AdvancedRecord();
+    QVERIFY(record);
+
+    window.Action(QStringLiteral("actShowAdvancedBreakpoints"))->trigger();
+    AdvancedBreakpointPage* page = debug.AdvancedPage();
+    QVERIFY(page->isVisible());
+    const int slots_ = static_cast<int>(debug.Devices().NumHWBP());
+    QVERIFY(slots_ >= 1);
+    for (int i = 0; i < 3; ++i) QCOMPARE(page->Group(i).Box->isVisible(), i < slots_);
+    page->Group(0).FileBreak->setChecked(true);
+    page->Group(0).FileAddress->setText(QStringLiteral("2A5"));
+    page->Group(0).WriteAccess->setChecked(true);
+    page->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    QVERIFY(!page->isVisible());
+    QVERIFY(record->Breakpoints[0].Enabled);
+    QCOMPARE(record->Slots()[0], (THardwareSlot18F{0x00, 0x00, 0xA5, 0xC2}));
+    BreakpointsWindow& rows = *debug.Breakpoints();
+    QCOMPARE(rows.RowCount(), 1);
+    QVERIFY(rows.IsAdvancedRow(0));
+    QCOMPARE(rows.List()->topLevelItem(0)->text(0), QStringLiteral("advanced breakpoint 1"));
+
+    // The box in force: no stepping; the row opens the page again.
+    debug.Watch()->AdvancedBreakpointsAction()->setChecked(true);
+    QVERIFY(!window.Action(QStringLiteral("actStepInto"))->isEnabled());
+    rows.List()->setCurrentItem(rows.List()->topLevelItem(0));
+    emit rows.List()->itemDoubleClicked(rows.List()->topLevelItem(0), 0);
+    QVERIFY(page->isVisible());
+
+    window.Action(QStringLiteral("actClearBreakPoints"))->trigger();
+    QVERIFY(!record->Breakpoints[0].Enabled);
+    QCOMPARE(rows.RowCount(), 0);
+    QVERIFY(!page->isVisible());
+    debug.Stop();
     QVERIFY(prompt.Shown.empty());
   }
 

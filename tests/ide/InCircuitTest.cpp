@@ -23,6 +23,7 @@
 #include "debug/Pic16Simulator.h"
 #include "icd/AdvancedBreakpoints18F.h"
 #include "icd/DeviceDatabase.h"
+#include "icd/Form_Dbg.h"
 #include "icd/IcdSession.h"
 #include "ide/AdvancedBreakpointPage.h"
 #include "ide/BreakpointsWindow.h"
@@ -353,8 +354,21 @@ class InCircuitTest : public QObject {
     QVERIFY(settle());
     QCOMPARE(total->text(1), QStringLiteral("30"));  // + twice(4) + inc(9)
     QVERIFY(prompt.Shown.empty());
+    // Without the breakpoint the chip runs on until it is stopped.
+    debug.ToggleBreakpoint(source->FileName(), kIncrementLine);
+    window.Action(QStringLiteral("actPauseDebugger"))->trigger();
+    QTest::qWait(100);
+    QCOMPARE(debug.State(), TDebugState::Busy);
+    QCOMPARE(source->ExecutionLine(), -1);
     debug.Stop();
-    QVERIFY(!debug.DebugMode());
+    QCOMPARE(debug.State(), TDebugState::Off);
+    QVERIFY(!debug.Watch()->Polling());
+    QVERIFY(!debug.Connection()->Link().Active());
+    QVERIFY(prompt.Shown.empty());
+    // A second session on the same window starts afresh.
+    QVERIFY(debug.Start());
+    QVERIFY(settle());
+    debug.Stop();
     QVERIFY(prompt.Shown.empty());
   }
 

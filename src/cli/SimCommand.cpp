@@ -36,7 +36,10 @@ const char kSimUsageText[] =
     "  --icd-emulated       debug in-circuit instead: the project built with \"build --icd\" runs\n"
     "                       on an emulated TavraICD unit (our simulator as the chip), driven\n"
     "                       through the in-circuit link, drivers and USB transport; the actions\n"
-    "                       and output are the same, the cycles those the emulated chip counted\n"
+    "                       and output are the same, the cycles those the emulated chip counted;\n"
+    "                       --step-out only where the chip offers it (PIC18FJ), no --ram-fill,\n"
+    "                       a run reaching --cycles is halted as a user would, so it stops a\n"
+    "                       little later, and a run also ends (status 3) after 60 s\n"
     "sim actions, done in order (none: --run):\n"
     "  --run  --step  --step-over  --step-out\n"
     "sim prints a line per action (stop, how, FILE:LINE, PC), the variables, then the cycle\n"
@@ -143,6 +146,7 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, TSimArgs& a) 
     }
   }
   if (a.Path.empty()) return Usage("sim needs a project file (PATH.raz)");
+  if (a.IcdEmulated && a.RamFill) return Usage("--ram-fill is for the simulator; the emulated chip starts as it powers up");
   if (a.Actions.empty()) a.Actions.push_back(TDebugCommand::RunPause);
   return std::nullopt;
 }
@@ -371,7 +375,7 @@ int RunIcdEmulated(const TSimArgs& a, TProjectInfo& project, TCliPrompt& prompt)
         status = kSimFault;
       } else if (!haltReason.empty()) {
         how = haltReason;
-        status = haltReason == "cycle limit" ? kSimCycleLimit : kSimInterrupted;
+        status = haltReason == "interrupted" ? kSimInterrupted : kSimCycleLimit;
       }
     }
     std::printf("%s\t%s\t%s:%d\tPC=%s\n", CommandName(command), how.c_str(), d.CurrentFile.c_str(), d.CurrentLine,

@@ -56,7 +56,9 @@ std::unique_ptr<TEmulatedIcdChip> TEmulatedIcdChip::Load(const std::string& hexP
                                                          std::string& error, const std::string& defsFolder) {
   std::unique_ptr<TEmulatedIcdChip> chip(new TEmulatedIcdChip);
   chip->device_ = deviceName;
-  chip->pic18_ = UpperCase(deviceName).find("P18") != std::string::npos;
+  const std::string upper = UpperCase(deviceName);
+  chip->pic18_ = upper.find("P18") != std::string::npos;
+  chip->fj_ = chip->pic18_ && upper.find('J') != std::string::npos;
   std::string hexError;
   if (!LoadIntelHexFile(hexPath, chip->hex_, hexError)) {
     error = "Could not read the program " + hexPath + ": " + hexError;
@@ -80,7 +82,7 @@ std::unique_ptr<TEmulatedIcdChip> TEmulatedIcdChip::Load(const std::string& hexP
 
   // The context goes where an in-circuit build keeps RAM free: a reserved range when the map
   // names one, else the top of the highest general-purpose range, which the linker fills last.
-  const uint32_t need = chip->pic18_ ? kPic18ContextSize : kPic16ContextSize;
+  const uint32_t need = chip->fj_ ? kPic18FJContextSize : chip->pic18_ ? kPic18ContextSize : kPic16ContextSize;
   const uint32_t sfr = chip->pic18_ ? 0xF00 : 0x200;
   bool placed = false;
   for (const TRange& r : chip->mcu_.IcdBadRam)

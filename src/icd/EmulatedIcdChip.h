@@ -44,6 +44,8 @@ class TEmulatedIcdChip {
   ~TEmulatedIcdChip();
 
   bool Pic18() const { return pic18_; }
+  // A PIC18 device of the J kind, debugged with the PIC18FJ packets.
+  bool Pic18FJ() const { return fj_; }
   const std::string& DeviceName() const { return device_; }
 
   // Power-up: RAM cleared, halted at the reset vector, nothing to restore.
@@ -67,7 +69,7 @@ class TEmulatedIcdChip {
   uint32_t ContextAddress() const { return context_; }
   // PIC16: where W is saved (the last byte of the shared scratch area).
   static constexpr uint32_t kPic16SavedW = 0x7F;
-  static constexpr uint32_t kPic16ContextSize = 13, kPic18ContextSize = 16;
+  static constexpr uint32_t kPic16ContextSize = 13, kPic18ContextSize = 16, kPic18FJContextSize = 24;
 
   // PIC16: the 14-bit word at a word address (0x3FFF where nothing is programmed).
   uint16_t CodeWord(uint32_t wordAddress) const;
@@ -93,6 +95,7 @@ class TEmulatedIcdChip {
   size_t CallDepth() const;
 
   bool pic18_ = false;
+  bool fj_ = false;
   std::string device_;
   TMcuInfo mcu_;  // lives as long as the simulator that points to it
   std::unique_ptr<TSimulatorStepping> sim_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "icd/EmulatedIcdChip.h"
+
 namespace dedavi {
 
 namespace {
@@ -11,7 +13,11 @@ constexpr uint32_t kPic18NoAddress = 0x1FFFFE;
 constexpr uint8_t kHaltedBit = 0x02;
 constexpr std::array<uint8_t, 4> kFreeSlot = {0x00, 0xFF, 0xFF, 0x0F};
 
-TIcdPacketAnswer Failed(uint8_t result = kIcdAnswerFailed) { return {result, {}}; }
+TIcdPacketAnswer Failed(uint8_t result = kIcdAnswerFailed) {
+  TIcdPacketAnswer a;
+  a.Result = result;
+  return a;
+}
 
 uint32_t Le16(std::span<const uint8_t> c, size_t i) { return c[i] | uint32_t(c[i + 1]) << 8; }
 uint32_t Le24(std::span<const uint8_t> c, size_t i) { return Le16(c, i) | uint32_t(c[i + 2]) << 16; }
@@ -29,10 +35,7 @@ uint16_t TEmulatedIcdExecutive::BlockSum() const {
   return static_cast<uint16_t>(sum);
 }
 
-TIcdPacketAnswer TEmulatedIcdExecutive::Answer(uint8_t prefix, std::span<const uint8_t> c) {
-  if (c.size() < 29) return Failed();
-  // A packet of the other family reaches a chip that cannot follow it.
-  if ((prefix == 0x13) != chip_.Pic18() && c[0] != 0x10) return Failed();
+std::optional<TIcdPacketAnswer> TEmulatedIcdExecutive::Common(std::span<const uint8_t> c) {
   if (c[0] == 0x10) {
     TIcdPacketAnswer a;
     a.Data.assign(128, 0);
@@ -46,20 +49,30 @@ TIcdPacketAnswer TEmulatedIcdExecutive::Answer(uint8_t prefix, std::span<const u
     // Entering debug mode resets the chip, which waits at the reset vector.
     chip_.Reset();
     slots_.fill(kFreeSlot);
+    image_.fill(0);
+    fjOneInstruction_ = false;
     icdMode_ = true;
-    return {};
+    return TIcdPacketAnswer{};
   }
   if (c[0] == 0x01 && c[1] == 0x02) {
-    chip_.Halt();
-    icdMode_ = false;
-    return {};
+    PowerOff();
+    return TIcdPacketAnswer{};
   }
   if (!icdMode_) return Failed();
   if (c[0] == 0x05) return Status();
   if (c[0] == 0x02) {
     chip_.Halt();
-    return {};
+    return TIcdPacketAnswer{};
   }
+  return std::nullopt;
+}
+
+TIcdPacketAnswer TEmulatedIcdExecutive::Answer(uint8_t prefix, std::span<const uint8_t> c) {
+  if (c.size() < 29) return Failed();
+  // A packet of another family reaches a chip that cannot follow it.
+  const bool mine = prefix == 0x13 ? chip_.Pic18() && !chip_.Pic18FJ() : !chip_.Pic18();
+  if (!mine && c[0] != 0x10) return Failed();
+  if (std::optional<TIcdPacketAnswer> a = Common(c)) return *a;
   return chip_.Pic18() ? Pic18(c) : Pic16(c);
 }
 
@@ -68,7 +81,9 @@ TIcdPacketAnswer TEmulatedIcdExecutive::Status() {
   TIcdPacketAnswer a;
   const uint8_t flags = chip_.Running() ? 0 : kHaltedBit;
   const uint32_t pc = chip_.Pc();
-  if (chip_.Pic18())
+  if (chip_.Pic18FJ())
+    a.Data = {flags, 0, 0, 0, uint8_t(pc / 2), uint8_t(pc / 2 >> 8), uint8_t(pc / 2 >> 16), 0};
+  else if (chip_.Pic18())
     a.Data = {flags, 0, uint8_t(pc / 2), uint8_t(pc / 2 >> 8), uint8_t(pc / 2 >> 16)};
   else
     a.Data = {flags, 0, uint8_t(pc), uint8_t(pc >> 8)};
@@ -233,6 +248,111 @@ TIcdPacketAnswer TEmulatedIcdExecutive::Pic18(std::span<const uint8_t> c) {
     return Failed();
   }
   return a;
+}
+
+// ---- PIC18FJ ----
+
+namespace {
+// Where the image holds the five hardware slots (value, address low, address high, flags).
+constexpr size_t kFJSlotOffsets[] = {22, 17, 13, 26, 30};
+}  // namespace
+
+std::vector<TIcdHardwareBreak> TEmulatedIcdExecutive::FJSlots() const {
+  std::vector<TIcdHardwareBreak> out;
+  for (size_t offset : kFJSlotOffsets) {
+    const uint8_t* s = image_.data() + offset;
+    if (s[1] == 0xFF && s[2] == 0xFF && (s[3] & 0x0F) == 0x0F) continue;  // free
+    if (s[3] & 0x80) continue;  // file-register breaks are not emulated
+    out.push_back({(s[1] | uint32_t(s[2]) << 8) * 2, s[0]});
+  }
+  return out;
+}
+
+TIcdPacketAnswer TEmulatedIcdExecutive::AnswerFJ(std::span<const uint8_t> c) {
+  if (c.size() < 28) return Failed();
+  if (!chip_.Pic18FJ() && c[0] != 0x10) return Failed();
+  if (std::optional<TIcdPacketAnswer> a = Common(c)) return *a;
+  const bool halted = !chip_.Running();
+  TIcdPacketAnswer a;
+  if (c[0] == 0x03 && c[1] == 0x01) {  // the step after a start opens with this
+    fjOneInstruction_ = true;
+    return a;
+  }
+  if (c[0] != 0x04) return Failed();
+  switch (c[1]) {
+    case 0x0F:  // the state byte: above 0, step out is available
+      a.Status = {1};
+      return a;
+    case 0x00:  // the clock check: a zero first byte and a running count
+      a.Status = {0, 0x40, 0x9C, 0, 0};
+      if (ClockError) a.Status = {1, 0, 0, 0, 0};
+      return a;
+    case 0x0A:
+      fjOneInstruction_ = false;
+      return a;
+    case 0x04: {
+      const uint32_t from = uint32_t(c[2]) << 8 | c[3];
+      for (uint32_t addr = from; addr >= kFJImageAddress && addr < kFJImageAddress + image_.size(); ++addr)
+        a.Data.push_back(image_[addr - kFJImageAddress]);
+      return a;
+    }
+    case 0x05: {
+      const uint32_t to = uint32_t(c[4]) << 8 | c[5], count = c[6];
+      if (Le16(c, 2) != BlockSum()) return Failed(kIcdAnswerBadChecksum);
+      for (uint32_t i = 0; i < count; ++i)
+        if (to + i >= kFJImageAddress && to + i < kFJImageAddress + image_.size())
+          image_[to + i - kFJImageAddress] = block_[i];
+      return a;
+    }
+    case 0x0C: {
+      if (!halted) return Failed(kIcdAnswerRunning);
+      const std::vector<uint32_t> stack = chip_.ReturnStack();
+      a.Data.assign(96, 0);
+      for (size_t k = 0; k < stack.size(); ++k)
+        for (size_t i = 0; i < 3; ++i) a.Data[3 * k + i] = uint8_t(stack[k] >> (16 - 8 * i));
+      a.Data[93] = uint8_t(stack.size());
+      a.Data[94] = uint8_t(chip_.ContextAddress() >> 8);
+      a.Data[95] = uint8_t(chip_.ContextAddress());
+      return a;
+    }
+    case 0x02: {
+      if (!halted) return Failed(kIcdAnswerRunning);
+      const uint32_t from = uint32_t(c[2]) << 8 | c[3], count = c[4] ? c[4] : 256;
+      for (uint32_t i = 0; i < count; ++i) a.Data.push_back(chip_.ReadRam(from + i));
+      return a;
+    }
+    case 0x03: {
+      if (!halted) return Failed(kIcdAnswerRunning);
+      if (Le16(c, 2) != BlockSum()) return Failed(kIcdAnswerBadChecksum);
+      // Runs of (address high, address low, length, bytes); a zero length ends the block.
+      for (size_t at = 0; at + 3 <= block_.size() && block_[at + 2] != 0;) {
+        const uint32_t address = uint32_t(block_[at]) << 8 | block_[at + 1];
+        const size_t length = block_[at + 2];
+        at += 3;
+        for (size_t i = 0; i < length && at < block_.size(); ++i) chip_.WriteRam(address + uint32_t(i), block_[at++]);
+      }
+      return a;
+    }
+    case 0x0B: {
+      if (!halted) return Failed(kIcdAnswerRunning);
+      const uint32_t base = uint32_t(c[2] & 0x3F) << 16 | uint32_t(c[3]) << 8 | c[4];
+      for (uint32_t i = 0; i < 256; ++i) a.Data.push_back(chip_.CodeByte(base + i));
+      return a;
+    }
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09: {
+      // The run itself: flags 6, + 2 single steps, + 1 peripheral freeze.
+      const bool single = c[1] >= 8;
+      const bool one = fjOneInstruction_;
+      fjOneInstruction_ = false;
+      return StartRun(one, c[4], single, Le24(c, 6) & 0x1FFFFF, uint16_t(Le16(c, 9)),
+                      single ? std::vector<TIcdHardwareBreak>{} : FJSlots());
+    }
+    default:
+      return Failed();
+  }
 }
 
 }  // namespace dedavi

@@ -28,15 +28,15 @@ void Answer(std::vector<uint8_t>& pending, std::span<uint8_t> out, size_t& retur
 }  // namespace
 
 TEmulatedIcdProbe::TEmulatedIcdProbe(std::unique_ptr<TEmulatedIcdChip> chip)
-    : chip_(std::move(chip)), executive_(*chip_) {}
+    : chip_(std::move(chip)), executive_(*chip_) {
+  if (chip_->Pic18FJ()) executive_.IcdVersion = TEmulatedIcdExecutive::kDefaultFJIcdVersion;
+}
 
 TEmulatedIcdProbe::~TEmulatedIcdProbe() = default;
 
 std::string TEmulatedIcdProbe::IdentityText() const {
   if (!Faults.IdentityText.empty()) return Faults.IdentityText;
-  const std::string device = UpperCase(chip_->DeviceName());
-  const bool fj = device.find("P18") != std::string::npos && device.find('J') != std::string::npos;
-  return fj ? "Harken18 prog" : "QUENDRIX prog";
+  return chip_->Pic18FJ() ? "Harken18 prog" : "QUENDRIX prog";
 }
 
 bool TEmulatedIcdProbe::Fail(const std::string& text) {
@@ -217,18 +217,22 @@ bool TEmulatedIcdProbe::Send(std::span<const uint8_t> bytes) {
     }
     if ((first == 0x12 || first == 0x13 || first == 0x09) && i + 30 <= bytes.size()) {
       const std::span<const uint8_t> packet = bytes.subspan(i + 1, 29);
+      const std::span<const uint8_t> command = first == 0x09 ? packet.subspan(1) : packet;
       i += 30;
       const std::vector<uint8_t>& f = Faults.FailPacket;
-      if (!f.empty() && Faults.FailTimes > 0 && f.size() <= packet.size() &&
-          std::equal(f.begin(), f.end(), packet.begin())) {
+      if (!f.empty() && Faults.FailTimes > 0 && f.size() <= command.size() &&
+          std::equal(f.begin(), f.end(), command.begin())) {
         --Faults.FailTimes;
         if (Faults.FailResult == 0) return Fail(kTransferError);
         commandStatus_.push_back(Faults.FailResult);
         continue;
       }
-      // The PIC18FJ family is not emulated: its packets are refused.
-      TIcdPacketAnswer a = first == 0x09 ? TIcdPacketAnswer{kIcdAnswerFailed, {}} : executive_.Answer(first, packet);
+      // 0x09 is followed by the sub-family; only PIC18FJ (5) is known here.
+      TIcdPacketAnswer a = first != 0x09     ? executive_.Answer(first, packet)
+                           : packet[0] == 0x05 ? executive_.AnswerFJ(command)
+                                               : TIcdPacketAnswer{kIcdAnswerFailed, {}, {}};
       commandStatus_.push_back(a.Result);
+      commandStatus_.insert(commandStatus_.end(), a.Status.begin(), a.Status.end());
       pipe_.insert(pipe_.end(), a.Data.begin(), a.Data.end());
       ++packets_;
       if (Faults.DisappearAfterPackets >= 0 && packets_ >= Faults.DisappearAfterPackets) Unplug();

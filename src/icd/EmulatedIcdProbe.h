@@ -23,7 +23,8 @@ struct TEmulatedIcdFaults {
   std::string IdentityText;
   std::string FirmwareName;  // empty: the identity text
   uint32_t FirmwareVersion = 0x07060710;
-  // A command-channel send whose packet (after the family prefix) begins with these bytes fails:
+  // A command-channel send whose packet (after the family prefix, PIC18FJ: after 0x09 0x05)
+  // begins with these bytes fails:
   // with FailResult 0 as a USB transfer error, otherwise answered with that result byte. Each
   // match uses up one of FailTimes.
   std::vector<uint8_t> FailPacket;

@@ -143,8 +143,7 @@ void TIcdDebugger::AddListBreakpoints() {
 }
 
 int TIcdDebugger::StepRangeTo(int mode) {
-  Link_.RequestRun(mode, Link_.Tables().NoAddress());
-  Running = true;
+  RequestRun(mode, Link_.Tables().NoAddress());
   return 0;
 }
 
@@ -182,8 +181,7 @@ int TIcdDebugger::StepOver() {
     if (firstReturn.Enabled) stop = firstReturn.Address + Traits_.CallLength;
   }
   RefillBreakpoints();
-  Link_.RequestRun(mode, stop);
-  Running = true;
+  RequestRun(mode, stop);
   return 0;
 }
 
@@ -193,8 +191,7 @@ int TIcdDebugger::RunPause() {
     return 0;
   }
   RefillBreakpoints();
-  Link_.RequestRun(kIcdRun, Link_.Tables().NoAddress());
-  Running = true;
+  RequestRun(kIcdRun, Link_.Tables().NoAddress());
   return 0;
 }
 
@@ -212,14 +209,20 @@ int TIcdDebugger::RunToCursor(const std::string& fileName, int line) {
       }
   }
   AddListBreakpoints();
-  Link_.RequestRun(kIcdRun, tables.NoAddress());
-  Running = true;
+  RequestRun(kIcdRun, tables.NoAddress());
   return 0;
 }
 
+// The main window's stop: the chip leaves ICD mode.
 void TIcdDebugger::Halt() {
-  Link_.RequestHalt();
+  Link_.RequestStop();
   Link_.Wait(0.5);
+}
+
+void TIcdDebugger::RequestRun(int mode, uint32_t stopAddress) {
+  if (TIcdFamilyDriver* driver = Link_.Driver()) driver->AdvancedBreakpoints = AdvancedBreakpoints;
+  Link_.RequestRun(mode, stopAddress);
+  Running = true;
 }
 
 void TIcdDebugger::Poll() { Link_.Poll(); }

@@ -42,7 +42,7 @@ class TIcdDebugger : public TAbstractDebuger {
 
   void SetPC(uint32_t value) override { PC = value; }
   void SetRam(uint32_t address, uint32_t value) override;
-  int GetRam(uint32_t address) override { return Ram[address]; }
+  int GetRam(uint32_t address) override { return address < Ram.size() ? Ram[address] : 0; }
   int ExecuteInstruction() override { return 0; }
   void JumpToInterrupt(int) override {}
   void WriteRamToTarget() override {}
@@ -81,6 +81,8 @@ class TIcdDebugger : public TAbstractDebuger {
   // Takes every address whose mirror value differs from the image, with its mark.
   void CopyChangedRam();
   int StepRangeTo(int mode);
+  // Every run and step: the advanced-breakpoint choice goes with it; the debugger is running.
+  void RequestRun(int mode, uint32_t stopAddress);
   size_t EepromViewSize() const;
 
   TForm_Dbg& Link_;

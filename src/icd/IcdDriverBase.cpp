@@ -1,5 +1,6 @@
 #include "icd/IcdDriverBase.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "icd/IcdRamBlock.h"

@@ -67,9 +67,10 @@ bool TIcdSession::Start() {
 
 void TIcdSession::Stop() {
   if (!DebugMode_) return;
-  Timer.Stop();
-  Link_.RequestStop();
+  if (Debugger_) Debugger_->Halt();  // asks for the stop
+  else Link_.RequestStop();
   Link_.WaitForStop();
+  Timer.Stop();
   DebugMode_ = false;
   if (Debugger_) Debugger_->Running = false;
 }
@@ -82,7 +83,8 @@ bool TIcdSession::Execute(TDebugCommand command, const std::string& fileName, in
     return true;
   }
   // One request at a time: a step while the chip runs would be lost.
-  if (d.Running || d.AdvancedBreakpointsOn()) return false;
+  if (d.Running) return false;
+  if (command != TDebugCommand::RunPause && d.AdvancedBreakpointsOn()) return false;
   d.AsmView = AsmViewSetting;
   d.ClearChanged();
   switch (command) {

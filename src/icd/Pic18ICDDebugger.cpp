@@ -89,10 +89,9 @@ int TPic18ICDDebugger::RunPause() {
 int TPic18ICDDebugger::StepOut() {
   if (!CanStepOut()) return 0;
   ViewSwitchAllowed = false;
-  Link_.RequestRun(kIcdStepOut, Link_.Tables().NoAddress());
+  RequestRun(kIcdStepOut, Link_.Tables().NoAddress());
   // The link counts the step out as a plain step once it is under way.
   Link_.SetMode(kIcdStep);
-  Running = true;
   return 0;
 }
 

@@ -3,6 +3,7 @@
 // name and version, and every framed packet through a reply table (longest matching command
 // prefix wins). It records the packets (without their family prefix) and the raw pipe writes.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>

@@ -168,6 +168,18 @@ TEST(IcdDebugger, RunTakesTheFirstSixteenListedBreakpoints) {
   EXPECT_EQ(p.driver->Pending.back().Kind, "halt");
 }
 
+TEST(IcdDebugger, TheStopCommandLeavesIcdModeAndAdvancedBreakpointsGoWithEveryRun) {
+  Pic16Program p;
+  p.Started();
+  p.d->AdvancedBreakpoints = true;
+  EXPECT_TRUE(p.d->AdvancedBreakpointsOn());
+  p.d->RunPause();
+  EXPECT_TRUE(p.driver->AdvancedBreakpoints);
+  p.link.Poll();
+  p.d->Halt();
+  EXPECT_EQ(p.driver->Pending.back().Kind, "stop");
+}
+
 TEST(IcdDebugger, RunToCursorPutsTheTargetBeforeTheListsBreakpoints) {
   Pic16Program p;
   p.Started();

@@ -41,18 +41,22 @@ int Cli(const std::vector<std::string>& args, const TBuildTestFolder& dir, std::
   return r.Status == TChildStatus::Exited ? r.ExitCode : -1;
 }
 
-// The fixture program built once for in-circuit debugging and once as a release build.
+// The fixture program built once for in-circuit debugging and once as a release build, and for
+// in-circuit debugging on a PIC18.
 struct TBuiltCalls {
   TBuiltCalls() {
-    for (const char* kind : {"icd", "release"}) {
+    for (const char* kind : {"icd", "release", "icd18"}) {
       const std::string folder = dir.Folder(kind);
-      for (const char* f : {"Calls.c", "Calls.raz"})
-        fs::copy_file(std::string(DEDAVI_TEST_DATA) + "/calls/" + f, folder + f);
+      fs::copy_file(std::string(DEDAVI_TEST_DATA) + "/calls/Calls.c", folder + "Calls.c");
+      std::string raz = TBuildTestFolder::Read(std::string(DEDAVI_TEST_DATA) + "/calls/Calls.raz");
+      if (std::string(kind) == "icd18") raz.replace(raz.find("P16F877A"), 8, "P18F452");
+      dir.Write(std::string(kind) + "/Calls.raz", raz);
     }
-    IcdOk = Cli({"build", Icd(), "--icd"}, dir) == 0;
+    IcdOk = Cli({"build", Icd(), "--icd"}, dir) == 0 && Cli({"build", Icd18(), "--icd"}, dir) == 0;
     ReleaseOk = Cli({"build", Release()}, dir) == 0;
   }
   std::string Icd() const { return dir.Root + "icd/Calls.raz"; }
+  std::string Icd18() const { return dir.Root + "icd18/Calls.raz"; }
   std::string Release() const { return dir.Root + "release/Calls.raz"; }
   TBuildTestFolder dir;
   bool IcdOk = false, ReleaseOk = false;
@@ -171,30 +175,33 @@ class IcdEndToEnd : public ::testing::Test {
 };
 
 TEST_F(IcdEndToEnd, RunsAndStepsLikeTheSimulatorAtTheSameStops) {
-  TIcdRig icd(Built().Icd());
-  ASSERT_TRUE(icd.Start()) << (icd.prompt.Shown.empty() ? "" : icd.prompt.Shown.back());
-  TSimRig sim(Built().Icd());
-  const uint32_t line = icd.LineStart(kTwoCallLine);
-  icd.breakpoints.AddRow({"Calls.c", std::to_string(kTwoCallLine), kTwoCallLine});
+  for (const std::string& raz : {Built().Icd(), Built().Icd18()}) {
+    SCOPED_TRACE(raz);
+    TIcdRig icd(raz);
+    ASSERT_TRUE(icd.Start()) << (icd.prompt.Shown.empty() ? "" : icd.prompt.Shown.back());
+    TSimRig sim(raz);
+    const uint32_t line = icd.LineStart(kTwoCallLine);
+    icd.breakpoints.AddRow({"Calls.c", std::to_string(kTwoCallLine), kTwoCallLine});
 
-  for (int pass = 1; pass <= 3; ++pass) {
-    ASSERT_TRUE(icd.Do(TDebugCommand::RunPause));
-    sim.RunTo(line);
-    ASSERT_EQ(icd.d().PC, line) << "pass " << pass;
-    ASSERT_EQ(sim.d().PC, line);
-    EXPECT_EQ(icd.d().CurrentLine, kTwoCallLine);
-    ExpectSameVariables(icd.d(), sim.d(), "pass " + std::to_string(pass));
+    for (int pass = 1; pass <= 3; ++pass) {
+      ASSERT_TRUE(icd.Do(TDebugCommand::RunPause));
+      sim.RunTo(line);
+      ASSERT_EQ(icd.d().PC, line) << "pass " << pass;
+      ASSERT_EQ(sim.d().PC, line);
+      EXPECT_EQ(icd.d().CurrentLine, kTwoCallLine);
+      ExpectSameVariables(icd.d(), sim.d(), "pass " + std::to_string(pass));
+    }
+
+    // Step into leaves the line's range at the first instruction of the called function.
+    ASSERT_TRUE(icd.Do(TDebugCommand::StepInto));
+    // The address breakpoint switched the simulator to the disassembly view; step by source line.
+    sim.controller.AsmViewSetting = false;
+    sim.controller.Execute(TDebugCommand::StepInto);
+    EXPECT_EQ(icd.d().CurrentLine, kTwiceBody);
+    EXPECT_EQ(icd.d().PC, sim.d().PC);
+    ExpectSameVariables(icd.d(), sim.d(), "after step into");
+    EXPECT_TRUE(icd.prompt.Shown.empty()) << icd.prompt.Shown.front();
   }
-
-  // Step into leaves the line's range at the first instruction of the called function.
-  ASSERT_TRUE(icd.Do(TDebugCommand::StepInto));
-  // The address breakpoint switched the simulator to the disassembly view; step by source line.
-  sim.controller.AsmViewSetting = false;
-  sim.controller.Execute(TDebugCommand::StepInto);
-  EXPECT_EQ(icd.d().CurrentLine, kTwiceBody);
-  EXPECT_EQ(icd.d().PC, sim.d().PC);
-  ExpectSameVariables(icd.d(), sim.d(), "after step into");
-  EXPECT_TRUE(icd.prompt.Shown.empty()) << icd.prompt.Shown.front();
 }
 
 TEST_F(IcdEndToEnd, StepOverEntersBothCallsOfTheLineAndStepsOverACall) {
@@ -292,6 +299,17 @@ TEST_F(IcdEndToEnd, EachFailureShowsItsText) {
       EXPECT_NE(std::find(icd.prompt.Shown.begin(), icd.prompt.Shown.end(), text), icd.prompt.Shown.end())
           << "missing: " << text;
   }
+}
+
+TEST_F(IcdEndToEnd, AHaltOutsideTheProgramEndsDebuggingWithItsText) {
+  TIcdRig icd(Built().Icd());
+  ASSERT_TRUE(icd.Start());
+  icd.probe->Chip().Simulator().SetPC(0x1F00);  // unprogrammed memory, far past the program
+  icd.Do(TDebugCommand::StepInto);
+  EXPECT_FALSE(icd.session->DebugMode());
+  EXPECT_FALSE(icd.link->Active());
+  ASSERT_FALSE(icd.prompt.Shown.empty());
+  EXPECT_EQ(icd.prompt.Shown.front(), kIcdPcOutOfScope);
 }
 
 TEST_F(IcdEndToEnd, ARefusedStepLeavesTheChipHaltedWithItsText) {

@@ -197,6 +197,18 @@ TEST_F(Pic16Read, RamReadCopiesOnlyTheRequestedRange) {
   EXPECT_EQ(driver->ReadRam(0x1F), 0);
 }
 
+TEST_F(Pic16Read, FailedTransferLeavesTheMirror) {
+  probe.Replies[{0x04, 0x00, 0x00, 0x31}] = {{0}, {}};  // page 1 never arrives
+  onEvents = [&] {
+    if (!probe.PacketsStartingWith({0x04, 0x00, 0x00, 0x31}).empty()) probe.FailingFunctions.insert(0x81A);
+  };
+  driver->RequestReadRam(0, 511, false);
+  EXPECT_EQ(PollForMessage(), std::make_pair(int(kIcdMsgRamRead), -7));
+  EXPECT_EQ(driver->ReadRam(0x20), 0x20);  // page 0 arrived
+  EXPECT_EQ(driver->ReadRam(0x130), 0);    // page 1 did not
+  EXPECT_FALSE(transportErrors.empty());
+}
+
 TEST_F(Pic16Read, ReadsRefusedWhileRunningOrStopped) {
   driver->RequestRun(kIcdRun, 0x1FFF);
   PollForMessage();
@@ -211,7 +223,7 @@ TEST_F(Pic16Read, ReadsRefusedWhileRunningOrStopped) {
 TEST_F(Pic16Driver, CodeReadStopsAtAStopRequest) {
   std::vector<uint8_t> page(256);
   for (int i = 0; i < 128; ++i) page[2 * i] = 0x30, page[2 * i + 1] = uint8_t(i);  // MOVLW i
-  for (int p = 0; p < 4; ++p) probe.Replies[{0x04, p, 0x00, 0x70}] = {{0}, page};
+  for (uint8_t p = 0; p < 4; ++p) probe.Replies[{0x04, p, 0x00, 0x70}] = {{0}, page};
   std::vector<int> progress;
   onEvents = [&] {
     progress.push_back(driver->Progress());

@@ -98,5 +98,54 @@ TEST_F(Pic18JDriver, StepOutIsASingleStepRun) {
   EXPECT_EQ(Head(probe.Packets.back(), 2), Bytes({0x04, 0x09}));
 }
 
+TEST_F(Pic18JDriver, RamWritePacksDirtyRuns) {
+  Started(entry);
+  driver->WriteRam(0x20, 0xA1);
+  driver->WriteRam(0x21, 0xA2);
+  driver->WriteRam(0x22, 0xA3);
+  driver->WriteRam(0x100, 0xB1);
+  for (uint32_t a = 0x300; a < 0x400; ++a) driver->WriteRam(a, 0xCC);  // 256: over one block
+  driver->RequestRun(kIcdRun, 0x1FFFFE);
+  EXPECT_EQ(PollForMessage(), std::make_pair(int(kIcdMsgRunDone), 0));
+
+  ASSERT_GE(probe.PipeWrites.size(), 2u);
+  const auto& first = probe.PipeWrites[0];
+  EXPECT_EQ(Head(first, 11), Bytes({0x00, 0x20, 3, 0xA1, 0xA2, 0xA3, 0x01, 0x00, 1, 0xB1, 0x03}));
+  // The long run fills the rest of the first block and goes on in the second.
+  const size_t inFirst = 256 - 10 - 3;
+  EXPECT_EQ(first[12], inFirst);
+  const auto& second = probe.PipeWrites[1];
+  const uint32_t next = 0x300 + uint32_t(inFirst);
+  EXPECT_EQ(Head(second, 3), Bytes({int(next >> 8), int(next & 0xFF), int(0x400 - next)}));
+  EXPECT_TRUE(std::all_of(second.begin() + 3 + (0x400 - next), second.end(), [](uint8_t b) { return b == 0; }));
+  const auto writes = probe.PacketsStartingWith({0x04, 0x03});
+  ASSERT_EQ(writes.size(), 2u);
+  const uint16_t sum = TIcdLinkTables::Checksum(first);
+  EXPECT_EQ(Head(writes[0], 4), Bytes({0x04, 0x03, sum & 0xFF, sum >> 8}));
+  EXPECT_FALSE(driver->Ram().AnyDirty(0, 4096));
+}
+
+TEST_F(Pic18JDriver, RamReadAsksForContextPagesAndSfrs) {
+  Started(entry);
+  std::vector<uint8_t> stack(96, 0);
+  stack[3] = 0x00, stack[4] = 0x01, stack[5] = 0x23;  // entry 2, big-endian
+  stack[93] = 2;
+  stack[94] = 0x05, stack[95] = 0xE0;  // context at 0x5E0
+  probe.Replies[{0x04, 0x0C}] = {{0}, stack};
+  std::vector<uint8_t> context(24, 0);
+  context[0] = 0x77;  // W
+  probe.Replies[{0x04, 0x02, 0x05, 0xE0}] = {{0}, context};
+  driver->RequestReadRam(0x010, 0x1FF, true);
+  EXPECT_EQ(PollForMessage(), std::make_pair(int(kIcdMsgRamRead), 0));
+  std::vector<std::vector<uint8_t>> heads;
+  for (const auto& p : probe.Packets) heads.push_back(Head(p, 5));
+  EXPECT_EQ(heads, (std::vector<std::vector<uint8_t>>{
+                       Bytes({0x04, 0x0C, 0x20, 0x20, 0x20}), Bytes({0x04, 0x02, 0x05, 0xE0, 24}),
+                       Bytes({0x04, 0x02, 0x00, 0x10, 0xF0}), Bytes({0x04, 0x02, 0x01, 0x00, 0x00}),
+                       Bytes({0x04, 0x02, 0x0F, 0x80, 0x80})}));
+  EXPECT_EQ(driver->ReadRam(0xFE8), 0x77);
+  EXPECT_EQ(driver->ReadRam(TForm_ICD18F::kPcl), 0x23);
+}
+
 }  // namespace
 }  // namespace dedavi

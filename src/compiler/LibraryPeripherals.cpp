@@ -4,22 +4,57 @@
 
 namespace dedavi {
 
+namespace {
+
+// The A/D units, one per converter layout, all with Adc_Read. A compiled unit serves a whole
+// family, so each layout is a unit of its own, told apart by where its bits are and by the
+// names a device of another layout has.
+std::vector<TLibraryPeripheral> WithAdcLayouts(std::vector<TLibraryPeripheral> table) {
+  const std::vector<TLibraryPeripheral> adc = {
+      // The 3-bit channel field of ADCON0 from bit 3, a 10-bit result.
+      {"adc", {"adc_"}, {"ADCON0"}, false, {{"CHS0", 3}, {"ADCS1", 7}, {"ADFM", 7}}},
+      // The same with an 8-bit result in ADRES (no justification bit); a 2-bit field on the
+      // P16C71 and the like.
+      {"adc_adres", {"adc_"}, {"ADCON0"}, false, {{"CHS0", 3}, {"CHS2", 5}, {"ADCS1", 7}}, {"ADFM"}},
+      {"adc_c71", {"adc_"}, {"ADCON0"}, false, {{"CHS0", 3}, {"CHS1", 4}, {"ADCS1", 7}}, {"ADFM", "CHS2"}},
+      // PIC18: a 4-bit field from bit 2, justification, acquisition time and clock in ADCON2.
+      {"adc_adcon2", {"adc_"}, {"ADCON2"}, false, {{"CHS0", 2}, {"ADCS0", 0}, {"ADFM", 7}}},
+      // The P18F2xK50/45K50 name no channel bits (a 5-bit field from bit 2); the P18F2331
+      // family selects channels in groups through ADCHS.
+      {"adc_k50", {"adc_"}, {"ADCON2"}, false, {{"GO", 1}, {"ADCS0", 0}, {"ADFM", 7}}, {"CHS0", "ADCHS"}},
+      {"adc_adchs", {"adc_"}, {"ADCHS"}, false,
+       {{"ACMOD0", 2}, {"GO", 1}, {"GASEL0", 0}, {"GCSEL0", 2}, {"GBSEL0", 4}, {"GDSEL0", 6}, {"ADCS0", 0}, {"ADFM", 7}}},
+      // PIC18 J parts: the ADCON2 fields sit in ADCON1.
+      {"adc_j11", {"adc_"}, {"ADCON1"}, false, {{"CHS0", 2}, {"ADCS0", 0}, {"ADFM", 7}}, {"ADCON2"}},
+      // P16F88x: a 4-bit field from bit 2 below the clock bits.
+      {"adc_f88x", {"adc_"}, {"ADCON1"}, false, {{"CHS0", 2}, {"ADCS0", 6}, {"ADCS1", 7}, {"ADFM", 7}}},
+      // P16F6xx/P12F6xx: justification in ADCON0 above a field from bit 2, the clock in ADCON1
+      // (4 or 3 channel bits) or, on the 8-pin parts without ADCON1, in ANSEL (3 or 2).
+      {"adc_f690", {"adc_"}, {"ADCON1"}, false, {{"CHS0", 2}, {"CHS3", 5}, {"ADCS0", 4}, {"ADFM", 7}}},
+      {"adc_f684", {"adc_"}, {"ADCON1"}, false, {{"CHS0", 2}, {"CHS2", 4}, {"ADCS0", 4}, {"ADFM", 7}}, {"CHS3"}},
+      {"adc_f683", {"adc_"}, {"ANSEL"}, false, {{"CHS0", 2}, {"CHS2", 4}, {"ADCS0", 4}, {"ADFM", 7}}, {"CHS3", "ADCON1"}},
+      {"adc_f675", {"adc_"}, {"ANSEL"}, false, {{"CHS0", 2}, {"CHS1", 3}, {"ADCS0", 4}, {"ADFM", 7}}, {"CHS2", "ADCON1"}},
+      // P16F72x, P16F707: the same field and clock, an 8-bit result in ADRES.
+      {"adc_f72x", {"adc_"}, {"ADCON1"}, false, {{"CHS0", 2}, {"CHS3", 5}, {"ADCS0", 4}}, {"ADFM"}},
+      // P10F320/322: clock, channel, GO and ADON in one ADCON, an 8-bit result.
+      {"adc_f320", {"adc_"}, {"ADCON"}, false, {{"CHS0", 2}, {"ADCS0", 5}}},
+  };
+  table.insert(table.end(), adc.begin(), adc.end());
+  return table;
+}
+
+}  // namespace
+
 const std::vector<TLibraryPeripheral>& LibraryPeripherals() {
-  static const std::vector<TLibraryPeripheral> table = {
+  static const std::vector<TLibraryPeripheral> table = WithAdcLayouts({
       {"usart", {"usart_"}, {"TXREG", "TXREG1", "TX1REG"}},
       {"pwm", {"pwm_", "pwm1_", "pwm2_", "pwm3_", "pwm4_", "pwm5_"}, {"CCPR1L"}},
-      // A/D layouts, one unit each, all with Adc_Read: the 3-bit channel field of ADCON0; the
-      // PIC18 one with a 4-bit field and the clock and justification in ADCON2; the P16F88x one
-      // with a 4-bit field below the clock bits.
-      {"adc", {"adc_"}, {"ADCON0"}, false, {{"CHS0", 3}, {"ADCS1", 7}}},
-      {"adc_adcon2", {"adc_"}, {"ADCON2"}, false, {{"CHS0", 2}, {"ADCS0", 0}, {"ADFM", 7}}},
-      {"adc_f88x", {"adc_"}, {"ADCON1"}, false, {{"CHS0", 2}, {"ADCS0", 6}, {"ADCS1", 7}, {"ADFM", 7}}},
       // The data EEPROM is known by the memory map's size; its data register names it.
       {"eeprom", {"eeprom_"}, {"EEDATA"}, true},
       // The I2C master needs the MSSP's master mode; an SSP without SSPCON2 is slave only.
       {"i2c", {"i2c_", "i2c1_", "i2c2_"}, {"SSPCON2", "SSP1CON2"}},
       {"spi", {"spi_", "spi1_", "spi2_"}, {"SSPBUF", "SSP1BUF"}},
-  };
+  });
   return table;
 }
 
@@ -31,12 +66,17 @@ const TLibraryPeripheral* PeripheralOfUnit(const std::string& unit) {
 
 namespace {
 
-// The first bit of the peripheral's layout the device has elsewhere, as "CHS0 is bit 2".
-std::string OtherLayout(const TLibraryPeripheral& peripheral, const TBitPosition& bit) {
+// The first sign that the device's peripheral has another layout, as "CHS0 is bit 2".
+std::string OtherLayout(const TLibraryPeripheral& peripheral, const THasRegister& hasRegister,
+                        const TBitPosition& bit) {
   for (const auto& [name, position] : peripheral.Bits) {
     const std::optional<int64_t> at = bit(name);
     if (!at) return name + " is missing";
     if (*at != position) return name + " is bit " + std::to_string(*at);
+  }
+  for (const std::string& name : peripheral.Without) {
+    if (const std::optional<int64_t> at = bit(name)) return name + " is bit " + std::to_string(*at);
+    if (hasRegister(name)) return "it has " + name;
   }
   return "";
 }
@@ -55,7 +95,7 @@ std::string MissingFor(const TLibraryPeripheral& p, const std::string& prefix, c
   bool present = false;
   for (const std::string& r : p.Registers) present = present || hasRegister(r);
   if (!present) return "has no " + p.Registers.front();
-  const std::string other = OtherLayout(p, bit);
+  const std::string other = OtherLayout(p, hasRegister, bit);
   return other.empty() ? "" : "has an " + std::string(p.Unit.starts_with("adc") ? "A/D converter" : "peripheral") +
                                   " of another layout (" + other + ")";
 }
@@ -66,7 +106,7 @@ bool HasPeripheral(const TLibraryPeripheral& peripheral, const THasRegister& has
                    int eepromSize) {
   if (peripheral.NeedsEeprom) return eepromSize > 0;
   for (const std::string& r : peripheral.Registers)
-    if (hasRegister(r)) return OtherLayout(peripheral, bit).empty();
+    if (hasRegister(r)) return OtherLayout(peripheral, hasRegister, bit).empty();
   return false;
 }
 

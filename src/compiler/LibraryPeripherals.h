@@ -20,6 +20,9 @@ struct TLibraryPeripheral {
   // Bit positions the unit's code is written for: a peripheral of another layout counts as
   // absent. Units of one kind written for different layouts share their prefixes (the A/D ones).
   std::vector<std::pair<std::string, int64_t>> Bits = {};
+  // Registers or bits whose presence shows another layout: a wider channel field, or the
+  // A/D clock chosen in a register the unit does not write.
+  std::vector<std::string> Without = {};
 };
 
 using THasRegister = std::function<bool(const std::string&)>;

@@ -20,6 +20,9 @@ struct TLibraryPeripheral {
   // Bit positions the unit's code is written for: a peripheral of another layout counts as
   // absent. Units of one kind written for different layouts share their prefixes (the A/D ones).
   std::vector<std::pair<std::string, int64_t>> Bits = {};
+  // A data EEPROM beyond 256 bytes, whose address takes two bytes (EEADRH): a unit of its own
+  // with the same routines, each device listing the one for its size.
+  bool WideEeprom = false;
 };
 
 using THasRegister = std::function<bool(const std::string&)>;

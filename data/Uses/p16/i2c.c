@@ -80,8 +80,9 @@ void I2C_NAME(Send_Stop)(void)
 unsigned char I2C_NAME(Wr)(unsigned char data_)
 {
 #ifdef I2C_SECOND_MODULE
-  /* The second module's flag sits in different registers and bits from chip to chip; the end
-     of the buffer and then of the transmission come once the acknowledge has been sampled. */
+  /* The second module's flag sits at different bits from chip to chip, so the unit waits on
+     the module itself: BF ends with the eighth clock, R/W (transmit in progress) with the
+     acknowledge clock. gpsim acknowledges every byte, so only hardware shows a NACK here. */
   SSP_BUF = data_;
   while (SSP_STAT & (I2C_BF | I2C_RW))
     ;

@@ -51,9 +51,14 @@ const std::vector<TLibraryPeripheral>& LibraryPeripherals() {
       {"pwm", {"pwm_", "pwm1_", "pwm2_", "pwm3_", "pwm4_", "pwm5_"}, {"CCPR1L"}},
       // The data EEPROM is known by the memory map's size; its data register names it.
       {"eeprom", {"eeprom_"}, {"EEDATA"}, true},
+      {"eeprom_eeadrh", {"eeprom_"}, {"EEADRH"}, true, {}, {}, true},
       // The I2C master needs the MSSP's master mode; an SSP without SSPCON2 is slave only.
-      {"i2c", {"i2c_", "i2c1_", "i2c2_"}, {"SSPCON2", "SSP1CON2"}},
-      {"spi", {"spi_", "spi1_", "spi2_"}, {"SSPBUF", "SSP1BUF"}},
+      {"i2c", {"i2c_", "i2c1_"}, {"SSPCON2", "SSP1CON2"}},
+      {"spi", {"spi_", "spi1_"}, {"SSPBUF", "SSP1BUF"}},
+      // The second MSSP: units of their own, since the first module's build on every chip with
+      // an MSSP cannot name these registers.
+      {"i2c2", {"i2c2_"}, {"SSP2CON2"}},
+      {"spi2", {"spi2_"}, {"SSP2BUF"}},
   });
   return table;
 }
@@ -84,11 +89,10 @@ std::string OtherLayout(const TLibraryPeripheral& peripheral, const THasRegister
 // What the device lacks for one unit's routine; empty when it has the unit's peripheral.
 std::string MissingFor(const TLibraryPeripheral& p, const std::string& prefix, const std::string& lower,
                        const THasRegister& hasRegister, const TBitPosition& bit) {
-  // A second or later unit of a kind (PWM3_, I2C2_) is known by its own register.
+  // A second or later CCP module (PWM3_) is known by its own register.
   const char n = prefix.size() >= 2 ? prefix[prefix.size() - 2] : '0';
   std::string own;
-  if (n >= '2' && n <= '9')
-    own = p.Unit == "pwm" ? "CCPR" + std::string(1, n) + "L" : "SSP" + std::string(1, n) + "BUF";
+  if (n >= '2' && n <= '9' && p.Unit == "pwm") own = "CCPR" + std::string(1, n) + "L";
   // The second USART's routines end in 2 (Usart_Write2).
   if (p.Unit == "usart" && lower.ends_with("2")) own = "TXREG2";
   if (!own.empty()) return hasRegister(own) ? "" : "has no " + own;
@@ -104,7 +108,7 @@ std::string MissingFor(const TLibraryPeripheral& p, const std::string& prefix, c
 
 bool HasPeripheral(const TLibraryPeripheral& peripheral, const THasRegister& hasRegister, const TBitPosition& bit,
                    int eepromSize) {
-  if (peripheral.NeedsEeprom) return eepromSize > 0;
+  if (peripheral.NeedsEeprom) return eepromSize > 0 && (eepromSize > 256) == peripheral.WideEeprom;
   for (const std::string& r : peripheral.Registers)
     if (hasRegister(r)) return OtherLayout(peripheral, hasRegister, bit).empty();
   return false;

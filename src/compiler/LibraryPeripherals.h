@@ -23,6 +23,9 @@ struct TLibraryPeripheral {
   // Registers or bits whose presence shows another layout: a wider channel field, or the
   // A/D clock chosen in a register the unit does not write.
   std::vector<std::string> Without = {};
+  // A data EEPROM beyond 256 bytes, whose address takes two bytes (EEADRH): a unit of its own
+  // with the same routines, each device listing the one for its size.
+  bool WideEeprom = false;
 };
 
 using THasRegister = std::function<bool(const std::string&)>;

@@ -477,5 +477,30 @@ TEST(DeviceLibraries, Pic18ListsTheAdcUnitOfItsLayout) {
   }
 }
 
+// The second MSSP's units follow its own registers, and a data EEPROM beyond 256 bytes gets the
+// unit with the two-byte address instead of the other.
+TEST(DeviceLibraries, Pic18ListsTheSecondMsspAndTheEepromUnitOfItsSize) {
+  struct Case {
+    const char* Name;
+    std::vector<const char*> Registers;
+    int32_t Eeprom;
+    std::vector<std::string> Units;
+  } cases[] = {
+      {"one MSSP, 256 bytes (P18F452)", {"SSPBUF", "SSPCON2", "EEDATA"}, 256, {"eeprom", "i2c", "spi"}},
+      {"two MSSPs, 1024 bytes (P18F26K22)", {"SSP1BUF", "SSP1CON2", "SSP2BUF", "SSP2CON2", "EEADRH"}, 1024,
+       {"eeprom_eeadrh", "i2c", "i2c2", "spi", "spi2"}},
+      {"second module without master mode", {"SSP1BUF", "SSP1CON2", "SSP2BUF"}, 0, {"i2c", "spi", "spi2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDeviceHeader header;
+    for (const char* r : c.Registers) header.Registers.push_back({r, 0x10});
+    std::vector<std::string> units;
+    for (const std::string& unit : DeviceLibraries(Pic18Libraries(), header, c.Eeprom))
+      if (unit.starts_with("eeprom") || unit.starts_with("i2c") || unit.starts_with("spi")) units.push_back(unit);
+    EXPECT_EQ(units, c.Units);
+  }
+}
+
 }  // namespace
 }  // namespace dedavi

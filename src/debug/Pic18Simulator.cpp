@@ -137,8 +137,8 @@ int TPic18Simulator::ExecuteInstruction() {
 #else
 #define PIC18_KEEP_DISPATCH_TAILS
 #endif
-template <bool kStops>
-PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const std::uint8_t* dispatch) {
+template <bool kCycleTests>
+PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const std::uint8_t* dispatch, std::uint64_t limit) {
   static_assert(kPic18ActionDelayLoop == 77 && kPic18ActionBadWord == 78 && kPic18ActionStop == 79 &&
                 kPic18ActionCount == 80);
 #define PIC18_LABELS_10(n) &&h##n##0, &&h##n##1, &&h##n##2, &&h##n##3, &&h##n##4, &&h##n##5, &&h##n##6, &&h##n##7, &&h##n##8, &&h##n##9
@@ -150,7 +150,6 @@ PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const std::uint8_
   const TPic18Word* const words = Image_.Words.data();
   const std::size_t size = Image_.Words.size();
   const std::uint32_t end = static_cast<std::uint32_t>(2 * size);
-  const std::uint64_t limit = Running ? CycleLimit : 0;  // nothing inside can change Running
   TCore::TSide side(*this);
   TCore core(*this, side);
   // Counts down; the run has taken budget - left instructions. The fewer values the loop keeps
@@ -171,9 +170,14 @@ PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const std::uint8_
     word = words + pc / 2;                                         \
     goto* kHandlers[action];                                       \
   } while (false)
-#define PIC18_HANDLER(k)                                               \
-  h##k : if (!core.Execute(*word, k)) [[unlikely]] goto fault;          \
-  if (core.Cycles >= limit || left <= 0) [[unlikely]] goto finish;     \
+// Without cycle tests the run starts far enough below the limit that no instruction of the
+// budget can reach it, except a delay loop: after one the run ends once that margin is gone.
+#define PIC18_HANDLER(k)                                                                                    \
+  h##k : if (!core.Execute(*word, k)) [[unlikely]] goto fault;                                             \
+  if (kCycleTests || k == kPic18ActionDelayLoop                                                             \
+          ? core.Cycles >= limit || left <= 0 || (!kCycleTests && limit - core.Cycles <= kMaxInstructionCycles * static_cast<std::uint64_t>(left)) \
+          : left <= 0) [[unlikely]]                                                                         \
+    goto finish;                                                                                            \
   PIC18_DISPATCH(dispatch[pc / 2]);
 #define PIC18_HANDLERS_10(t)                                                                        \
   PIC18_HANDLER(t##0) PIC18_HANDLER(t##1) PIC18_HANDLER(t##2) PIC18_HANDLER(t##3) PIC18_HANDLER(t##4) \
@@ -185,14 +189,14 @@ PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const std::uint8_
   PIC18_HANDLER(0) PIC18_HANDLER(1) PIC18_HANDLER(2) PIC18_HANDLER(3) PIC18_HANDLER(4)
   PIC18_HANDLER(5) PIC18_HANDLER(6) PIC18_HANDLER(7) PIC18_HANDLER(8) PIC18_HANDLER(9)
   PIC18_HANDLERS_10(1) PIC18_HANDLERS_10(2) PIC18_HANDLERS_10(3) PIC18_HANDLERS_10(4)
-  PIC18_HANDLERS_10(5) PIC18_HANDLERS_10(6) PIC18_HANDLERS_10(7)
+  PIC18_HANDLERS_10(5) PIC18_HANDLERS_10(6) PIC18_HANDLER(70) PIC18_HANDLER(71) PIC18_HANDLER(72)
+  PIC18_HANDLER(73) PIC18_HANDLER(74) PIC18_HANDLER(75) PIC18_HANDLER(76) PIC18_HANDLER(77) PIC18_HANDLER(78)
 #undef PIC18_HANDLERS_10
 #undef PIC18_HANDLER
 #undef PIC18_DISPATCH
 
-stop:
-  if (!kStops) goto h79;  // the mark is never in the image, so only a run with stops gets here
-  ++left;                 // the marked instruction has not run
+stop:  // only in StopActions_: the marked instruction has not run
+  ++left;
   goto finish;
 outside:
   LastFault = TDebugFault::OutsideProgram;
@@ -213,10 +217,19 @@ finish:
   return budget - left;
 }
 
-int TPic18Simulator::RunInstructions(int budget) { return Run<false>(budget, Actions_.data()); }
+int TPic18Simulator::RunChunk(int budget, const std::uint8_t* dispatch) {
+  const std::uint64_t limit = Running ? CycleLimit : 0;  // nothing inside can change Running
+  if (limit > Cycles && (limit - Cycles) / kMaxInstructionCycles > static_cast<std::uint64_t>(std::max(budget, 0)))
+    return Run<false>(budget, dispatch, limit);
+  return Run<true>(budget, dispatch, limit);
+}
+
+int TPic18Simulator::RunInstructions(int budget) { return RunChunk(budget, Actions_.data()); }
 
 int TPic18Simulator::RunToBreakpoint(int budget) {
-  std::vector<int> data;
+  // Called for every chunk of a run: the rows' data is gathered into a buffer kept between calls.
+  std::vector<int>& data = StopDataScratch_;
+  data.clear();
   for (const TBreakpointRow& row : BreakpointRows()) data.push_back(row.Data);
   std::sort(data.begin(), data.end());
   data.erase(std::unique(data.begin(), data.end()), data.end());
@@ -228,10 +241,10 @@ int TPic18Simulator::RunToBreakpoint(int budget) {
       if (std::binary_search(data.begin(), data.end(), -static_cast<std::int64_t>(2 * i)) ||
           std::binary_search(data.begin(), data.end(), Image_.Words[i].Line))
         StopActions_[i] = kPic18ActionStop;
-    StopData_ = std::move(data);
+    StopData_ = data;
     StopActionsBuilt_ = true;
   }
-  return Run<true>(budget, StopActions_.data());
+  return RunChunk(budget, StopActions_.data());
 }
 
 // --- debugger operations ----------------------------------------------------------------------

@@ -64,10 +64,15 @@ class TPic18Simulator final : public TSimulatorStepping {
  private:
   // The state an instruction touches, copied into locals for a run (Pic18SimulatorCore.h).
   struct TCore;
-  // Runs up to `budget` instructions; with kStops, `dispatch` (one action per word) holds stop
-  // marks, which end the run before the instruction (never the first).
-  template <bool kStops>
-  int Run(int budget, const std::uint8_t* dispatch);
+  // No instruction but a delay loop takes more cycles (a skip over two words that writes PCL).
+  static constexpr std::uint64_t kMaxInstructionCycles = 4;
+  // Runs up to `budget` instructions, or to the cycle `limit`; stop marks in `dispatch` (one
+  // action per word) end the run before their instruction (never the first). Without
+  // kCycleTests the run must start more than kMaxInstructionCycles * budget below the limit.
+  template <bool kCycleTests>
+  int Run(int budget, const std::uint8_t* dispatch, std::uint64_t limit);
+  // Run, without the cycle tests where the limit is far enough away.
+  int RunChunk(int budget, const std::uint8_t* dispatch);
   void UpdatePosition(std::uint32_t pc);
   // FSRn of channel n (0..2) as stored.
   std::uint32_t Fsr(int n) const;
@@ -81,6 +86,7 @@ class TPic18Simulator final : public TSimulatorStepping {
   std::vector<std::uint8_t> Actions_;      // the image's actions
   std::vector<std::uint8_t> StopActions_;  // the same with the breakpoints' words marked
   std::vector<int> StopData_;              // the breakpoint rows' data StopActions_ marks
+  std::vector<int> StopDataScratch_;
   bool StopActionsBuilt_ = false;
   // Fast-return shadows of W, STATUS and BSR (CALL ,1, RETURN 1, RETFIE 1, interrupts).
   std::uint8_t ShadowW_ = 0, ShadowStatus_ = 0, ShadowBsr_ = 0;

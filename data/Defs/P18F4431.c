@@ -110,6 +110,7 @@ register volatile unsigned int ADRES absolute 0xFC3;
 register volatile unsigned char ADRESL absolute 0xFC3;
 register volatile unsigned char ADRESH absolute 0xFC4;
 register volatile unsigned char SSPCON absolute 0xFC6;
+register volatile unsigned char SSPCON1 absolute 0xFC6;
 register volatile unsigned char SSPSTAT absolute 0xFC7;
 register volatile unsigned char SSPADD absolute 0xFC8;
 register volatile unsigned char SSPBUF absolute 0xFC9;

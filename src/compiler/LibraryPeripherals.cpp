@@ -17,8 +17,10 @@ std::vector<TLibraryPeripheral> WithAdcLayouts(std::vector<TLibraryPeripheral> t
       // P16C71 and the like.
       {"adc_adres", {"adc_"}, {"ADCON0"}, false, {{"CHS0", 3}, {"CHS2", 5}, {"ADCS1", 7}}, {"ADFM"}},
       {"adc_c71", {"adc_"}, {"ADCON0"}, false, {{"CHS0", 3}, {"CHS1", 4}, {"ADCS1", 7}}, {"ADFM", "CHS2"}},
-      // PIC18: a 4-bit field from bit 2, justification, acquisition time and clock in ADCON2.
-      {"adc_adcon2", {"adc_"}, {"ADCON2"}, false, {{"CHS0", 2}, {"ADCS0", 0}, {"ADFM", 7}}},
+      // PIC18: a 4-bit field from bit 2, justification, acquisition time and clock in ADCON2;
+      // the K22/K80/K90 widen the field with CHS4 at bit 6.
+      {"adc_adcon2", {"adc_"}, {"ADCON2"}, false, {{"CHS0", 2}, {"ADCS0", 0}, {"ADFM", 7}}, {"CHS4"}},
+      {"adc_k22", {"adc_"}, {"ADCON2"}, false, {{"CHS0", 2}, {"CHS4", 6}, {"ADCS0", 0}, {"ADFM", 7}}},
       // The P18F2xK50/45K50 name no channel bits (a 5-bit field from bit 2); the P18F2331
       // family selects channels in groups through ADCHS.
       {"adc_k50", {"adc_"}, {"ADCON2"}, false, {{"GO", 1}, {"ADCS0", 0}, {"ADFM", 7}}, {"CHS0", "ADCHS"}},

@@ -1,5 +1,6 @@
 // The PIC18 half of the device importer: definitions and memory maps of the 16-bit core.
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -44,6 +45,30 @@ std::string WordName(const TGpasmProcessor& device, size_t index) {
   return "_CONFIG" + std::to_string(offset / 2 + 1) + (offset % 2 ? "H" : "L");
 }
 
+// The library units name the first MSSP's registers as most parts do. A part that names them
+// otherwise (SSPCON on the SSP of the P18Fx331/x431, only the numbered SSP1 names on some J
+// parts) gets those names too, each declared again at its register's address.
+TDeviceHeader WithLibraryRegisterNames(TDeviceHeader h) {
+  static const std::pair<const char*, std::vector<const char*>> kNames[] = {
+      {"SSPCON1", {"SSP1CON1", "SSPCON"}}, {"SSPCON2", {"SSP1CON2"}}, {"SSPSTAT", {"SSP1STAT"}},
+      {"SSPBUF", {"SSP1BUF"}},             {"SSPADD", {"SSP1ADD"}}};
+  auto find = [&](const std::string& name) {
+    return std::find_if(h.Registers.begin(), h.Registers.end(), [&](const THeaderSymbol& r) { return r.Name == name; });
+  };
+  for (const auto& [name, others] : kNames) {
+    if (find(name) != h.Registers.end()) continue;
+    for (const char* other : others) {
+      auto at = find(other);
+      if (at == h.Registers.end()) continue;
+      THeaderSymbol alias = *at;
+      alias.Name = name;
+      h.Registers.insert(at + 1, alias);
+      break;
+    }
+  }
+  return h;
+}
+
 bool IsIdentifier(const std::string& s) {
   if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
   for (char ch : s)
@@ -61,7 +86,7 @@ std::string WriteDefinition(const std::string& name, const TGpasmProcessor& devi
   text += "// device facts; edit the importer rather than this file.\n";
 
   const std::string scratchCaption = "Scratch registers of the generated code, in access RAM";
-  if (!AppendRegisterDeclarations(h, kCoreRegisters, layout.Stack.First, scratchCaption, names, text, notes, error))
+  if (!AppendRegisterDeclarations(WithLibraryRegisterNames(h), kCoreRegisters, layout.Stack.First, scratchCaption, names, text, notes, error))
     return std::string();
 
   text += "\n// Destinations, RAM selectors and bit numbers\n";
@@ -164,7 +189,7 @@ std::string WriteMemoryMap(const std::string& name, const TDeviceLayout& layout,
 const std::vector<std::string>& Pic18Libraries() {
   static const std::vector<std::string> libs = {
       "math",   "math_double", "icall",    "usart", "soft_uart", "pwm", "adc",
-      "adc_adcon2", "adc_k50", "adc_adchs", "adc_j11", "eeprom", "eeprom_eeadrh", "button", "i2c", "i2c2",
+      "adc_adcon2", "adc_k22", "adc_k50", "adc_adchs", "adc_j11", "eeprom", "eeprom_eeadrh", "button", "i2c", "i2c2",
       "soft_i2c", "spi", "spi2", "soft_spi", "lcd", "lcd8", "manchester"};
   return libs;
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <system_error>
 
 #include "compiler/TVLFile.h"
@@ -44,22 +45,33 @@ bool ModificationTime(const std::string& path, std::filesystem::file_time_type& 
   return !ec;
 }
 
+// A preprocessor conditional that tests a device's name ("#if defined(P18F65J94)"): the
+// preprocessor defines the project's device, so such a unit holds that device's choices.
+bool TestsDeviceName(const std::string& directive) {
+  static const std::regex conditional(R"(^#\s*(if|ifdef|ifndef|elif)\b)");
+  static const std::regex device(R"(\bP1[0268][A-Z]+[0-9][0-9A-Z]*\b)", std::regex::icase);
+  return std::regex_search(directive, conditional) && std::regex_search(directive, device);
+}
+
 // The latest modification time of a source and the files it includes by a quoted name, found
 // beside it: a family's unit may be a thin file that includes the other family's source, and
-// a change there must rebuild both units. False when the source cannot be read.
-bool SourceTime(const std::string& source, std::filesystem::file_time_type& latest, int depth = 0) {
+// a change there must rebuild both units. `deviceDependent` tells whether any of them tests a
+// device's name. False when the source cannot be read.
+bool SourceTime(const std::string& source, std::filesystem::file_time_type& latest, bool& deviceDependent,
+                int depth = 0) {
   if (!ModificationTime(source, latest)) return false;
   std::string text;
   if (depth > 8 || !ReadFileText(ResolvePath(source), text)) return true;
   for (const std::string& line : SplitLines(text)) {
     const std::string t = Trim(line);
     if (!t.starts_with("#")) continue;
+    if (TestsDeviceName(t)) deviceDependent = true;
     const size_t open = t.find('"');
     const size_t close = open == std::string::npos ? open : t.find('"', open + 1);
     if (close == std::string::npos || Trim(t.substr(1, open - 1)) != "include") continue;
     std::filesystem::file_time_type included;
     const std::string path = IncludeTrailingSlash(ExtractFileDir(source)) + t.substr(open + 1, close - open - 1);
-    if (SourceTime(path, included, depth + 1) && included > latest) latest = included;
+    if (SourceTime(path, included, deviceDependent, depth + 1) && included > latest) latest = included;
   }
   return true;
 }
@@ -77,6 +89,7 @@ std::string TProcessor::LibraryFolderFor(const std::string& installFolder, const
 
 void TProcessor::Clear() {
   Device.clear();
+  Failed.clear();
   GlobalTable.Clear();
   FunctionTable.Clear();
   Libraries.clear();
@@ -104,6 +117,7 @@ int TProcessor::LoadEverything(TUnitCheck check, bool reportProgress) {
   FunctionTable.Clear();
   Loaded.clear();
   Faults.clear();
+  Failed.clear();
   Config.clear();
   Objects.clear();
   int stale = 0;
@@ -157,7 +171,12 @@ int TProcessor::UnitIsStale(const std::string& path) const {
 
     const std::string source = ChangeFileExt(path, ".c");
     std::filesystem::file_time_type sourceTime, unitTime;
-    if (SourceTime(source, sourceTime) && ModificationTime(path, unitTime) && sourceTime > unitTime) return 1;
+    bool deviceDependent = false;
+    if (SourceTime(source, sourceTime, deviceDependent)) {
+      if (ModificationTime(path, unitTime) && sourceTime > unitTime) return 1;
+      // A unit otherwise serves its whole family; one that chose by device name serves only its own.
+      if (deviceDependent && !SameText(recorded, ProjectDevice())) return 1;
+    }
     return 0;
   } catch (const std::exception&) {
     return 1;
@@ -169,7 +188,12 @@ int TProcessor::RefreshUnit(const std::string& path) {
   const std::string source = ChangeFileExt(path, ".c");
   // Without its source a unit cannot be rebuilt; whatever is on disk is loaded as it is.
   if (!OnCompile || !FileExists(source)) return 1;
-  return OnCompile(ResolvePath(source), 1) ? 0 : 1;
+  if (OnCompile(ResolvePath(source), 1)) return 0;
+  // The old unit no longer matches; left on disk, the next build could load it as current.
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  Failed.push_back(ResolvePath(source));
+  return 1;
 }
 
 int TProcessor::LoadUnit(const std::string& path) {

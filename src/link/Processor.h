@@ -50,7 +50,8 @@ class TProcessor {
   int CheckAndLoadAll();
   // Reads one unit's symbols into the tables: 0 on success, 1 when it is missing or unreadable.
   int LoadUnit(const std::string& path);
-  // Recompiles the unit from its C source when it is stale: 0 when that succeeded, else 1.
+  // Recompiles the unit from its C source when it is stale: 0 when that succeeded, else 1. A
+  // failed recompile removes the unit and adds the source to FailedSources().
   int RefreshUnit(const std::string& path);
   // 1 when the unit is missing or no longer matches the project, else 0.
   int UnitIsStale(const std::string& path) const;
@@ -74,6 +75,8 @@ class TProcessor {
   // Units that exist but could not be read during the last load, each as
   // "Corrupted tvl file: " + path; the build shows them as warnings.
   const std::vector<std::string>& Problems() const { return Faults; }
+  // The sources of the stale units whose recompile failed during the last load.
+  const std::vector<std::string>& FailedSources() const { return Failed; }
 
   // A global variable or constant, a function, by C name; nullptr when none is loaded.
   TIntermObj* FindGlobal(const std::string& name) const { return GlobalTable.Find(name); }
@@ -95,6 +98,7 @@ class TProcessor {
   std::vector<std::unique_ptr<TIntermObjOwner>> Objects;  // one owner per loaded unit
   std::vector<std::string> Config;
   std::vector<std::string> Faults;
+  std::vector<std::string> Failed;
 };
 
 // The wizard's configuration lines of a device: its compiled definition in

@@ -18,6 +18,7 @@ namespace dedavi {
 namespace {
 constexpr int32_t kUnreadableUnit = 1005;  // a definition or library unit that exists but cannot be read
 constexpr int32_t kNoAccessSplit = 1007;    // a PIC18 memory map the linker cannot bank by
+constexpr int32_t kUnitNotCompiled = 1009;  // a stale definition or library unit whose recompile failed
 }  // namespace
 
 TProjectToolchain::TProjectToolchain() {
@@ -91,10 +92,16 @@ bool TProjectToolchain::LoadLibraries(const TProjectInfo& project) {
   return stale;
 }
 
-void TProjectToolchain::RefreshLibraries(const TProjectInfo& project) {
+bool TProjectToolchain::RefreshLibraries(const TProjectInfo& project) {
   PrepareLoader(project);
   Libraries.LoadAll();
   ReportLoaderProblems();
+  // The compile's own errors name the lines; this names the unit the build could not make.
+  for (const std::string& source : Libraries.FailedSources())
+    Message(kUnitNotCompiled,
+            "Library unit " + ExtractFileName(source) + " could not be compiled for " + project.DeviceName,
+            ExtractFileName(source));
+  return Libraries.FailedSources().empty();
 }
 
 void TProjectToolchain::SetIcdBuild(bool icd) {

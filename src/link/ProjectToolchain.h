@@ -30,7 +30,7 @@ class TProjectToolchain : public IBuildToolchain {
   bool LoadMemoryMap(const std::string& path, bool icdBuild) override;
   bool MemoryMapInIcdMode() const override { return Map.IsIcdBuild(); }
   bool LoadLibraries(const TProjectInfo& project) override;
-  void RefreshLibraries(const TProjectInfo& project) override;
+  bool RefreshLibraries(const TProjectInfo& project) override;
 
   void SetIcdBuild(bool icd) override;
   void ClearLibraryConstants() override { FrontEnd.ClearLibraryConstants(); }

@@ -142,10 +142,7 @@ bool TBuildPipeline::RunDeviceSetup(bool forBuild) {
   Toolchain.SelectFamily(project);
   if (!FileExists(ChangeFileExt(definition, ".tvl"))) CompileFile(definition, true);
   Toolchain.LoadMemoryMap(ChangeFileExt(definition, ".tlk"), project.BuildType == btIcdDebug);
-  if (forBuild) {
-    Toolchain.RefreshLibraries(project);
-    return false;
-  }
+  if (forBuild) return !Toolchain.RefreshLibraries(project);
   bool stale = Toolchain.LoadLibraries(project);
   DeviceSetupStale = stale;
   return stale;
@@ -295,8 +292,9 @@ int TBuildPipeline::BuildProject() {
     bool icd = project.BuildType == btIcdDebug;
     Toolchain.SetIcdBuild(icd);
     if (DeviceSetupStale) {
-      RunDeviceSetup(true);
-      DeviceSetupStale = false;
+      // A unit that failed stays stale, so the next build tries it again.
+      DeviceSetupStale = RunDeviceSetup(true);
+      if (DeviceSetupStale) errors = 1;
     }
     Toolchain.ClearLibraryConstants();
     if (SaveEditor)

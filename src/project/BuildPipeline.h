@@ -107,6 +107,8 @@ class TBuildPipeline {
   std::function<void()> OnBuildSucceeded;
 
  private:
+  // Without forBuild: true when a unit is stale. For a build it recompiles the stale units:
+  // true when one of them failed.
   bool RunDeviceSetup(bool forBuild);
   bool CompileLocated(const std::string& path);
   bool Link(int& errors);

@@ -48,8 +48,12 @@ class IBuildToolchain {
   virtual bool MemoryMapInIcdMode() const = 0;
   // Loads the definition unit and the libraries the memory map names; true when any is stale.
   virtual bool LoadLibraries(const TProjectInfo& project) = 0;
-  // Loads them for a build, first recompiling the stale ones; nothing to report.
-  virtual void RefreshLibraries(const TProjectInfo& project) { LoadLibraries(project); }
+  // Loads them for a build, first recompiling the stale ones; false when one failed to compile
+  // (reported, naming the unit), which fails the build.
+  virtual bool RefreshLibraries(const TProjectInfo& project) {
+    LoadLibraries(project);
+    return true;
+  }
 
   // Compiling.
   virtual void SetIcdBuild(bool icd) = 0;

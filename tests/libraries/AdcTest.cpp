@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A 4-bit channel field from bit 2; right-justified, 12 TAD, Fosc/64 in ADCON2; VDD, VSS
         // and every pin analog in ADCON1.
         TAdcCase{"P18F4550", 5, "porte0", 16, 0x15, 0x17, 0x15, 10, "", {{"adcon1", 0x00}, {"adcon2", 0xAE}}},
+        // The same with CHS4 at bit 6: AN19 on RC7 lies beyond a 4-bit field.
+        TAdcCase{"P18F26K22", 19, "portc7", 32, 0x4D, 0x4F, 0x4D, 10, "ANSELC = 0xFC;", {{"adcon1", 0x00}, {"adcon2", 0xAE}}},
         // The 8-bit ADRES converters: a 3-bit and a 2-bit field from bit 3, every pin analog.
         TAdcCase{"P16F74", 5, "porte0", 8, 0xA9, 0xAD, 0xA9, 8, "", {{"adcon1", 0x00}}},
         // The P16C71 flags the end of a conversion with ADIF in ADCON0 bit 1.

@@ -31,31 +31,35 @@ void main(void)
 }
 )";
 
+// The routines also go by the first module's number (SPI1_Read), as on chips with two.
 TEST_F(SpiMaster, LoopsBytesBackThroughTheModule) {
-  for (const std::string& device : LibraryDevices()) {
-    SCOPED_TRACE(device);
-    const bool pic18 = TargetOf(device).Pic18;
-    std::string source = kLoopBack;
-    for (size_t at; (at = source.find("SSPCON_REG")) != std::string::npos;)
-      source.replace(at, 10, pic18 ? "SSPCON1" : "SSPCON");
-    const TTraceRun run = BuildAndTrace(
-        "spi" + device, device, source, {"sspbuf"},
-        {"first", "second", "con", "stat", "conAdvanced", "statAdvanced", "afterAdvanced", "conNoMaster"},
-        "node loop\nattach loop portc5 portc4\n");
-    if (HasFailure()) return;
-    EXPECT_EQ(run.Values.at("first"), 0xA5u);
-    EXPECT_EQ(run.Values.at("second"), 0x81u);
-    EXPECT_EQ(run.Values.at("afterAdvanced"), 0x5Au);
-    EXPECT_EQ(run.Values.at("con") & 0x3F, 0x20u);
-    EXPECT_EQ(run.Values.at("stat") & 0xC0, 0x40u);
-    EXPECT_EQ(run.Values.at("conAdvanced") & 0x3F, 0x31u);
-    EXPECT_EQ(run.Values.at("statAdvanced") & 0xC0, 0x80u);
-    EXPECT_EQ(run.Values.at("conNoMaster") & 0x3F, 0x20u) << "a clock choice beyond the master modes";
-    std::vector<unsigned> sent;
-    for (const TRegisterWrite& w : run.Writes)
-      if (w.Register == "sspbuf") sent.push_back(w.Value);
-    EXPECT_EQ(sent, (std::vector<unsigned>{0xA5, 0x3C, 0x81, 0x5A}));
-  }
+  for (const std::string& device : LibraryDevices())
+    for (const std::string prefix : {"SPI_", "SPI1_"}) {
+      SCOPED_TRACE(device + " " + prefix);
+      const bool pic18 = TargetOf(device).Pic18;
+      std::string source = kLoopBack;
+      for (size_t at; (at = source.find("SSPCON_REG")) != std::string::npos;)
+        source.replace(at, 10, pic18 ? "SSPCON1" : "SSPCON");
+      for (size_t at = 0; (at = source.find("SPI_", at)) != std::string::npos; at += prefix.size())
+        if (at == 0 || source[at - 1] != '_') source.replace(at, 4, prefix);
+      const TTraceRun run = BuildAndTrace(
+          "spi" + device + (prefix == "SPI1_" ? "n" : ""), device, source, {"sspbuf"},
+          {"first", "second", "con", "stat", "conAdvanced", "statAdvanced", "afterAdvanced", "conNoMaster"},
+          "node loop\nattach loop portc5 portc4\n");
+      if (HasFailure()) return;
+      EXPECT_EQ(run.Values.at("first"), 0xA5u);
+      EXPECT_EQ(run.Values.at("second"), 0x81u);
+      EXPECT_EQ(run.Values.at("afterAdvanced"), 0x5Au);
+      EXPECT_EQ(run.Values.at("con") & 0x3F, 0x20u);
+      EXPECT_EQ(run.Values.at("stat") & 0xC0, 0x40u);
+      EXPECT_EQ(run.Values.at("conAdvanced") & 0x3F, 0x31u);
+      EXPECT_EQ(run.Values.at("statAdvanced") & 0xC0, 0x80u);
+      EXPECT_EQ(run.Values.at("conNoMaster") & 0x3F, 0x20u) << "a clock choice beyond the master modes";
+      std::vector<unsigned> sent;
+      for (const TRegisterWrite& w : run.Writes)
+        if (w.Register == "sspbuf") sent.push_back(w.Value);
+      EXPECT_EQ(sent, (std::vector<unsigned>{0xA5, 0x3C, 0x81, 0x5A}));
+    }
 }
 
 }  // namespace

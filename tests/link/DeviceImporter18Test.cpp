@@ -211,6 +211,40 @@ TEST(DeviceImporter18, DefinitionDeclaresRegistersScratchRegistersBitsAndConfigu
   EXPECT_EQ(out.Notes[0], "option _FOSC_RC: header value 0x77 kept over 0xFF");
 }
 
+// The MSSP units name the first module's registers SSPCON1, SSPCON2, SSPSTAT, SSPBUF, SSPADD; a
+// part that names them otherwise gets those names too, at the same addresses.
+TEST(DeviceImporter18, DefinitionGivesTheMsspRegistersTheLibraryNames) {
+  struct Case {
+    const char* Name;
+    const char* Registers;
+    std::map<std::string, int64_t> Expected;  // -1: not declared
+  } cases[] = {
+      {"an SSP naming SSPCON", "SSPCON EQU H'0FC6'\nSSPSTAT EQU H'0FC7'\nSSPBUF EQU H'0FC9'\n",
+       {{"SSPCON1", 0xFC6}, {"SSPCON", 0xFC6}, {"SSPSTAT", 0xFC7}, {"SSPBUF", 0xFC9}, {"SSPCON2", -1}}},
+      {"numbered names only",
+       "SSP1CON2 EQU H'0FC5'\nSSP1CON1 EQU H'0FC6'\nSSP1STAT EQU H'0FC7'\nSSP1ADD EQU H'0FC8'\nSSP1BUF EQU H'0FC9'\n",
+       {{"SSPCON1", 0xFC6}, {"SSPCON2", 0xFC5}, {"SSPSTAT", 0xFC7}, {"SSPADD", 0xFC8}, {"SSPBUF", 0xFC9},
+        {"SSP1CON1", 0xFC6}}},
+      {"both names: the header's own kept",
+       "SSPCON1 EQU H'0FC6'\nSSP1CON1 EQU H'0FC6'\nSSPCON EQU H'0FB0'\n", {{"SSPCON1", 0xFC6}, {"SSPCON", 0xFB0}}},
+      {"no module", "", {{"SSPCON1", -1}, {"SSPBUF", -1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string header = kHeader;
+    const std::string anchor = "PORTA            EQU  H'0F80'\n";
+    header.insert(header.find(anchor) + anchor.size(), c.Registers);
+    TImportedDevice out;
+    std::string error;
+    ASSERT_TRUE(BuildDevice18Files(Device(), header, kLinker, out, error)) << error;
+    std::map<std::string, int64_t> d = Declared(out.Definition);
+    for (const auto& [name, address] : c.Expected) EXPECT_EQ(d.count(name) ? d[name] : -1, address) << name;
+    size_t declared = 0;
+    for (size_t at = 0; (at = out.Definition.find(" SSPCON1 absolute", at)) != std::string::npos; ++at) ++declared;
+    EXPECT_LE(declared, 1u);
+  }
+}
+
 TEST(DeviceImporter18, FactsWithoutASoundLayoutAreRefusedWithTheReason) {
   auto without = [](const std::string& line) {
     std::string s = kLinker;

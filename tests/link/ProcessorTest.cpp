@@ -235,6 +235,38 @@ TEST_F(ProcessorTest, AnIncludedSourceNewerThanTheUnitMakesItStale) {
   }
 }
 
+// A unit whose source (or a file it includes) tests a device's name holds that device's choices:
+// it serves only the device it was built for, while other units keep serving the whole family.
+TEST_F(ProcessorTest, AUnitThatTestsADeviceNameServesOnlyThatDevice) {
+  const std::string unit = WriteUnit(Library("lib"), {.Device = "P16F877A", .UsesClock = false, .Clock = 8, .Symbols = nullptr});
+  SetAge(unit, 100);
+  const std::string body = Dir.Write("Uses/p16/shared/body.c", "\n");
+  SetAge(body, 500);
+  struct Case {
+    const char* Source;
+    const char* Body;
+    const char* ProjectDevice;
+    int Expected;
+  } cases[] = {
+      {"#if defined(P16F877A) || defined(P16F876A)\n#endif\n", "", "P16F877A", 0},
+      {"#if defined(P16F877A) || defined(P16F876A)\n#endif\n", "", "p16f877a", 0},
+      {"#if defined(P16F877A) || defined(P16F876A)\n#endif\n", "", "P16F876A", 1},
+      {"#ifdef P16F84A\n#endif\n", "", "P16F84A", 1},
+      {"  #  elif defined (P16F628A)\n", "", "P16F84A", 1},
+      {"#include \"shared/body.c\"\n", "#ifndef P16F628A\n#define X 1\n#endif\n", "P16F84A", 1},
+      // Names that are no test of the device: a plain define, a comment, the clock.
+      {"#define SSP_CON1 SSPCON\n/* as on the P16F877A */\n#if __FOSC__ > 4000\n#endif\n", "", "P16F84A", 0},
+      {"void f(void) { P16F877A_like(); }\n", "", "P16F84A", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Source) + c.Body + c.ProjectDevice);
+    SetAge(Dir.Write("Uses/p16/lib.c", c.Source), 500);
+    SetAge(Dir.Write("Uses/p16/shared/body.c", c.Body), 500);
+    Project.DeviceName = c.ProjectDevice;
+    EXPECT_EQ(Loader.UnitIsStale(unit), c.Expected);
+  }
+}
+
 TEST_F(ProcessorTest, UnitsThatCannotBeReadAreStale) {
   EXPECT_EQ(Loader.UnitIsStale(Library("missing")), 1);
   EXPECT_EQ(Loader.UnitIsStale(Dir.Write("Uses/p16/garbage.tvl", "not a unit")), 1);
@@ -353,6 +385,32 @@ TEST_F(ProcessorLoadAllTest, RefreshUnitReportsWhetherItRecompiled) {
   Loader.OnCompile = nullptr;
   EXPECT_EQ(Loader.RefreshUnit(Library("usart")), 1);
   EXPECT_EQ(Compiled, Strings{"math.c 1"});
+}
+
+// A stale unit whose recompile fails is not loaded and not left on disk to pass for current
+// later; the load names its source.
+TEST_F(ProcessorLoadAllTest, AFailedRecompileRemovesTheUnitAndNamesTheSource) {
+  Loader.SetLibraries(Strings{"math", "usart"});
+  const std::string source = Dir.Write("Uses/p16/usart.c", "void usart_init(void) { broken }\n");
+  Loader.OnCompile = [this](const std::string& path, int) {
+    Compiled.push_back(ExtractFileName(path));
+    return false;
+  };
+  Loader.LoadAll();
+  EXPECT_EQ(Loader.FailedSources(), Strings{source});
+  EXPECT_FALSE(std::filesystem::exists(Library("usart")));
+  EXPECT_EQ(Loader.FindFunction("usart_init"), nullptr);
+  EXPECT_NE(Loader.FindFunction("math_init"), nullptr);  // the others still load
+  EXPECT_EQ(Loader.CheckAndLoadAll(), 1);                 // the next build tries again
+  EXPECT_TRUE(Loader.FailedSources().empty());
+
+  Loader.OnCompile = [this](const std::string& path, int) {
+    WriteUnit(ChangeFileExt(path, ".tvl"), {});
+    return true;
+  };
+  Loader.LoadAll();
+  EXPECT_TRUE(Loader.FailedSources().empty());
+  EXPECT_EQ(Compiled, Strings{"usart.c"});
 }
 
 }  // namespace

@@ -63,10 +63,19 @@ TEST(ProcessorToolchain, DeviceSetupLoadsTheLibrariesTheMemoryMapNames) {
     return true;
   };
   messages.clear();
-  toolchain.RefreshLibraries(project);
+  EXPECT_TRUE(toolchain.RefreshLibraries(project));
   EXPECT_EQ(compiled, Strings{"broken.c"});
   EXPECT_NE(toolchain.Loader().FindFunction("fixed"), nullptr);
   EXPECT_TRUE(messages.empty());
+
+  // A unit that does not compile fails the refresh, naming the unit for the build's list.
+  dir.Write("Uses/p16/math.c", "void math_init(void) { oops }\n");
+  toolchain.CompileLibrarySource = [&](const std::string&) { return false; };
+  EXPECT_FALSE(toolchain.RefreshLibraries(project));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]->Kind, mkError);
+  EXPECT_EQ(messages[0]->Text, "Library unit math.c could not be compiled for P16F877A");
+  EXPECT_EQ(messages[0]->Unit, "math.c");
 
   toolchain.ClearDevice();
   EXPECT_EQ(toolchain.Loader().FindFunction("math_init"), nullptr);

@@ -69,3 +69,27 @@ void SPI_NAME(Write)(unsigned char data_)
     ;
   dummy = SSP_BUF;
 }
+
+#ifndef SPI_SECOND_MODULE
+/* The first MSSP by its number, as programs for chips with two call it. */
+void SPI1_Init(void)
+{
+  SPI_Init();
+}
+
+void SPI1_Init_Advanced(unsigned char master, unsigned char data_sample, unsigned char clock_idle,
+                        unsigned char transmit_edge)
+{
+  SPI_Init_Advanced(master, data_sample, clock_idle, transmit_edge);
+}
+
+unsigned char SPI1_Read(unsigned char buffer)
+{
+  return SPI_Read(buffer);
+}
+
+void SPI1_Write(unsigned char data_)
+{
+  SPI_Write(data_);
+}
+#endif

@@ -489,16 +489,10 @@ void DebugController::InCircuitHalted() {
   if (!d || !Runner->InCircuit()) return;
   for (CodeEditor* e : Tabs.Editors()) e->SetExecutionLine(-1);
   WatchDock->SetInCircuit(true, false);
-  const bool lost = d->SyncAfterHalt();
+  const bool inside = IcdReadBackHalt(*d, Prompt);
   WatchDock->Refresh();
-  if (lost) {
-    Runner->HaltDone();
-    Prompt.ShowMessage(TPromptIcon::Error, kIcdPcOutOfScope);
-    Stop();
-    return;
-  }
-  d->SelectViewAfterBreak();
   Runner->HaltDone();
+  if (!inside) Stop();
 }
 
 void DebugController::BindChipPages(TIcdDebugger* debugger) {

@@ -42,6 +42,7 @@ ChipEepromView::ChipEepromView(QWidget* parent) : QWidget(parent) {
 
 void ChipEepromView::Bind(TIcdDebugger* debugger) {
   Debugger = debugger;
+  Loaded = false;
   StatusLine->Idle();
   Bytes->Resize(debugger ? kImageBytes : 0, debugger ? kRows : 0);
 }
@@ -51,11 +52,19 @@ void ChipEepromView::Read() {
   StatusLine->Busy(QStringLiteral("READING EEPROM"));
   Debugger->ReadEeprom();
   Bytes->Assign(std::vector<uint16_t>(Debugger->EepromView.begin(), Debugger->EepromView.end()), false);
+  Loaded = true;
   StatusLine->Idle();
 }
 
 void ChipEepromView::Write() {
   if (!Debugger) return;
+  if (!Loaded) {
+    // The grid's zeros are not the chip's bytes: writing them would wipe what nobody edited.
+    StatusLine->Busy(QStringLiteral("READING EEPROM"));
+    Debugger->ReadEeprom();
+    Bytes->FillUnedited(std::vector<uint16_t>(Debugger->EepromView.begin(), Debugger->EepromView.end()));
+    Loaded = true;
+  }
   StatusLine->Busy(QStringLiteral("WRITING EEPROM"));
   // The debugger writes as many bytes as the device's EEPROM view holds, from the start.
   const std::vector<uint16_t>& image = Bytes->Values();

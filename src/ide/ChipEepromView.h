@@ -26,7 +26,8 @@ class ChipEepromView : public QWidget {
 
   // nullptr empties the image.
   void Bind(TIcdDebugger* debugger);
-  // "Read  EEprom" and "Write Eeprom".
+  // "Read  EEprom" and "Write Eeprom". A write before any read takes the chip's bytes first, so
+  // the cells nobody edited keep what the chip holds.
   void Read();
   void Write();
 
@@ -46,6 +47,7 @@ class ChipEepromView : public QWidget {
   QToolButton* ReadCommand = nullptr;
   QToolButton* WriteCommand = nullptr;
   ChipMemoryStatus* StatusLine = nullptr;
+  bool Loaded = false;  // the image holds the chip's bytes
 };
 
 }  // namespace dedavi::ide

@@ -13,6 +13,7 @@ void MemoryImageModel::Resize(size_t cells, int rows) {
   beginResetModel();
   Image.assign(cells, 0);
   Marks.assign(cells, 0);
+  Edited.assign(cells, 0);
   Rows = rows;
   endResetModel();
 }
@@ -21,6 +22,7 @@ bool MemoryImageModel::Store(size_t cell, uint16_t value) {
   if (cell >= Image.size() || Image[cell] == value) return false;
   Image[cell] = value;
   Marks[cell] = 1;
+  Edited[cell] = 1;
   const int row = int(cell / size_t(PerRow));
   emit dataChanged(index(row, 0), index(row, PerRow));
   return true;
@@ -33,6 +35,13 @@ void MemoryImageModel::Assign(const std::vector<uint16_t>& values, bool markChan
     Image[i] = values[i];
   }
   for (size_t i = n; i < Marks.size(); ++i) Marks[i] = 0;
+  std::fill(Edited.begin(), Edited.end(), 0);
+  Repaint();
+}
+
+void MemoryImageModel::FillUnedited(const std::vector<uint16_t>& values) {
+  for (size_t i = 0; i < std::min(values.size(), Image.size()); ++i)
+    if (!Edited[i]) Image[i] = values[i];
   Repaint();
 }
 

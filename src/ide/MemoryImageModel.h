@@ -21,11 +21,14 @@ class MemoryImageModel : public QAbstractTableModel {
   size_t Size() const { return Image.size(); }
   uint16_t Value(size_t cell) const { return cell < Image.size() ? Image[cell] : 0; }
   bool Marked(size_t cell) const { return cell < Marks.size() && Marks[cell]; }
-  // Marks what differs from the old value; false when nothing did.
+  // An edit of one cell, marked; false when the value was already there.
   bool Store(size_t cell, uint16_t value);
   // Takes new contents; `markChanges` paints the cells that changed.
   void Assign(const std::vector<uint16_t>& values, bool markChanges);
   void ClearMarks();
+  // Takes new contents for the cells not edited since the last Assign; their marks may be gone
+  // (showing a page clears them), the edits are not.
+  void FillUnedited(const std::vector<uint16_t>& values);
   const std::vector<uint16_t>& Values() const { return Image; }
   bool Editable = false;
 
@@ -45,6 +48,7 @@ class MemoryImageModel : public QAbstractTableModel {
   int Rows = 0;
   std::vector<uint16_t> Image;
   std::vector<uint8_t> Marks;
+  std::vector<uint8_t> Edited;
 };
 
 }  // namespace dedavi::ide

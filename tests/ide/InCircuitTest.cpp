@@ -788,6 +788,27 @@ class InCircuitTest : public QObject {
     QVERIFY(c.Prompt.Shown.empty());
   }
 
+  // A write before any read keeps what the chip holds outside the edited bytes, even once the
+  // page was shown again and the edits lost their marks.
+  void EepromWriteBeforeAnyRead() {
+    EmulatedCalls c;
+    QVERIFY(c.Start());
+    c.Chip().SetEeprom(0, 0x11);
+    c.Chip().SetEeprom(2, 0x22);
+    MemoryImageModel& image = *c.Debug().EepromView()->Model();
+    c.Action("actViewEeprom")->trigger();
+    QVERIFY(image.setData(image.index(0, 1), QStringLiteral("77"), Qt::EditRole));
+    c.Action("actViewCode")->trigger();
+    c.Action("actViewEeprom")->trigger();
+    QVERIFY(!image.Marked(1));
+    c.Action("actWriteEeprom")->trigger();
+    QCOMPARE(c.Chip().Eeprom(0), uint8_t(0x11));
+    QCOMPARE(c.Chip().Eeprom(1), uint8_t(0x77));
+    QCOMPARE(c.Chip().Eeprom(2), uint8_t(0x22));
+    QCOMPARE(image.Value(2), uint16_t(0x22));
+    QVERIFY(c.Prompt.Shown.empty());
+  }
+
   // The code page shows the words the chip holds; a second read marks only what changed.
   void CodeViewReadsTheChip() {
     EmulatedCalls c;

@@ -100,14 +100,21 @@ bool TIcdSession::Execute(TDebugCommand command, const std::string& fileName, in
   return true;
 }
 
+bool IcdReadBackHalt(TAbstractDebuger& debugger, IUserPrompt& prompt) {
+  if (debugger.SyncAfterHalt()) {
+    prompt.ShowMessage(TPromptIcon::Error, kIcdPcOutOfScope);
+    return false;
+  }
+  debugger.SelectViewAfterBreak();
+  return true;
+}
+
 void TIcdSession::HandleHalt() {
   if (!Debugger_) return;
-  if (Debugger_->SyncAfterHalt()) {
-    Prompt_.ShowMessage(TPromptIcon::Error, kIcdPcOutOfScope);
+  if (!IcdReadBackHalt(*Debugger_, Prompt_)) {
     Stop();
     return;
   }
-  Debugger_->SelectViewAfterBreak();
   AsmViewSetting = Debugger_->AsmView;
   if (OnRefresh) OnRefresh();
 }

@@ -24,6 +24,10 @@ inline constexpr const char* kIcdHardwareNotFound = "Brennvik ICD \r\nhardware n
 inline constexpr const char* kIcdPcOutOfScope =
     "Debug error: PC out of scope. Please reprogram chip and restart debugger. ";
 
+// What every halt does, in the session and in the IDE alike: PC and RAM back from the chip, then
+// the view the stop calls for. False, after the message, when the chip stopped outside the program.
+bool IcdReadBackHalt(TAbstractDebuger& debugger, IUserPrompt& prompt);
+
 class TIcdSession {
  public:
   // The link's host hooks become the session's; set the prompt's texts through `prompt`.

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QToolBar>
 
 #include "compiler/IntermObj.h"
@@ -19,6 +21,8 @@
 #include "icd/IcdSession.h"
 #include "ide/AdvancedBreakpointPage.h"
 #include "ide/BreakpointsWindow.h"
+#include "ide/ChipCodeView.h"
+#include "ide/ChipEepromView.h"
 #include "ide/DeviceDatabaseLoadingWindow.h"
 #include "ide/InCircuitConnection.h"
 #include "ide/IdeSettings.h"
@@ -96,6 +100,20 @@ DebugController::DebugController(IUserPrompt& prompt, EditorTabs& tabs, ProjectC
     choice->addAction(a);
   }
   Find("actSoftwareSimulator")->setChecked(true);
+  Make("actReadRam", "Read Ram", {});
+  Make("actWriteRam", "Write Ram", {});
+  Make("actReadCode", "Read Code", {});
+  Make("actReadEeprom", "Read  EEprom", {});
+  Make("actWriteEeprom", "Write Eeprom", {});
+  Make("actViewCode", "View Code", {});
+  Make("actViewEeprom", "View EEPROM", {});
+  CodePage = new ChipCodeView(prompt, RamDock);
+  EepromPage = new ChipEepromView(RamDock);
+  RamDock->Pages()->addTab(CodePage, QStringLiteral("Code"));
+  RamDock->Pages()->addTab(EepromPage, QStringLiteral("EEPROM"));
+  CodePage->ReadButton()->setDefaultAction(Find("actReadCode"));
+  EepromPage->ReadButton()->setDefaultAction(Find("actReadEeprom"));
+  EepromPage->WriteButton()->setDefaultAction(Find("actWriteEeprom"));
   auto on = [this](const char* name, auto slot) {
     for (QAction* a : Actions)
       if (a->objectName() == QLatin1String(name)) connect(a, &QAction::triggered, this, slot);
@@ -121,6 +139,13 @@ DebugController::DebugController(IUserPrompt& prompt, EditorTabs& tabs, ProjectC
   on("actSoftwareSimulator", [this] { SetDebuggerKind(TDebuggerKind::Simulator); });
   on("actTavraIcd", [this] { SetDebuggerKind(TDebuggerKind::InCircuit); });
   on("actShowAdvancedBreakpoints", [this] { ShowAdvancedBreakpoints(); });
+  on("actReadRam", [this] { ReadRamFromChip(); });
+  on("actWriteRam", [this] { WriteRamToChip(); });
+  on("actReadCode", [this] { ReadCodeFromChip(); });
+  on("actReadEeprom", [this] { ReadEepromFromChip(); });
+  on("actWriteEeprom", [this] { WriteEepromToChip(); });
+  on("actViewCode", [this] { ShowChipPage(true); });
+  on("actViewEeprom", [this] { ShowChipPage(false); });
   on("actViewBreakpoints", [this] {
     BreakpointsDock->show();
     BreakpointsDock->raise();
@@ -265,7 +290,7 @@ QAction* DebugController::Make(const char* name, const char* text, const QKeySeq
 void DebugController::FillMenu(QMenu& menu) const {
   for (QAction* a : Actions) {
     if (a->objectName() == QLatin1String("actToggleBreakpoint") || a->objectName() == QLatin1String("actJumpToInterrupt") ||
-        a->objectName() == QLatin1String("actSoftwareSimulator"))
+        a->objectName() == QLatin1String("actSoftwareSimulator") || a->objectName() == QLatin1String("actReadRam"))
       menu.addSeparator();
     menu.addAction(a);
   }
@@ -286,7 +311,7 @@ void DebugController::FillToolBar(QToolBar& bar) const {
 TDebugState DebugController::State() const {
   if (Starting) return TDebugState::Starting;
   if (!Runner->DebugMode()) return TDebugState::Off;
-  return Runner->Busy() ? TDebugState::Busy : TDebugState::DebugMode;
+  return Runner->Busy() || Transferring ? TDebugState::Busy : TDebugState::DebugMode;
 }
 
 void DebugController::UpdateActions() {
@@ -326,6 +351,18 @@ void DebugController::UpdateActions() {
   for (QAction* a : Actions)
     if (a->objectName() == QLatin1String("actDisAssemblyView")) a->setChecked(Runner->AsmViewSetting);
   enable("actClearBreakPoints", BreakpointsDock->RowCount() > 0);
+  // A simulator's memory is the RAM window itself: the transfers are the chip's.
+  const bool transfer = stepping && Runner->InCircuit();
+  for (const char* name : {"actReadRam", "actWriteRam", "actReadCode", "actReadEeprom", "actWriteEeprom"})
+    enable(name, transfer);
+  const bool chip = Kind == TDebuggerKind::InCircuit;
+  // Until a start has picked the device the database cannot tell whether it has an EEPROM.
+  const bool eeprom = chip && (!DeviceDb.Entry() || DeviceDb.EepromSize() > 0);
+  enable("actViewCode", chip);
+  enable("actViewEeprom", eeprom);
+  QTabWidget* pages = RamDock->Pages();
+  pages->setTabVisible(pages->indexOf(CodePage), chip);
+  pages->setTabVisible(pages->indexOf(EepromPage), eeprom);
   emit stateChanged();
 }
 
@@ -339,6 +376,8 @@ bool DebugController::Start() {
   if (Kind == TDebuggerKind::InCircuit) return StartInCircuit();
   if (DebugMode()) Stop();
   WatchDock->ShowInCircuitBoxes(false, false);
+  WatchDock->SetInCircuit(false);
+  BindChipPages(nullptr);
   BreakpointsDock->SetAdvancedRows({});
   Starting = true;
   UpdateActions();
@@ -394,6 +433,7 @@ bool DebugController::StartInCircuit() {
   UpdateActions();
   WatchDock->Bind(nullptr);
   RamDock->Bind(nullptr);
+  BindChipPages(nullptr);
   Chain.reset();
   std::unique_ptr<TAbstractDebuger> debugger = MakeInCircuitDebugger(pic18);
   auto fail = [this](TPromptIcon icon, const std::string& text) {
@@ -426,14 +466,18 @@ bool DebugController::StartInCircuit() {
   d->SetPeripheralFreeze(WatchDock->PeripheralFreeze());
   d->DeviceTitle = IcdDeviceTitle(UpperCase(project.DeviceName));
   if (Chain && Chain->Emulated()) ChipTimer.start();
+  WatchDock->SetInCircuit(true, true);
+  WatchDock->SetBusy(true);
   const int result = Runner->StartInCircuit(std::move(debugger));
   Starting = false;
   if (result != 0) {
+    WatchDock->SetBusy(false);
     ChipTimer.stop();
     return fail(TPromptIcon::Error, InCircuitStartFailure(result));
   }
   // The device is selected now: the page edits the driver's record.
   AdvancedDialog->Bind(AdvancedRecord());
+  BindChipPages(dynamic_cast<TIcdDebugger*>(Runner->Debugger()));
   ApplyAdvancedBreakpoints(WatchDock->AdvancedBreakpoints());
   WatchDock->SetPolling(true);
   UpdateActions();
@@ -444,16 +488,59 @@ void DebugController::InCircuitHalted() {
   TAbstractDebuger* d = Runner->Debugger();
   if (!d || !Runner->InCircuit()) return;
   for (CodeEditor* e : Tabs.Editors()) e->SetExecutionLine(-1);
-  const bool lost = d->SyncAfterHalt();
+  WatchDock->SetInCircuit(true, false);
+  const bool inside = IcdReadBackHalt(*d, Prompt);
   WatchDock->Refresh();
-  if (lost) {
-    Runner->HaltDone();
-    Prompt.ShowMessage(TPromptIcon::Error, kIcdPcOutOfScope);
-    Stop();
-    return;
-  }
-  d->SelectViewAfterBreak();
   Runner->HaltDone();
+  if (!inside) Stop();
+}
+
+void DebugController::BindChipPages(TIcdDebugger* debugger) {
+  if (debugger) debugger->OnRamRead = [this] { RamDock->Refresh(); };
+  CodePage->Bind(debugger);
+  EepromPage->Bind(debugger);
+}
+
+void DebugController::ChipTransfer(const std::function<void(TIcdDebugger&)>& work) {
+  auto* icd = dynamic_cast<TIcdDebugger*>(Runner->Debugger());
+  if (!icd || !Runner->InCircuit() || State() != TDebugState::DebugMode) return;
+  Transferring = true;
+  UpdateActions();
+  work(*icd);
+  Transferring = false;
+  UpdateActions();
+}
+
+void DebugController::ReadRamFromChip() {
+  ChipTransfer([this](TIcdDebugger& d) {
+    d.ReadRamFromTarget();
+    WatchDock->Refresh();
+  });
+}
+
+void DebugController::WriteRamToChip() {
+  ChipTransfer([](TIcdDebugger& d) { d.WriteRamToTarget(); });
+}
+
+void DebugController::ReadCodeFromChip() {
+  ChipTransfer([this](TIcdDebugger&) { CodePage->Read(); });
+}
+
+void DebugController::ReadEepromFromChip() {
+  ChipTransfer([this](TIcdDebugger&) { EepromPage->Read(); });
+}
+
+void DebugController::WriteEepromToChip() {
+  ChipTransfer([this](TIcdDebugger&) { EepromPage->Write(); });
+}
+
+void DebugController::ShowChipPage(bool code) {
+  QWidget* page = code ? static_cast<QWidget*>(CodePage) : static_cast<QWidget*>(EepromPage);
+  QTabWidget* pages = RamDock->Pages();
+  if (!pages->isTabVisible(pages->indexOf(page))) return;
+  RamDock->show();
+  RamDock->raise();
+  pages->setCurrentWidget(page);
 }
 
 void DebugController::InCircuitStopDone() {

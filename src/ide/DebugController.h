@@ -24,6 +24,7 @@ class QToolBar;
 namespace dedavi {
 class IUserPrompt;
 class TAdvancedBreakpoints18F;
+class TIcdDebugger;
 }
 
 namespace dedavi::ide {
@@ -31,6 +32,8 @@ namespace dedavi::ide {
 class AdvancedBreakpointPage;
 class InCircuitConnection;
 class BreakpointsWindow;
+class ChipCodeView;
+class ChipEepromView;
 class IdeSettings;
 class CodeEditor;
 class EditorTabs;
@@ -114,6 +117,17 @@ class DebugController : public QObject {
   RamWindow* Ram() const { return RamDock; }
   StopwatchWindow* Stopwatch() const { return StopwatchDock; }
   BreakpointsWindow* Breakpoints() const { return BreakpointsDock; }
+  // The chip's program and EEPROM, pages of the RAM window while debugging in-circuit.
+  ChipCodeView* CodeView() const { return CodePage; }
+  ChipEepromView* EepromView() const { return EepromPage; }
+  // The memory transfers of an in-circuit session; each waits for the chip.
+  void ReadRamFromChip();
+  void WriteRamToChip();
+  void ReadCodeFromChip();
+  void ReadEepromFromChip();
+  void WriteEepromToChip();
+  // "View Code" and "View EEPROM".
+  void ShowChipPage(bool code);
   // Lines of the file that carry code, from the last build's debug information.
   QSet<int> CodeLinesOf(const QString& file);
 
@@ -133,6 +147,9 @@ class DebugController : public QObject {
   void MarkCodeLines(CodeEditor& editor);
   QString WatchListPath() const;
   void LoadCodeLineCache();
+  // Runs a transfer with the commands disabled; nothing without an idle in-circuit session.
+  void ChipTransfer(const std::function<void(TIcdDebugger&)>& work);
+  void BindChipPages(TIcdDebugger* debugger);
 
   IUserPrompt& Prompt;
   EditorTabs& Tabs;
@@ -143,6 +160,9 @@ class DebugController : public QObject {
   RamWindow* RamDock = nullptr;
   StopwatchWindow* StopwatchDock = nullptr;
   BreakpointsWindow* BreakpointsDock = nullptr;
+  ChipCodeView* CodePage = nullptr;
+  ChipEepromView* EepromPage = nullptr;
+  bool Transferring = false;
   QList<QAction*> Actions;
   bool Starting = false;
   // A rebuild asked for by a question succeeded: start again once the question's command is done.

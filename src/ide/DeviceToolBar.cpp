@@ -57,6 +57,8 @@ void DeviceToolBar::SetDevices(const std::vector<std::string>& devices, const st
   Filling = false;
 }
 
+bool DeviceToolBar::BuildTypeChoosable() const { return BuildTypeBox->isEnabled(); }
+
 void DeviceToolBar::ShowProject(const TProjectInfo& project, bool open, bool building) {
   Filling = true;
   if (open) {

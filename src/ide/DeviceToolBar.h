@@ -27,6 +27,7 @@ class DeviceToolBar : public QToolBar {
   void SetDevices(const std::vector<std::string>& devices, const std::string& current);
   // The project's device, clock and build type; the boxes are off while building or without one.
   void ShowProject(const TProjectInfo& project, bool open, bool building);
+  bool BuildTypeChoosable() const;
 
  signals:
   void deviceChosen(const QString& device);

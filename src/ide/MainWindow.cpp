@@ -95,6 +95,7 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
   connect(DebugCommands, &DebugController::stateChanged, this, [this] {
     const TProjectInfo& project = ProjectCommands->Project();
     DeviceBar->ShowProject(project, !project.ProjectName.empty(), BuildCommands->IsBuilding() || DebugCommands->DebugMode());
+    UpdateBuildProgram();
   });
 
   CreateActions();
@@ -301,6 +302,7 @@ void MainWindow::WireControllers() {
   connect(Action("actBuildAll"), &QAction::triggered, this, [this] { StartBuild(true); });
   connect(Action("actCancelBuild"), &QAction::triggered, BuildCommands, &BuildController::Cancel);
   connect(Action("actBuildProgram"), &QAction::triggered, this, [this] {
+    if (!Action("actBuildProgram")->isEnabled()) return;
     if (BuildAndWait() == 0) ToolCommands->StartProgrammer();
   });
   connect(Action("actAbout"), &QAction::triggered, this, &MainWindow::About);
@@ -428,7 +430,6 @@ void MainWindow::UpdateState() {
 
   Action("actBuild")->setEnabled(open && !building);
   Action("actBuildAll")->setEnabled(open && !building);
-  Action("actBuildProgram")->setEnabled(open && !building);
   Action("actProgrammer")->setEnabled(open && !building);
   Action("actCancelBuild")->setEnabled(building);
   for (const char* name : {"actEditProject", "actSaveProject", "actSaveProjectAs", "actAddFile", "actRemoveFile"})
@@ -448,6 +449,15 @@ void MainWindow::UpdateState() {
   }
   // The device and clock stay as the program being debugged was built.
   DeviceBar->ShowProject(project, open, building || DebugCommands->DebugMode());
+  UpdateBuildProgram();
+}
+
+void MainWindow::UpdateBuildProgram() {
+  const bool open = !ProjectCommands->Project().ProjectName.empty();
+  // Programming while the chip is held by the in-circuit debugger would pull it from under it.
+  const bool chipHeld = DebugCommands->DebuggerKind() == TDebuggerKind::InCircuit && !DeviceBar->BuildTypeChoosable();
+  if (QAction* program = Action(QStringLiteral("actBuildProgram")))
+    program->setEnabled(open && !BuildCommands->IsBuilding() && !chipHeld);
 }
 
 void MainWindow::UpdateRecentMenus() {

@@ -90,6 +90,8 @@ class MainWindow : public QMainWindow {
   void CreateToolBars();
   void WireControllers();
   void UpdateState();
+  // "Build+Program": also off while the in-circuit debugger holds the chip.
+  void UpdateBuildProgram();
   void UpdateRecentMenus();
   void FillDeviceBox();
   void StartBuild(bool all);

@@ -502,10 +502,15 @@ void WatchWindow::ShowStatus() {
     Status->clear();
     return;
   }
+  const QString pc = QStringLiteral("PC= 0x") + QStringLiteral("%1").arg(Debugger->PC, 6, 16, QLatin1Char('0')).toUpper();
+  if (InCircuit) {
+    if (!Busy) Status->setText(pc + QStringLiteral("    Idle"));
+    else Status->setText(IcdStarting ? QStringLiteral("Initializating Icd...") : QStringLiteral("Running..."));
+    return;
+  }
   // The flags come from the debugger's own flag record, so no family's STATUS address is assumed.
   const TStatusRegister& flags = Debugger->Status;
-  Status->setText(QStringLiteral("PC= 0x") + QStringLiteral("%1").arg(Debugger->PC, 6, 16, QLatin1Char('0')).toUpper() +
-                  QStringLiteral("    Time= ") +
+  Status->setText(pc + QStringLiteral("    Time= ") +
                   QString::fromStdString(StopwatchTimeText(Debugger->Cycles, ClockMHz)) +
                   QStringLiteral("    Z=%1 C=%2 DC=%3").arg(flags.Z ? 1 : 0).arg(flags.C ? 1 : 0).arg(flags.DC ? 1 : 0) +
                   // The byte-addressed family's STATUS has two more flags.
@@ -516,10 +521,18 @@ void WatchWindow::ShowStatus() {
 
 QString WatchWindow::StatusText() const { return Status->text(); }
 
+void WatchWindow::SetInCircuit(bool on, bool starting) {
+  InCircuit = on;
+  IcdStarting = on && starting;
+  ShowStatus();
+}
+
 void WatchWindow::SetBusy(bool busy) {
+  Busy = busy;
   QPalette p = Status->palette();
   p.setColor(QPalette::Window, busy ? QColor(Qt::yellow) : palette().color(QPalette::Button));
   Status->setPalette(p);
+  ShowStatus();
 }
 
 bool WatchWindow::CommitValue(QTreeWidgetItem* item, const QString& text) {

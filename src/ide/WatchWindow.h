@@ -41,6 +41,9 @@ class WatchWindow : public QDockWidget {
   // Repaints values and addresses.
   void Refresh();
   void SetBusy(bool busy);
+  // A chip has no cycle count or flags to show: the status line says what the chip is doing.
+  // `starting` holds from the start request until the chip's first halt.
+  void SetInCircuit(bool on, bool starting = false);
   // The 300 ms poll of the debugger and the status line while debug mode is on.
   void SetPolling(bool on);
   bool Polling() const { return PollTimer.isActive(); }
@@ -106,6 +109,9 @@ class WatchWindow : public QDockWidget {
   QAction* Advanced = nullptr;
   QLineEdit* Search = nullptr;
   QTimer PollTimer;
+  bool Busy = false;
+  bool InCircuit = false;
+  bool IcdStarting = false;
   // Element and member watches live as long as the debugger they belong to.
   std::vector<std::unique_ptr<TWatchClass>> Parts;
   bool Refreshing = false;

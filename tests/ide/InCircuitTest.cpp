@@ -16,17 +16,27 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QBrush>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include "debug/AbstractDebugger.h"
 #include "debug/Pic16MemoryLayout.h"
 #include "debug/Pic16Simulator.h"
+#include "debug/WatchClass.h"
 #include "icd/AdvancedBreakpoints18F.h"
 #include "icd/DeviceDatabase.h"
+#include "icd/EmulatedIcdProbe.h"
 #include "icd/Form_Dbg.h"
 #include "icd/IcdSession.h"
 #include "ide/AdvancedBreakpointPage.h"
 #include "ide/BreakpointsWindow.h"
+#include "ide/ChipCodeView.h"
+#include "ide/ChipEepromView.h"
+#include "ide/ChipMemoryStatus.h"
+#include "ide/MemoryImageModel.h"
+#include "ide/RamWindow.h"
 #include "ide/CodeEditor.h"
 #include "ide/DebugController.h"
 #include "ide/DeviceDatabaseLoadingWindow.h"
@@ -157,6 +167,39 @@ struct FileProject {
     QFile f(QString::fromStdString(path));
     if (f.open(QIODevice::WriteOnly)) f.write("x");
   }
+};
+
+// The Calls example built for the chip and debugged on the emulated unit.
+struct EmulatedCalls {
+  UserFolderScope User;
+  QTemporaryDir Work;
+  RecordingPrompt Prompt;
+  std::unique_ptr<MainWindow> Window;
+
+  EmulatedCalls() { qputenv("DEDAVI_ICD_PROBE", "emulated"); }
+  ~EmulatedCalls() {
+    if (Window) Debug().Stop();
+    qunsetenv("DEDAVI_ICD_PROBE");
+  }
+  bool Start() {
+    const QString data = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../icd/data/calls/");
+    if (!QFile::copy(data + "Calls.c", Work.filePath("Calls.c")) || !QFile::copy(data + "Calls.raz", Work.filePath("Calls.raz")))
+      return false;
+    Window = std::make_unique<MainWindow>(Prompt);
+    Window->resize(1100, 760);
+    Window->show();
+    if (!Window->OpenFile(Work.filePath("Calls.raz"))) return false;
+    Window->Projects()->Project().BuildType = btIcdDebug;
+    if (Window->BuildAndWait() != 0 || !Debug().SetDebuggerKind(TDebuggerKind::InCircuit) || !Debug().Start()) return false;
+    return Settle();
+  }
+  bool Settle() {
+    for (int i = 0; i < 2000 && Debug().State() == TDebugState::Busy; ++i) QTest::qWait(5);
+    return Debug().State() == TDebugState::DebugMode;
+  }
+  DebugController& Debug() const { return *Window->Debugging(); }
+  TEmulatedIcdChip& Chip() const { return Debug().Connection()->Emulated()->Chip(); }
+  QAction* Action(const char* name) const { return Window->Action(QString::fromLatin1(name)); }
 };
 
 }  // namespace
@@ -625,6 +668,195 @@ class InCircuitTest : public QObject {
     QCOMPARE(goTo.count(), 0);
     window.SetAdvancedRows({});
     QCOMPARE(window.RowCount(), 1);
+  }
+
+  // The status line names what the chip does instead of a time the chip does not count.
+  void StatusTexts() {
+    IcdBlink b;
+    QVERIFY(b.Open());
+    b.Programmed();
+    WatchWindow& watch = *b.Debug().Watch();
+    QVERIFY(b.Debug().Start());
+    QCOMPARE(watch.StatusText(), QStringLiteral("Initializating Icd..."));
+    b.Debug().InCircuitHalted();
+    const QString idle = watch.StatusText();
+    QVERIFY2(idle.startsWith(QStringLiteral("PC= 0x")) && idle.endsWith(QStringLiteral("    Idle")), qPrintable(idle));
+    QCOMPARE(idle.mid(6, 6), QStringLiteral("%1").arg(b.Chip->PC, 6, 16, QLatin1Char('0')).toUpper());
+    QVERIFY(!idle.contains(QStringLiteral("Time=")));
+    b.Action("actStepOver")->trigger();
+    QCOMPARE(watch.StatusText(), QStringLiteral("Running..."));
+    b.Debug().InCircuitHalted();
+    QVERIFY(watch.StatusText().endsWith(QStringLiteral("Idle")));
+    // Back on the simulator the time and flags return.
+    b.Debug().Stop();
+    QVERIFY(b.Debug().SetDebuggerKind(TDebuggerKind::Simulator));
+    QVERIFY(b.Debug().Start());
+    QVERIFY(watch.StatusText().contains(QStringLiteral("Time= ")));
+    QVERIFY(watch.StatusText().contains(QStringLiteral("Z=")));
+  }
+
+  // Programming the chip is refused only while the in-circuit debugger holds it.
+  void BuildProgramEnabling() {
+    IcdBlink b;
+    QVERIFY(b.Open());
+    b.Programmed();
+    QAction* program = b.Action("actBuildProgram");
+    QVERIFY(program->isEnabled());
+    QVERIFY(b.Debug().Start());
+    QVERIFY(!program->isEnabled());
+    b.Debug().InCircuitHalted();
+    QVERIFY(!program->isEnabled());
+    b.Debug().Stop();
+    QVERIFY(program->isEnabled());
+    QVERIFY(b.Debug().SetDebuggerKind(TDebuggerKind::Simulator));
+    QVERIFY(b.Debug().Start());
+    QVERIFY(program->isEnabled());
+    b.Debug().Stop();
+  }
+
+  // The memory commands and pages belong to the chip; the simulator has neither.
+  void ChipMemoryCommandsEnabling() {
+    IcdBlink b;
+    QVERIFY(b.Open());
+    b.Programmed();
+    const char* transfers[] = {"actReadRam", "actWriteRam", "actReadCode", "actReadEeprom", "actWriteEeprom"};
+    QTabWidget* pages = b.Debug().Ram()->Pages();
+    auto tabShown = [&](QWidget* page) { return pages->isTabVisible(pages->indexOf(page)); };
+    QVERIFY(b.Action("actViewCode")->isEnabled());
+    QVERIFY(tabShown(b.Debug().CodeView()));
+    for (const char* name : transfers) QVERIFY2(!b.Action(name)->isEnabled(), name);
+    QVERIFY(b.Debug().Start());
+    for (const char* name : transfers) QVERIFY2(!b.Action(name)->isEnabled(), name);  // busy until the halt
+    b.Debug().InCircuitHalted();
+    for (const char* name : transfers) QVERIFY2(b.Action(name)->isEnabled(), name);
+    b.Action("actViewCode")->trigger();
+    QVERIFY(b.Debug().Ram()->isVisible());
+    QCOMPARE(pages->currentWidget(), b.Debug().CodeView());
+    b.Debug().Stop();
+    QVERIFY(b.Debug().SetDebuggerKind(TDebuggerKind::Simulator));
+    QVERIFY(b.Debug().Start());
+    for (const char* name : transfers) QVERIFY2(!b.Action(name)->isEnabled(), name);
+    QVERIFY(!b.Action("actViewCode")->isEnabled());
+    QVERIFY(!b.Action("actViewEeprom")->isEnabled());
+    QVERIFY(!tabShown(b.Debug().CodeView()));
+    QVERIFY(!tabShown(b.Debug().EepromView()));
+  }
+
+  // What the chip's EEPROM holds comes into the view; edited bytes go back to the chip.
+  void EepromRoundTripThroughTheView() {
+    EmulatedCalls c;
+    QVERIFY(c.Start());
+    QVERIFY(c.Chip().EepromSize() >= 256);
+    c.Chip().SetEeprom(0, 0x5A);
+    c.Chip().SetEeprom(255, 0xC3);
+    ChipEepromView& view = *c.Debug().EepromView();
+    MemoryImageModel& image = *view.Model();
+    QCOMPARE(image.rowCount(), 127);
+    c.Action("actReadEeprom")->trigger();
+    QCOMPARE(view.Status()->text(), QStringLiteral("STATUS: Idle"));
+    QCOMPARE(image.Value(0), uint16_t(0x5A));
+    QCOMPARE(image.Value(255), uint16_t(0xC3));
+    QCOMPARE(image.index(15, 15).data().toString(), QStringLiteral("C3"));
+    QVERIFY(!image.Marked(0));
+
+    // Edits through the grid: a byte is stored and marked; a text that is no byte is refused.
+    QVERIFY(image.setData(image.index(0, 1), QStringLiteral("a7"), Qt::EditRole));
+    QVERIFY(image.setData(image.index(2, 0), QStringLiteral("00"), Qt::EditRole));
+    QVERIFY(!image.setData(image.index(0, 2), QStringLiteral("1FF"), Qt::EditRole));
+    QVERIFY(!image.setData(image.index(0, 16), QStringLiteral("11"), Qt::EditRole));  // the ASCII column
+    QVERIFY(image.Marked(1));
+    QCOMPARE(image.index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    QCOMPARE(image.Value(32), uint16_t(0));
+    c.Action("actWriteEeprom")->trigger();
+    QCOMPARE(view.Status()->text(), QStringLiteral("STATUS: Idle"));
+    QCOMPARE(c.Chip().Eeprom(1), uint8_t(0xA7));
+    QCOMPARE(c.Chip().Eeprom(32), uint8_t(0x00));
+    QCOMPARE(c.Chip().Eeprom(0), uint8_t(0x5A));  // untouched bytes keep their value
+    QCOMPARE(c.Chip().Eeprom(255), uint8_t(0xC3));
+
+    // Read back afresh: the marks go, the chip's bytes stay.
+    c.Chip().SetEeprom(3, 0x99);
+    c.Action("actReadEeprom")->trigger();
+    QCOMPARE(image.Value(1), uint16_t(0xA7));
+    QCOMPARE(image.Value(3), uint16_t(0x99));
+    QVERIFY(!image.Marked(1));
+    // Showing the page clears the marks of edits.
+    QVERIFY(image.setData(image.index(0, 4), QStringLiteral("44"), Qt::EditRole));
+    c.Action("actViewEeprom")->trigger();
+    QVERIFY(view.isVisible());
+    QVERIFY(!image.Marked(4));
+    QVERIFY(c.Prompt.Shown.empty());
+  }
+
+  // A write before any read keeps what the chip holds outside the edited bytes, even once the
+  // page was shown again and the edits lost their marks.
+  void EepromWriteBeforeAnyRead() {
+    EmulatedCalls c;
+    QVERIFY(c.Start());
+    c.Chip().SetEeprom(0, 0x11);
+    c.Chip().SetEeprom(2, 0x22);
+    MemoryImageModel& image = *c.Debug().EepromView()->Model();
+    c.Action("actViewEeprom")->trigger();
+    QVERIFY(image.setData(image.index(0, 1), QStringLiteral("77"), Qt::EditRole));
+    c.Action("actViewCode")->trigger();
+    c.Action("actViewEeprom")->trigger();
+    QVERIFY(!image.Marked(1));
+    c.Action("actWriteEeprom")->trigger();
+    QCOMPARE(c.Chip().Eeprom(0), uint8_t(0x11));
+    QCOMPARE(c.Chip().Eeprom(1), uint8_t(0x77));
+    QCOMPARE(c.Chip().Eeprom(2), uint8_t(0x22));
+    QCOMPARE(image.Value(2), uint16_t(0x22));
+    QVERIFY(c.Prompt.Shown.empty());
+  }
+
+  // The code page shows the words the chip holds; a second read marks only what changed.
+  void CodeViewReadsTheChip() {
+    EmulatedCalls c;
+    QVERIFY(c.Start());
+    ChipCodeView& view = *c.Debug().CodeView();
+    MemoryImageModel& words = *view.Model();
+    const uint32_t size = c.Debug().Connection()->Link().Database().ProgramSize();
+    QVERIFY(size > 0);
+    QCOMPARE(words.Size(), size_t(size) + 2);
+    QCOMPARE(view.ScopeFirst()->text(), QStringLiteral("000000"));
+    QCOMPARE(view.ScopeLast()->text(), QStringLiteral("%1").arg(size + 1, 6, 16, QLatin1Char('0')).toUpper());
+    c.Action("actReadCode")->trigger();
+    QCOMPARE(view.Status()->text(), QStringLiteral("STATUS: Idle"));
+    QCOMPARE(view.Progress()->value(), 100);
+    int programWords = 0;
+    for (uint32_t a = 0; a < size; ++a) {
+      QCOMPARE(words.Value(a), c.Chip().CodeWord(a));
+      if (c.Chip().CodeWord(a) != 0x3FFF && c.Chip().CodeWord(a) != 0) ++programWords;
+    }
+    QVERIFY(programWords > 10);
+    QCOMPARE(words.index(0, 0).data().toString(), QStringLiteral("%1").arg(c.Chip().CodeWord(0), 4, 16, QLatin1Char('0')).toUpper());
+    QVERIFY(words.Marked(0) || c.Chip().CodeWord(0) == 0);
+    QVERIFY(!words.flags(words.index(0, 0)).testFlag(Qt::ItemIsEditable));
+    c.Action("actReadCode")->trigger();
+    for (uint32_t a = 0; a < size; ++a) QVERIFY(!words.Marked(a));
+    QVERIFY(c.Prompt.Shown.empty());
+  }
+
+  // "Read Ram" takes what the chip's memory holds now into the RAM window and the watches.
+  void ReadRamFromTheChip() {
+    EmulatedCalls c;
+    QVERIFY(c.Start());
+    QVERIFY(c.Debug().Watch()->AddWatch("total") || c.Debug().Watch()->AddWatch("_total"));
+    TAbstractDebuger* d = c.Debug().Run().Debugger();
+    QTreeWidgetItem* total = c.Debug().Watch()->FindWatch(QStringLiteral("total"));
+    if (!total) total = c.Debug().Watch()->FindWatch(QStringLiteral("_total"));
+    QVERIFY(total);
+    std::optional<uint32_t> at;
+    for (const auto& [key, watch] : d->Variables)
+      if (key == "total" || key == "_total") at = WatchAddressNow(*d, *watch);
+    QVERIFY(at);
+    QCOMPARE(total->text(1), QStringLiteral("0"));
+    c.Chip().WriteRam(*at, 0x2A);
+    c.Action("actReadRam")->trigger();
+    QCOMPARE(d->GetRam(*at), 0x2A);
+    QVERIFY(d->Changed[*at]);
+    QCOMPARE(total->text(1), QStringLiteral("42"));
+    QVERIFY(c.Prompt.Shown.empty());
   }
 
   void LoadingWindow() {

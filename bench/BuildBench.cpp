@@ -150,7 +150,11 @@ class TTimedToolchain : public IBuildToolchain {
     Timed([&] { stale = Inner.LoadLibraries(project); });
     return stale;
   }
-  void RefreshLibraries(const TProjectInfo& project) override { Timed([&] { Inner.RefreshLibraries(project); }); }
+  bool RefreshLibraries(const TProjectInfo& project) override {
+    bool compiled = false;
+    Timed([&] { compiled = Inner.RefreshLibraries(project); });
+    return compiled;
+  }
   void SetIcdBuild(bool icd) override { Inner.SetIcdBuild(icd); }
   void ClearLibraryConstants() override { Inner.ClearLibraryConstants(); }
 

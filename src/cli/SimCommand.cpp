@@ -23,6 +23,8 @@ const char kSimUsageText[] =
     "  --break FILE:LINE    stop a run on this source line (repeatable)\n"
     "  --break-addr ADDR    stop a run at this program address, decimal, 0x or $ hex (repeatable)\n"
     "  --cycles N           stop once N instruction cycles have run (default 10000000)\n"
+    "  --no-peripherals     simulate the core alone: no timers, interrupts or other\n"
+    "                       peripherals, RETFIE leaves GIE alone, SLEEP stays put\n"
     "  --print VAR...       afterwards print each variable: name, decimal, hexadecimal\n"
     "  --ram-fill BYTE      start with general-purpose RAM holding BYTE instead of zero, as a\n"
     "                       chip's RAM holds anything at power-up\n"
@@ -53,6 +55,7 @@ struct TSimArgs {
   std::vector<TDebugCommand> Actions;
   std::vector<std::string> Prints;
   std::optional<std::uint8_t> RamFill;
+  bool Peripherals = true;
 };
 
 int Usage(const std::string& why) {
@@ -97,6 +100,10 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, TSimArgs& a) 
         isAction = true;
       }
     if (isAction) continue;
+    if (arg == "--no-peripherals") {
+      a.Peripherals = false;
+      continue;
+    }
     if (arg == "--break" || arg == "--break-addr" || arg == "--cycles" || arg == "--ram-fill") {
       if (i + 1 >= args.size()) return Usage(arg + " needs a value");
       const std::string& value = args[++i];
@@ -276,6 +283,7 @@ int RunSimCommand(const std::vector<std::string>& args) {
   TRunController controller(project, prompt);
   controller.Breakpoints = &breakpoints;
   controller.RamFill = a.RamFill;
+  controller.SimulatePeripherals = a.Peripherals;
   if (!controller.StartSimulator()) return Fail("the simulator did not start: " + project.ProjectFileName);
   TAbstractDebuger& d = *controller.Debugger();
 

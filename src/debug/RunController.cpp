@@ -4,6 +4,8 @@
 #include "debug/Pic16Simulator.h"
 #include "debug/Pic18MemoryLayout.h"
 #include "debug/Pic18Simulator.h"
+#include "debug/peripherals/DeviceRegisterFile.h"
+#include "debug/peripherals/PeripheralBus.h"
 #include "project/Paths.h"
 #include "project/ProgramFolder.h"
 #include "project/ProjectInfo.h"
@@ -34,11 +36,19 @@ bool TRunController::StartOnce(bool mayRebuild) {
   // A device without its memory map still simulates; only the mirrored areas (PIC16) or the
   // access-bank split (PIC18, then 0x80) are missing.
   McuInfo_.LoadFromFile(IncludeTrailingSlash(folder) + "Defs/" + Project_.DeviceName + ".tlk");
+  // The peripherals come from the device definition's register and bit names; a device without
+  // one simulates its core alone.
+  TDeviceRegisterFile registers;
+  const bool withPeripherals =
+      SimulatePeripherals && registers.LoadFromFile(IncludeTrailingSlash(folder) + "Defs/" + Project_.DeviceName + ".c");
   std::unique_ptr<TAbstractDebuger> simulator;
-  if (UpperCase(Project_.DeviceName).find("P18") != std::string::npos)
+  if (UpperCase(Project_.DeviceName).find("P18") != std::string::npos) {
     simulator = std::make_unique<TPic18Simulator>(Pic18MemoryLayoutOf(McuInfo_), &McuInfo_);
-  else
-    simulator = std::make_unique<TPic16Simulator>(Pic16MemoryLayoutOf(McuInfo_), &McuInfo_);
+  } else {
+    auto pic16 = std::make_unique<TPic16Simulator>(Pic16MemoryLayoutOf(McuInfo_), &McuInfo_);
+    if (withPeripherals) pic16->AttachPeripherals(std::make_unique<TPeripheralBus>(ChipVariantOf(registers, false)));
+    simulator = std::move(pic16);
+  }
   simulator->SetBreakpointView(Breakpoints);
   simulator->OnTrace = OnTrace;
   simulator->RamFill = RamFill;

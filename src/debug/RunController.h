@@ -49,6 +49,9 @@ class TRunController {
   bool AsmViewSetting = false;  // the "DisAssembly View" check
   // General-purpose RAM starts filled with this byte instead of zero (see TAbstractDebuger).
   std::optional<std::uint8_t> RamFill;
+  // Timers, interrupts and the other peripherals the device definition shows; off, the core
+  // alone runs, as exact as before peripherals were simulated.
+  bool SimulatePeripherals = true;
   TStopwatch Stopwatch;
   TDisAssmList Disassembly;
 

@@ -461,7 +461,10 @@ int TPic16Simulator::Start() {
   ByteWide = 1;
   Cycles = 0;
   Sleeping_ = false;
-  if (Bus_) Bus_->Reset();
+  if (Bus_) {
+    Bus_->Reset();
+    Ram[3] |= 0x18;  // TO and PD: a power-on reset, as the watchdog and SLEEP read them
+  }
   return 0;
 }
 

@@ -137,7 +137,8 @@ struct TPic16Simulator::TCore {
     if (op.Plain) [[likely]]
       return Ram[op.Cell];
     if (op.Cell == 2) return (PC + 1) & 0xFF;  // read ahead, as in ReadDataAt
-    if (Bus && Bus->Owns(op.Cell)) Bus->Read(op.Cell, Cycles);
+    // The chip reads in the instruction's cycle, after a timer's count in it.
+    if (Bus && Bus->Owns(op.Cell)) Bus->Read(op.Cell, Cycles + 1);
     return op.Cell == 0 ? 0 : Ram[op.Cell];
   }
   [[gnu::always_inline]] void Write(TOperand op, std::uint32_t value) {

@@ -44,7 +44,7 @@ void TTimer1::Written(TRegisterCells& r, std::uint32_t cell, std::uint64_t cycle
   const std::uint32_t value = cell == low ? (now & 0xFF00) | written : (now & 0xFF) | written << 8;
   r.Set(low, value & 0xFF);
   r.Set(high, value >> 8);
-  Counter_.Load(value, cycle);
+  Counter_.Load(value, cycle);  // and the prescaler starts empty
 }
 
 }  // namespace dedavi

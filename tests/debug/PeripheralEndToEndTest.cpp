@@ -1,0 +1,158 @@
+// Programs that wait on timers and run interrupt routines, built by dedavic and run to done() in
+// gpsim and in our simulator with its peripherals: both must leave the same RAM, W, flags and
+// cycle count. A program whose timer or interrupt came a cycle early or late, or not at all,
+// ends with another count, another timer value or never reaches done().
+
+#include "cli/EndToEndHarness.h"
+
+namespace dedavi::endtoend {
+namespace {
+
+std::vector<TProgram> Programs() {
+  std::vector<TProgram> p;
+  // The interrupt routine counts timer-0 overflows; main waits for five of them.
+  p.push_back({"Timer0InterruptCountsOverflows", Header() + R"(
+volatile unsigned char count;
+unsigned char seen;
+void interrupt(void)
+{
+    if (INTCON & 0x04) {
+        INTCON &= 0xFB;
+        count++;
+    }
+}
+void main(void)
+{
+    OPTION_REG = 0x02;
+    TMR0 = 0;
+    INTCON = 0xA0;
+    while (count < 5) ;
+    INTCON = 0;
+    seen = TMR0;
+    done();
+}
+)",
+               {{"count", 1, 5}}});
+  // No prescaler, and the routine reloads the timer: the overflow comes 56 counts after each
+  // reload, wherever main is, and TMR0 read at the end shows the phase.
+  p.push_back({"Timer0ReloadedWithoutPrescaler", Header() + R"(
+volatile unsigned char count;
+unsigned char seen; unsigned int work;
+void interrupt(void)
+{
+    TMR0 = 200;
+    INTCON &= 0xFB;
+    count++;
+}
+void main(void)
+{
+    OPTION_REG = 0x08;
+    TMR0 = 200;
+    INTCON = 0xA0;
+    while (count < 12) work += count;
+    INTCON = 0;
+    seen = TMR0;
+    done();
+}
+)",
+               {{"count", 1, 12}}});
+  // Timer 1 at 1:8 behind PEIE, reloaded in the routine; TMR1L read at the end. Both halves are
+  // written: gpsim takes a lone TMR1H write with a stale TMR1L.
+  p.push_back({"Timer1InterruptWithPrescaler", Header() + R"(
+volatile unsigned char count;
+unsigned char low, high;
+void interrupt(void)
+{
+    if (PIR1 & 0x01) {
+        PIR1 &= 0xFE;
+        TMR1L = 0;
+        TMR1H = 0xF8;
+        count++;
+    }
+}
+void main(void)
+{
+    TMR1H = 0xF8; TMR1L = 0;
+    T1CON = 0x31;
+    PIE1 = 0x01;
+    INTCON = 0xC0;
+    while (count < 4) ;
+    T1CON = 0;
+    INTCON = 0;
+    low = TMR1L; high = TMR1H;
+    done();
+}
+)",
+               {{"count", 1, 4}}});
+  // Timer 2 with prescaler 1:4, PR2 = 99 and postscaler 1:5: an interrupt every 2000 cycles.
+  p.push_back({"Timer2PeriodAndPostscaler", Header() + R"(
+volatile unsigned char count;
+unsigned char seen;
+void interrupt(void)
+{
+    PIR1 &= 0xFD;
+    count++;
+}
+void main(void)
+{
+    PR2 = 99;
+    T2CON = 0x25;
+    PIE1 = 0x02;
+    INTCON = 0xC0;
+    while (count < 3) ;
+    INTCON = 0;
+    seen = TMR2;
+    done();
+}
+)",
+               {{"count", 1, 3}}});
+  // No interrupts: main polls the flags of timers 0 and 2 and clears them itself.
+  p.push_back({"TimerFlagsPolled", Header() + R"(
+unsigned char zero, two, seen0, seen2;
+void main(void)
+{
+    OPTION_REG = 0x01;
+    PR2 = 40;
+    T2CON = 0x04;
+    while (zero < 3) {
+        if (INTCON & 0x04) { INTCON &= 0xFB; zero++; }
+        if (PIR1 & 0x02) { PIR1 &= 0xFD; two++; }
+    }
+    seen0 = TMR0; seen2 = TMR2;
+    done();
+}
+)",
+               {{"zero", 1, 3}}});
+  // Two sources at once: one routine serves timer 0 and timer 1; GIE comes back with RETFIE.
+  p.push_back({"TwoSourcesOneRoutine", Header() + R"(
+volatile unsigned char fromTimer0, fromTimer1;
+void interrupt(void)
+{
+    if (INTCON & 0x04) { INTCON &= 0xFB; fromTimer0++; }
+    if (PIR1 & 0x01) { PIR1 &= 0xFE; TMR1H = 0xFC; fromTimer1++; }
+}
+void main(void)
+{
+    OPTION_REG = 0x00;
+    TMR1H = 0xFC; TMR1L = 0;
+    T1CON = 0x01;
+    PIE1 = 0x01;
+    INTCON = 0xE0;
+    while (fromTimer1 < 6) ;
+    INTCON = 0;
+    done();
+}
+)",
+               {{"fromTimer1", 1, 6}}});
+  return p;
+}
+
+class PeripheralEndToEnd : public EndToEndFixture {};
+
+TEST_P(PeripheralEndToEnd, GpsimAgrees) { BuildAndRun(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Programs, PeripheralEndToEnd, ::testing::ValuesIn(Programs()),
+                         [](const auto& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace dedavi::endtoend

@@ -373,8 +373,9 @@ void TPic16Simulator::ServicePeripherals(std::uint64_t event) {
   // The second cycle of a two-cycle instruction (a taken skip, a jump, a call, a return) is a
   // forced NOP: an event in it interrupts before it, and the NOP never runs. This is where the
   // reference simulator takes such an interrupt.
-  const bool inForcedNop = LastCycles == 2 && event + 1 == Cycles;
-  Bus_->Sync(inForcedNop ? event : Cycles);
+  const bool returned = Bus_->TakeReturned();
+  const bool inForcedNop = LastCycles == 2 && (event + 1 == Cycles || returned);
+  Bus_->Sync(inForcedNop ? Cycles - 1 : Cycles);
   if (Sleeping_) {
     Sleeping_ = false;
     // Only an enabled, flagged source wakes the chip; the timers on the instruction clock stop

@@ -4,6 +4,7 @@
 
 #include "compiler/Pic18InstructionSet.h"
 #include "debug/Pic18SimulatorCore.h"
+#include "debug/peripherals/PeripheralBus.h"
 #include "link/McuInfo.h"
 
 namespace dedavi {
@@ -13,6 +14,17 @@ TPic18Simulator::TPic18Simulator(const TPic18MemoryLayout& layout, const TMcuInf
   SetMcuInfo(mcuInfo);
   ByteAddressedCode = true;
   ByteWide = 1;
+}
+
+TPic18Simulator::~TPic18Simulator() = default;
+
+void TPic18Simulator::AttachPeripherals(std::unique_ptr<TPeripheralBus> bus) {
+  Bus_ = std::move(bus);
+  FirstSpecial_ = TCore::kFirstSpecial;
+  if (!Bus_) return;
+  Bus_->Attach(Ram.data(), Changed.data(), kDataSize);
+  for (std::uint32_t a = 0; a < FirstSpecial_; ++a)
+    if (Bus_->Owns(a)) FirstSpecial_ = a;
 }
 
 // --- flags -----------------------------------------------------------------------------------
@@ -58,6 +70,7 @@ std::int64_t TPic18Simulator::IndirectTarget(std::uint32_t address) const {
 
 int TPic18Simulator::GetRam(std::uint32_t address) {
   if (address >= kRamCells - 1) return 0;
+  if (Bus_) Bus_->Sync(Cycles);
   const std::int64_t target = IndirectTarget(address);
   if (target < 0) return 0;
   if (target == PclAddress) return static_cast<int>(PC & 0xFF);
@@ -82,7 +95,10 @@ void TPic18Simulator::SetRam(std::uint32_t address, std::uint32_t value) {
       TakeFlagsFromStatus();
       break;
     case BsrAddress: StoreCell(a, static_cast<std::uint16_t>(value & 0x0F)); break;
-    default: StoreCell(a, static_cast<std::uint16_t>(value)); break;
+    default:
+      StoreCell(a, static_cast<std::uint16_t>(value));
+      if (Bus_ && Bus_->Owns(a)) Bus_->Written(a, Cycles);
+      break;
   }
 }
 
@@ -110,9 +126,10 @@ int TPic18Simulator::ExecuteInstruction() {
     return 1;
   }
   const TPic18Word& word = Image_.Words[pc / 2];
+  const std::uint64_t event = Bus_ ? Bus_->NextEvent() : 0;
   TCore::TSide side(*this);
   TCore core(*this, side);
-  const bool done = core.Execute(word, word.Action);
+  const bool done = core.Execute(word, word.Action) || core.Fault() == TDebugFault::None;
   core.SaveTo(*this);
   if (!done) {
     LastFault = core.Fault();
@@ -120,6 +137,7 @@ int TPic18Simulator::ExecuteInstruction() {
     return 1;
   }
   if (OnTrace) OnTrace(TraceText(Records[pc / 2]));
+  if (Bus_) ServicePeripherals(event);
   if ((PC & 1) || PC / 2 >= size) {
     LastFault = TDebugFault::OutsideProgram;
     UpdatePosition(pc);
@@ -150,7 +168,7 @@ PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const std::uint8_
   const TPic18Word* const words = Image_.Words.data();
   const std::size_t size = Image_.Words.size();
   const std::uint32_t end = static_cast<std::uint32_t>(2 * size);
-  const std::uint64_t limit = Running ? CycleLimit : 0;  // nothing inside can change Running
+  const std::uint64_t limit = std::min(Running ? CycleLimit : 0, EventLimit_);  // nothing inside changes them
   TCore::TSide side(*this);
   TCore core(*this, side);
   // Counts down; the run has taken budget - left instructions. The fewer values the loop keeps
@@ -213,7 +231,10 @@ finish:
   return budget - left;
 }
 
-int TPic18Simulator::RunInstructions(int budget) { return Run<false>(budget, Actions_.data()); }
+int TPic18Simulator::RunInstructions(int budget) {
+  if (Bus_) return RunWithPeripherals(budget);
+  return Run<false>(budget, Actions_.data());
+}
 
 int TPic18Simulator::RunToBreakpoint(int budget) {
   std::vector<int> data;
@@ -231,7 +252,50 @@ int TPic18Simulator::RunToBreakpoint(int budget) {
     StopData_ = std::move(data);
     StopActionsBuilt_ = true;
   }
+  if (Bus_) return RunWithPeripherals(budget);
   return Run<true>(budget, StopActions_.data());
+}
+
+int TPic18Simulator::RunWithPeripherals(int budget) {
+  // Breakpoint marks are honoured whenever breakpoints are set; without any the table has none.
+  const std::uint8_t* dispatch = StopActionsBuilt_ && HasBreakpoints() ? StopActions_.data() : Actions_.data();
+  // Faults count only when they happen here; one left from before stays reported.
+  const TDebugFault before = LastFault;
+  LastFault = TDebugFault::None;
+  int n = 0;
+  while (n < budget) {
+    EventLimit_ = Bus_->NextEvent();
+    n += Run<true>(budget - n, dispatch);
+    ServicePeripherals(EventLimit_);
+    if (LastFault != TDebugFault::None || !KeepRunning() || (PC & 1) || PC / 2 >= Image_.Words.size() ||
+        dispatch[PC / 2] == kPic18ActionStop)
+      break;
+  }
+  EventLimit_ = UINT64_MAX;
+  if (LastFault == TDebugFault::None) LastFault = before;
+  return n;
+}
+
+void TPic18Simulator::ServicePeripherals(std::uint64_t event) {
+  // The second cycle of a two-cycle instruction is a forced NOP: an event in it interrupts
+  // before it, and the NOP never runs. This is where the reference simulator takes such an
+  // interrupt.
+  const bool returned = Bus_->TakeReturned();
+  const bool inForcedNop = LastCycles == 2 && (event + 1 == Cycles || returned);
+  Bus_->Sync(inForcedNop ? Cycles - 1 : Cycles);
+  const int vector = Bus_->PendingInterrupt();
+  if (vector < 0) return;
+  Bus_->EnterInterrupt(vector);
+  if (inForcedNop) Cycles -= 1;
+  // The chip saves W, STATUS and BSR in the fast-return shadows on every interrupt.
+  TCore::TSide side(*this);
+  TCore core(*this, side);
+  core.SaveShadows();
+  core.Push(PC);
+  core.AddCycles(kInterruptCycles);
+  core.PC = static_cast<std::uint32_t>(vector);
+  core.SaveTo(*this);
+  if (PC / 2 < Image_.Words.size()) UpdatePosition(PC);
 }
 
 // --- debugger operations ----------------------------------------------------------------------
@@ -285,6 +349,7 @@ int TPic18Simulator::Start() {
   ClearChanged();
   TakeFlagsFromStatus();
   Cycles = 0;
+  if (Bus_) Bus_->Reset();
   return 0;
 }
 

@@ -43,7 +43,9 @@ bool TRunController::StartOnce(bool mayRebuild) {
       SimulatePeripherals && registers.LoadFromFile(IncludeTrailingSlash(folder) + "Defs/" + Project_.DeviceName + ".c");
   std::unique_ptr<TAbstractDebuger> simulator;
   if (UpperCase(Project_.DeviceName).find("P18") != std::string::npos) {
-    simulator = std::make_unique<TPic18Simulator>(Pic18MemoryLayoutOf(McuInfo_), &McuInfo_);
+    auto pic18 = std::make_unique<TPic18Simulator>(Pic18MemoryLayoutOf(McuInfo_), &McuInfo_);
+    if (withPeripherals) pic18->AttachPeripherals(std::make_unique<TPeripheralBus>(ChipVariantOf(registers, true)));
+    simulator = std::move(pic18);
   } else {
     auto pic16 = std::make_unique<TPic16Simulator>(Pic16MemoryLayoutOf(McuInfo_), &McuInfo_);
     if (withPeripherals) pic16->AttachPeripherals(std::make_unique<TPeripheralBus>(ChipVariantOf(registers, false)));

@@ -22,6 +22,10 @@ std::vector<std::uint32_t> TInterruptController::Cells() const {
   return cells;
 }
 
+void TInterruptController::Reset(TRegisterCells& r) {
+  for (const TInterruptSource& s : V_.Interrupts) Set(r, s.Priority, true);
+}
+
 bool TInterruptController::WakeUp(const TRegisterCells& r) const {
   for (const TInterruptSource& s : V_.Interrupts)
     if (On(r, s.Flag) && On(r, s.Enable)) return true;

@@ -16,6 +16,8 @@ class TInterruptController {
 
   explicit TInterruptController(const TChipVariant& variant) : V_(variant) {}
 
+  // Power-on values: every priority bit set (high).
+  void Reset(TRegisterCells& r);
   // Every register it reads: a write to one may make an interrupt due.
   std::vector<std::uint32_t> Cells() const;
   // The vector of the interrupt due now, or kNone.

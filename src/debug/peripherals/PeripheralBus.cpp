@@ -36,6 +36,7 @@ void TPeripheralBus::Attach(std::uint16_t* ram, std::uint8_t* changed, std::uint
 
 void TPeripheralBus::Reset() {
   Synced_ = 0;
+  Interrupts_.Reset(Cells_);
   for (auto& p : Peripherals_) p->Reset(Cells_);
 }
 

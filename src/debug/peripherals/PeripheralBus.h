@@ -37,7 +37,17 @@ class TPeripheralBus {
   int PendingInterrupt() const { return Interrupts_.Pending(Cells_); }
   bool WakeUp() const { return Interrupts_.WakeUp(Cells_); }
   void EnterInterrupt(int vector) { Interrupts_.Enter(Cells_, vector); }
-  void ReturnFromInterrupt() { Interrupts_.Return(Cells_); }
+  void ReturnFromInterrupt() {
+    Interrupts_.Return(Cells_);
+    Returned_ = true;
+  }
+  // Whether RETFIE ran since the last call: an interrupt already due is then taken in its
+  // second cycle.
+  bool TakeReturned() {
+    const bool r = Returned_;
+    Returned_ = false;
+    return r;
+  }
 
  private:
   static constexpr std::int8_t kFree = -1, kInterruptOnly = -2;
@@ -48,6 +58,7 @@ class TPeripheralBus {
   std::vector<std::int8_t> Owner_;  // per cell: index into Peripherals_, or kFree / kInterruptOnly
   TRegisterCells Cells_{nullptr, nullptr};
   std::uint64_t Synced_ = 0;
+  bool Returned_ = false;
 };
 
 }  // namespace dedavi

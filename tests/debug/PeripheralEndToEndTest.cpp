@@ -3,6 +3,9 @@
 // cycle count. A program whose timer or interrupt came a cycle early or late, or not at all,
 // ends with another count, another timer value or never reaches done().
 
+#include <algorithm>
+#include <memory>
+
 #include "cli/EndToEndHarness.h"
 
 namespace dedavi::endtoend {
@@ -145,6 +148,66 @@ void main(void)
 )",
                {{"fromTimer1", 1, 6}}});
   return p;
+}
+
+// The first program of the table, started in our simulator as the IDE starts it.
+class PeripheralRun : public EndToEndFixture {
+ protected:
+  void Start(bool peripherals) {
+    TProgram program = Programs().front();
+    Build(program);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(ReadProjectFile(Project, Dir.Path("prog/" + program.Name + ".raz"), Home, Prompt));
+    Controller = std::make_unique<TRunController>(Project, Prompt);
+    Controller->Breakpoints = &Breaks;
+    Controller->SimulatePeripherals = peripherals;
+    ASSERT_TRUE(Controller->StartSimulator());
+    Controller->Debugger()->CycleLimit = 200000;
+  }
+  unsigned Count() {
+    TAbstractDebuger& d = *Controller->Debugger();
+    return static_cast<unsigned>(d.GetRam(static_cast<std::uint32_t>(d.Variables.at("_count")->Address)));
+  }
+
+  TDefaultAnswerPrompt Prompt;
+  TProjectInfo Project;
+  TBreakpointList Breaks;
+  std::unique_ptr<TRunController> Controller;
+};
+
+// A breakpoint on the routine's count++ stops there once per overflow, inside the routine (its
+// return address on the stack), and stepping out of the routine comes back to main.
+TEST_F(PeripheralRun, BreakpointInsideTheInterruptRoutineStopsThere) {
+  Start(true);
+  if (HasFatalFailure() || IsSkipped()) return;
+  TAbstractDebuger& d = *Controller->Debugger();
+  const std::string& source = Programs().front().Source;
+  const int countLine = 1 + static_cast<int>(std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(source.find("count++")), '\n'));
+  Breaks.AddRow({"Timer0InterruptCountsOverflows.c", std::to_string(countLine), countLine});
+  for (unsigned stop = 0; stop < 3; ++stop) {
+    SCOPED_TRACE("stop " + std::to_string(stop));
+    Controller->Execute(TDebugCommand::RunPause);
+    ASSERT_EQ(d.LastFault, TDebugFault::None) << DebugFaultText(d.LastFault);
+    EXPECT_EQ(d.CurrentLine, countLine);
+    EXPECT_LT(d.Cycles, d.CycleLimit);
+    EXPECT_EQ(Count(), stop);
+    EXPECT_EQ(static_cast<TPic16Simulator&>(d).CallStack.size(), 1u);
+  }
+  Breaks.Rows.clear();
+  Controller->Execute(TDebugCommand::StepOut);
+  EXPECT_TRUE(static_cast<TPic16Simulator&>(d).CallStack.empty());
+  EXPECT_EQ(Count(), 3u);
+}
+
+// Without peripherals the simulator stays exact to the core: the timer never overflows, and
+// the program waits until the cycle limit.
+TEST_F(PeripheralRun, WithoutPeripheralsTheTimerNeverComes) {
+  Start(false);
+  if (HasFatalFailure() || IsSkipped()) return;
+  TAbstractDebuger& d = *Controller->Debugger();
+  Controller->Execute(TDebugCommand::RunPause);
+  EXPECT_GE(d.Cycles, d.CycleLimit);
+  EXPECT_EQ(Count(), 0u);
 }
 
 class PeripheralEndToEnd : public EndToEndFixture {};

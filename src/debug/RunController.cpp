@@ -83,6 +83,12 @@ bool TRunController::StartOnce(bool mayRebuild) {
   return true;
 }
 
+TPeripheralBus* TRunController::Peripherals() const {
+  if (auto* pic16 = dynamic_cast<TPic16Simulator*>(Debugger_.get())) return pic16->Peripherals();
+  if (auto* pic18 = dynamic_cast<TPic18Simulator*>(Debugger_.get())) return pic18->Peripherals();
+  return nullptr;
+}
+
 void TRunController::Stop() {
   if (!DebugMode_) return;
   DebugMode_ = false;

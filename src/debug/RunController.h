@@ -17,6 +17,7 @@
 namespace dedavi {
 
 class IUserPrompt;
+class TPeripheralBus;
 class TProjectInfo;
 
 inline constexpr const char* kClockIsZero = "Device clock cannot be zero.";
@@ -56,6 +57,8 @@ class TRunController {
   TDisAssmList Disassembly;
 
   TAbstractDebuger* Debugger() const { return Debugger_.get(); }
+  // The simulated peripherals; null for the exact mode or a device without a definition.
+  TPeripheralBus* Peripherals() const;
   bool DebugMode() const { return DebugMode_; }
   bool Busy() const { return Busy_; }
 

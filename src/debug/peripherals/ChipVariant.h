@@ -29,6 +29,13 @@ struct TTimerRegisters {
   bool Present() const { return Low != kNoRegister && Control != kNoRegister; }
 };
 
+// The USART's registers; absent ones are kNoRegister.
+struct TUsartRegisters {
+  std::int32_t Txsta = kNoRegister, Rcsta = kNoRegister, Txreg = kNoRegister, Rcreg = kNoRegister;
+  std::int32_t Spbrg = kNoRegister, Spbrgh = kNoRegister, Baudcon = kNoRegister;
+  bool Present() const { return Txsta != kNoRegister && Txreg != kNoRegister && Spbrg != kNoRegister; }
+};
+
 struct TInterruptSource {
   std::string Name;  // "timer0"
   TRegisterBit Flag;
@@ -44,6 +51,7 @@ struct TChipVariant {
   TRegisterBit PeripheralEnable;  // PEIE / GIEL
   TRegisterBit PriorityEnable;    // IPEN, PIC18 only
   TTimerRegisters Timer0, Timer1, Timer2;
+  TUsartRegisters Usart;
   std::vector<TInterruptSource> Interrupts;
 
   const TInterruptSource* Source(const std::string& name) const {

@@ -22,6 +22,11 @@ TPeripheralBus::TPeripheralBus(const TChipVariant& variant) : Variant_(variant),
     Peripherals_.push_back(std::make_unique<TTimer1>(Variant_.Timer1, FlagOf(Variant_, "timer1")));
   if (Variant_.Timer2.Present())
     Peripherals_.push_back(std::make_unique<TTimer2>(Variant_.Timer2, FlagOf(Variant_, "timer2")));
+  if (Variant_.Usart.Present()) {
+    auto usart = std::make_unique<TUsart>(Variant_.Usart, FlagOf(Variant_, "transmit"), FlagOf(Variant_, "receive"));
+    Usart_ = usart.get();
+    Peripherals_.push_back(std::move(usart));
+  }
 }
 
 void TPeripheralBus::Attach(std::uint16_t* ram, std::uint8_t* changed, std::uint32_t cells) {

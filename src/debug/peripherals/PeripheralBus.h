@@ -10,6 +10,7 @@
 #include "debug/peripherals/ChipVariant.h"
 #include "debug/peripherals/InterruptController.h"
 #include "debug/peripherals/Peripheral.h"
+#include "debug/peripherals/Usart.h"
 
 namespace dedavi {
 
@@ -34,6 +35,9 @@ class TPeripheralBus {
   // The first cycle at which a peripheral acts on its own.
   std::uint64_t NextEvent() const;
 
+  // The USART, null when the chip has none.
+  TUsart* Usart() const { return Usart_; }
+
   int PendingInterrupt() const { return Interrupts_.Pending(Cells_); }
   bool WakeUp() const { return Interrupts_.WakeUp(Cells_); }
   void EnterInterrupt(int vector) { Interrupts_.Enter(Cells_, vector); }
@@ -54,6 +58,7 @@ class TPeripheralBus {
 
   TChipVariant Variant_;
   std::vector<std::unique_ptr<TPeripheral>> Peripherals_;
+  TUsart* Usart_ = nullptr;
   TInterruptController Interrupts_;
   std::vector<std::int8_t> Owner_;  // per cell: index into Peripherals_, or kFree / kInterruptOnly
   TRegisterCells Cells_{nullptr, nullptr};

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cli/EndToEndHarness.h"
+#include "debug/peripherals/PeripheralBus.h"
 
 namespace dedavi::endtoend {
 namespace {
@@ -153,8 +154,7 @@ void main(void)
 // The first program of the table, started in our simulator as the IDE starts it.
 class PeripheralRun : public EndToEndFixture {
  protected:
-  void Start(bool peripherals) {
-    TProgram program = Programs().front();
+  void Start(bool peripherals, const TProgram& program = Programs().front()) {
     Build(program);
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(ReadProjectFile(Project, Dir.Path("prog/" + program.Name + ".raz"), Home, Prompt));
@@ -164,10 +164,11 @@ class PeripheralRun : public EndToEndFixture {
     ASSERT_TRUE(Controller->StartSimulator());
     Controller->Debugger()->CycleLimit = 200000;
   }
-  unsigned Count() {
+  unsigned Variable(const std::string& key) {
     TAbstractDebuger& d = *Controller->Debugger();
-    return static_cast<unsigned>(d.GetRam(static_cast<std::uint32_t>(d.Variables.at("_count")->Address)));
+    return static_cast<unsigned>(d.GetRam(static_cast<std::uint32_t>(d.Variables.at(key)->Address)));
   }
+  unsigned Count() { return Variable("_count"); }
 
   TDefaultAnswerPrompt Prompt;
   TProjectInfo Project;
@@ -208,6 +209,51 @@ TEST_F(PeripheralRun, WithoutPeripheralsTheTimerNeverComes) {
   Controller->Execute(TDebugCommand::RunPause);
   EXPECT_GE(d.Cycles, d.CycleLimit);
   EXPECT_EQ(Count(), 0u);
+}
+
+// What the USART sends leaves a frame apart when the program keeps TXREG full (10 bits of 520
+// cycles at 9600 baud from 20 MHz: BRGH with SPBRG 129), and what arrives on RX is read back
+// through RCREG with RCIF, on both families.
+TEST_F(PeripheralRun, UsartSendsAFrameApartAndReceives) {
+  for (const char* device : {"P16F877A", "P18F452"}) {
+    SCOPED_TRACE(device);
+    TProgram program{"UsartHello", R"(
+void results_in(void) { }
+unsigned char i, first, second, ready;
+const char msg[] = "hello\r\n";
+void main(void)
+{
+    Usart_Init(9600);
+    for (i = 0; msg[i]; i++) Usart_Write(msg[i]);
+    while (!Usart_Data_Ready()) ;
+    first = Usart_Read();
+    while (!Usart_Data_Ready()) ;
+    second = Usart_Read();
+    ready = Usart_Data_Ready();
+    results_in();
+}
+)", {}};
+    program.Device = device;
+    Start(true, program);
+    if (HasFatalFailure() || IsSkipped()) return;
+    TUsart* usart = Controller->Peripherals() ? Controller->Peripherals()->Usart() : nullptr;
+    ASSERT_NE(usart, nullptr);
+    std::string sent;
+    std::vector<std::uint64_t> starts;
+    usart->OnTransmit = [&](std::uint8_t byte, std::uint64_t cycle) {
+      sent += static_cast<char>(byte);
+      starts.push_back(cycle);
+    };
+    usart->Receive({'O', 'K'}, 0);
+    Controller->Debugger()->CycleLimit = 100000;
+    Controller->Execute(TDebugCommand::RunPause);
+    EXPECT_EQ(sent, "hello\r\n");
+    for (std::size_t k = 2; k < starts.size(); ++k) EXPECT_EQ(starts[k] - starts[k - 1], 5200u) << k;
+    EXPECT_EQ(Variable("_first"), static_cast<unsigned>('O'));
+    EXPECT_EQ(Variable("_second"), static_cast<unsigned>('K'));
+    EXPECT_EQ(Variable("_ready"), 0u);
+    Controller.reset();
+  }
 }
 
 class PeripheralEndToEnd : public EndToEndFixture {};

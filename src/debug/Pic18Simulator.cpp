@@ -126,7 +126,6 @@ int TPic18Simulator::ExecuteInstruction() {
     return 1;
   }
   const TPic18Word& word = Image_.Words[pc / 2];
-  const std::uint64_t event = Bus_ ? Bus_->NextEvent() : 0;
   TCore::TSide side(*this);
   TCore core(*this, side);
   const bool done = core.Execute(word, word.Action) || core.Fault() == TDebugFault::None;
@@ -137,7 +136,7 @@ int TPic18Simulator::ExecuteInstruction() {
     return 1;
   }
   if (OnTrace) OnTrace(TraceText(Records[pc / 2]));
-  if (Bus_) ServicePeripherals(event);
+  if (Bus_) ServicePeripherals();
   if ((PC & 1) || PC / 2 >= size) {
     LastFault = TDebugFault::OutsideProgram;
     UpdatePosition(pc);
@@ -266,7 +265,7 @@ int TPic18Simulator::RunWithPeripherals(int budget) {
   while (n < budget) {
     EventLimit_ = Bus_->NextEvent();
     n += Run<true>(budget - n, dispatch);
-    ServicePeripherals(EventLimit_);
+    ServicePeripherals();
     if (LastFault != TDebugFault::None || !KeepRunning() || (PC & 1) || PC / 2 >= Image_.Words.size() ||
         dispatch[PC / 2] == kPic18ActionStop)
       break;
@@ -276,7 +275,8 @@ int TPic18Simulator::RunWithPeripherals(int budget) {
   return n;
 }
 
-void TPic18Simulator::ServicePeripherals(std::uint64_t event) {
+void TPic18Simulator::ServicePeripherals() {
+  const std::uint64_t event = Bus_->NextEvent();  // the one due, not yet taken
   // The second cycle of a two-cycle instruction is a forced NOP: an event in it interrupts
   // before it, and the NOP never runs. This is where the reference simulator takes such an
   // interrupt.

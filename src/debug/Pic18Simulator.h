@@ -87,9 +87,8 @@ class TPic18Simulator final : public TSimulatorStepping {
   void TakeFlagsFromStatus();
   // Runs in segments that end at each peripheral event, servicing the peripherals between them.
   int RunWithPeripherals(int budget);
-  // After an instruction or a segment: registers up to date and the interrupt due; `event` was
-  // the peripherals' next event before it.
-  void ServicePeripherals(std::uint64_t event);
+  // After an instruction or a segment: registers up to date and the interrupt due.
+  void ServicePeripherals();
   void StoreStatusFromFlags();
 
   std::uint32_t AccessSplit_;

@@ -60,6 +60,7 @@ struct TPic18Simulator::TCore {
     // the run must end after this instruction for the peripherals to be serviced.
     TPeripheralBus* const Bus;
     const std::uint32_t FirstSpecial;
+    const std::uint64_t EventLimit;
     std::uint64_t Now = 0;
     bool StopRun = false;
 
@@ -74,7 +75,8 @@ struct TPic18Simulator::TCore {
           ShadowBsr(sim.ShadowBsr_),
           CallDepth(sim.CallDepth),
           Bus(sim.Bus_.get()),
-          FirstSpecial(sim.FirstSpecial_) {}
+          FirstSpecial(sim.FirstSpecial_),
+          EventLimit(sim.EventLimit_) {}
 
     void Store(std::uint32_t cell, unsigned value) { StoreCell(Ram, Changed, cell, value); }
 
@@ -168,10 +170,8 @@ struct TPic18Simulator::TCore {
         case BsrAddress: Store(a, v & 0x0F); break;
         default:
           Store(a, v);
-          if (Bus && Bus->Owns(a)) {
-            Bus->Written(a, Now);
-            StopRun = true;  // an interrupt may be due, or a peripheral's next event moved
-          }
+          // An interrupt due now, or a peripheral's next event moved earlier, ends the run.
+          if (Bus && Bus->Owns(a) && Bus->Written(a, Now) < EventLimit) StopRun = true;
           break;
       }
       return TSpecialWrite::Done;
@@ -625,8 +625,7 @@ inline bool TPic18Simulator::TCore::Execute(const TPic18Word& word, std::uint8_t
       if (Pic18Fast(code)) RestoreShadows();
       AddCycles(2);
       PC = to;
-      if (action == kPic18RETFIE && Side.Bus) {
-        Side.Bus->ReturnFromInterrupt();
+      if (action == kPic18RETFIE && Side.Bus && Side.Bus->ReturnFromInterrupt()) {
         Side.StopRun = true;
         Special = true;
       }

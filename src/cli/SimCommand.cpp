@@ -4,10 +4,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "cli/CliPrompt.h"
 #include "debug/RunController.h"
+#include "debug/peripherals/PeripheralBus.h"
 #include "icd/DeviceDatabase.h"
 #include "icd/EmulatedIcdProbe.h"
 #include "icd/Form_Dbg.h"
@@ -30,6 +32,9 @@ const char kSimUsageText[] =
     "  --break FILE:LINE    stop a run on this source line (repeatable)\n"
     "  --break-addr ADDR    stop a run at this program address, decimal, 0x or $ hex (repeatable)\n"
     "  --cycles N           stop once N instruction cycles have run (default 10000000)\n"
+    "  --uart-out FILE      write every byte the USART sends to FILE\n"
+    "  --no-peripherals     simulate the core alone: no timers, interrupts or other\n"
+    "                       peripherals, RETFIE leaves GIE alone, SLEEP stays put\n"
     "  --print VAR...       afterwards print each variable: name, decimal, hexadecimal\n"
     "  --ram-fill BYTE      start with general-purpose RAM holding BYTE instead of zero, as a\n"
     "                       chip's RAM holds anything at power-up\n"
@@ -67,6 +72,8 @@ struct TSimArgs {
   std::vector<TDebugCommand> Actions;
   std::vector<std::string> Prints;
   std::optional<std::uint8_t> RamFill;
+  bool Peripherals = true;
+  std::string UartOut;
   bool IcdEmulated = false;
 };
 
@@ -112,6 +119,15 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, TSimArgs& a) 
         isAction = true;
       }
     if (isAction) continue;
+    if (arg == "--no-peripherals") {
+      a.Peripherals = false;
+      continue;
+    }
+    if (arg == "--uart-out") {
+      if (i + 1 >= args.size()) return Usage(arg + " needs a file name");
+      a.UartOut = args[++i];
+      continue;
+    }
     if (arg == "--icd-emulated") {
       a.IcdEmulated = true;
       continue;
@@ -416,6 +432,7 @@ int RunSimCommand(const std::vector<std::string>& args) {
   TRunController controller(project, prompt);
   controller.Breakpoints = &breakpoints;
   controller.RamFill = a.RamFill;
+  controller.SimulatePeripherals = a.Peripherals;
   if (!controller.StartSimulator()) return Fail("the simulator did not start: " + project.ProjectFileName);
   TAbstractDebuger& d = *controller.Debugger();
 
@@ -435,6 +452,21 @@ int RunSimCommand(const std::vector<std::string>& args) {
     const TWatchClass* w = FindVariable(d, name, error);
     if (!w) return Fail(error);
     prints.push_back(w);
+  }
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> uartOut(nullptr, &std::fclose);
+  if (!a.UartOut.empty()) {
+    TPeripheralBus* bus = controller.Peripherals();
+    if (!bus || !bus->Usart())
+      return Fail("--uart-out: the simulated " + project.DeviceName + " has no USART" +
+                  (a.Peripherals ? "" : " (peripherals are off)"));
+    uartOut.reset(std::fopen(a.UartOut.c_str(), "wb"));
+    if (!uartOut) return Fail("--uart-out: cannot write " + a.UartOut);
+    // Flushed per byte: a run stopped with ^C leaves what was sent.
+    bus->Usart()->OnTransmit = [f = uartOut.get()](std::uint8_t byte, std::uint64_t) {
+      std::fputc(byte, f);
+      std::fflush(f);
+    };
   }
 
   d.CycleLimit = a.CycleLimit;

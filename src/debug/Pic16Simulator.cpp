@@ -4,6 +4,7 @@
 
 #include "compiler/Pic16InstructionSet.h"
 #include "debug/Pic16SimulatorCore.h"
+#include "debug/peripherals/PeripheralBus.h"
 #include "link/McuInfo.h"
 
 namespace dedavi {
@@ -14,11 +15,20 @@ TPic16Simulator::TPic16Simulator(const TPic16MemoryLayout& layout, const TMcuInf
   BuildAccessTable();
 }
 
+TPic16Simulator::~TPic16Simulator() = default;
+
+void TPic16Simulator::AttachPeripherals(std::unique_ptr<TPeripheralBus> bus) {
+  Bus_ = std::move(bus);
+  if (Bus_) Bus_->Attach(Ram.data(), Changed.data(), TPic16AddressMap::kSize);
+  BuildAccessTable();
+}
+
 void TPic16Simulator::BuildAccessTable() {
   Access_.resize(TPic16AddressMap::kSize);
   for (std::uint32_t a = 0; a < TPic16AddressMap::kSize; ++a) {
     const std::uint32_t cell = Map_.Resolve(a);
-    const bool special = cell == 0 || cell == 2 || cell == 3 || a == 3 || cell == StatusCell_ || cell == WAddress;
+    const bool special = cell == 0 || cell == 2 || cell == 3 || a == 3 || cell == StatusCell_ || cell == WAddress ||
+                         (Bus_ && Bus_->Owns(cell));
     Access_[a] = static_cast<std::uint16_t>(cell | (special ? kSpecialAccess : 0));
   }
 }
@@ -64,6 +74,7 @@ void TPic16Simulator::WriteData(std::uint32_t address, std::uint32_t value) {
     address = indirect;
   }
   StoreCell(r, static_cast<std::uint16_t>(value));
+  if (Bus_ && Bus_->Owns(r)) Bus_->Written(r, Cycles);
   if (r == 2) {
     SetPC((value & 0xFF) + Ram[10] * 256u);
     PcWritable = false;  // the jump wins over the instruction's own PC update
@@ -74,7 +85,10 @@ void TPic16Simulator::WriteData(std::uint32_t address, std::uint32_t value) {
 
 void TPic16Simulator::SetRam(std::uint32_t address, std::uint32_t value) { WriteData(address, value); }
 
-int TPic16Simulator::GetRam(std::uint32_t address) { return ReadDataAt(address, 0); }
+int TPic16Simulator::GetRam(std::uint32_t address) {
+  if (Bus_) Bus_->Sync(Cycles);
+  return ReadDataAt(address, 0);
+}
 
 // --- execution -----------------------------------------------------------------------------
 
@@ -107,6 +121,7 @@ int TPic16Simulator::ExecuteInstruction() {
     return 1;
   }
   if (OnTrace) OnTrace(TraceText(Records[pc]));
+  if (Bus_) ServicePeripherals();
   if (PC >= ImageSize_) {
     LastFault = TDebugFault::OutsideProgram;
     SetRecordsAt(pc);
@@ -125,6 +140,7 @@ bool TPic16Simulator::FlagsInStep() const {
 }
 
 int TPic16Simulator::RunInstructions(int budget) {
+  if (Bus_) return RunWithPeripherals(budget, Actions_.data());
   return FlagsInStep() ? Run<true>(budget, Actions_.data()) : Run<false>(budget, Actions_.data());
 }
 
@@ -144,6 +160,7 @@ int TPic16Simulator::RunToBreakpoint(int budget) {
     StopData_ = std::move(data);
     StopActionsBuilt_ = true;
   }
+  if (Bus_) return RunWithPeripherals(budget, StopActions_.data());
   return FlagsInStep() ? Run<true>(budget, StopActions_.data()) : Run<false>(budget, StopActions_.data());
 }
 
@@ -167,7 +184,6 @@ int TPic16Simulator::Run(int budget, const std::uint8_t* dispatch) {
   using TRunCore = TCore<kFast>;
   const TPic16Word* const image = Image_.data();
   const std::uint32_t size = ImageSize_;
-  const std::uint64_t limit = Running ? CycleLimit : 0;  // nothing inside can change Running
   // The last position passed that had a record after it; SettlePosition needs it only when the
   // run ends on the last record, so it is brought up to date only on arriving there.
   std::uint32_t lastWithNext = UINT32_MAX;
@@ -183,7 +199,7 @@ int TPic16Simulator::Run(int budget, const std::uint8_t* dispatch) {
       if (next >= size) goto outside;                                  \
       if (core.N > 1 && pc + 1 < size) lastWithNext = pc;              \
     }                                                                  \
-    if (core.Cycles >= limit || core.N >= budget) [[unlikely]]         \
+    if (core.Cycles >= core.Limit || core.N >= budget) [[unlikely]]    \
       goto finish;                                                     \
     pc = next;                                                         \
     ++core.N;                                                          \
@@ -291,9 +307,11 @@ movlw:
 retlw:
   core.WriteW(Pic16Literal(code));
   // an empty stack faults with W already loaded, as a single step does
-retfie:
 return_:
   if (!core.Return()) goto fault;
+  PIC16_NEXT();
+retfie:
+  if (!core.ReturnFromInterrupt()) goto fault;
   PIC16_NEXT();
 sleep:
   core.Sleep();
@@ -331,6 +349,52 @@ finish:
   core.SaveTo(*this);
   SettlePosition(PC, lastWithNext);
   return core.N;
+}
+
+int TPic16Simulator::RunWithPeripherals(int budget, const std::uint8_t* dispatch) {
+  // Faults count only when they happen here; one left from before stays reported.
+  const TDebugFault before = LastFault;
+  LastFault = TDebugFault::None;
+  int n = 0;
+  while (n < budget) {
+    EventLimit_ = Bus_->NextEvent();
+    n += FlagsInStep() ? Run<true>(budget - n, dispatch) : Run<false>(budget - n, dispatch);
+    ServicePeripherals();
+    if (LastFault != TDebugFault::None || !KeepRunning() || PC >= ImageSize_ || dispatch[PC] == kPic16ActionStop)
+      break;
+  }
+  EventLimit_ = UINT64_MAX;
+  if (LastFault == TDebugFault::None) LastFault = before;
+  return n;
+}
+
+void TPic16Simulator::ServicePeripherals() {
+  const std::uint64_t event = Bus_->NextEvent();  // the one due, not yet taken
+  // The second cycle of a two-cycle instruction (a taken skip, a jump, a call, a return) is a
+  // forced NOP: an event in it interrupts before it, and the NOP never runs. This is where the
+  // reference simulator takes such an interrupt.
+  const bool returned = Bus_->TakeReturned();
+  const bool inForcedNop = LastCycles == 2 && (event + 1 == Cycles || returned);
+  Bus_->Sync(inForcedNop ? Cycles - 1 : Cycles);
+  if (Sleeping_) {
+    Sleeping_ = false;
+    // Only an enabled, flagged source wakes the chip; the timers on the instruction clock stop
+    // while it sleeps, so nothing else ever will: it stays at SLEEP.
+    if (!Bus_->WakeUp()) {
+      PC -= 1;
+      LastFault = TDebugFault::Asleep;
+      return;
+    }
+  }
+  const int vector = Bus_->PendingInterrupt();
+  if (vector < 0) return;
+  Bus_->EnterInterrupt(vector);
+  CallStack.push_back(PC);
+  ++CallDepth;
+  PC = static_cast<std::uint32_t>(vector);
+  if (inForcedNop) Cycles -= 1;
+  AddCycles(kInterruptCycles);
+  if (PC < ImageSize_) UpdatePosition(PC);
 }
 
 // The position the instruction-by-instruction path leaves at pc; `lastWithNext` is the last
@@ -397,6 +461,11 @@ int TPic16Simulator::Start() {
   if (PC < Records.size()) UpdatePosition(PC);
   ByteWide = 1;
   Cycles = 0;
+  Sleeping_ = false;
+  if (Bus_) {
+    Bus_->Reset();
+    Ram[3] |= 0x18;  // TO and PD: a power-on reset, as the watchdog and SLEEP read them
+  }
   return 0;
 }
 

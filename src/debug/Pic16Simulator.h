@@ -1,10 +1,11 @@
 #pragma once
 // Software simulator of the 14-bit PIC16 core: banked data memory with the mirrored registers,
 // INDF/FSR, PCL/PCLATH, W, the C, DC and Z flags, an unbounded call stack and the instruction
-// cycle counter. No peripherals, timers, watchdog or sleep; the only interrupt is the user's
-// "Jump To Interrupt".
+// cycle counter. Without peripherals the only interrupt is the user's "Jump To Interrupt"; with
+// a peripheral bus attached the timers run in simulated time and raise real interrupts.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,21 @@
 
 namespace dedavi {
 
+class TPeripheralBus;
+
 class TPic16Simulator final : public TSimulatorStepping {
  public:
   static constexpr std::uint32_t WAddress = 0x7FFF;
   static constexpr std::uint32_t kInterruptVector = 4;
+  // Taking an interrupt: the call to the vector.
+  static constexpr std::uint32_t kInterruptCycles = 1;
 
   explicit TPic16Simulator(const TPic16MemoryLayout& layout, const TMcuInfo* mcuInfo = nullptr);
+  ~TPic16Simulator() override;
+
+  // Simulates the chip's peripherals from now on; null goes back to the core alone.
+  void AttachPeripherals(std::unique_ptr<TPeripheralBus> bus);
+  TPeripheralBus* Peripherals() const { return Bus_.get(); }
 
   // Where the bank bits are read from: 3, or the address of the program's "STATUS" variable.
   std::uint32_t StatusAddress() const { return StatusAddress_; }
@@ -64,6 +74,10 @@ class TPic16Simulator final : public TSimulatorStepping {
   // effects beyond the register (INDF, PCL, STATUS, the bank register, W).
   static constexpr std::uint16_t kSpecialAccess = 0x8000;
   void BuildAccessTable();
+  // Runs in segments that end at each peripheral event, servicing the peripherals between them.
+  int RunWithPeripherals(int budget, const std::uint8_t* dispatch);
+  // After an instruction or a segment: registers up to date, SLEEP, and the interrupt due.
+  void ServicePeripherals();
 
   // Data memory as the debugger reads and writes it from outside a step.
   std::uint32_t IndirectAddress() const { return ((Ram[3] >> 7) & 1) * 256u + Ram[4]; }
@@ -100,6 +114,9 @@ class TPic16Simulator final : public TSimulatorStepping {
   std::uint32_t StatusAddress_ = 3;
   std::uint32_t StatusCell_ = 3;  // the cell StatusAddress_ leads to
   int ShownFileIndex_ = -2;
+  std::unique_ptr<TPeripheralBus> Bus_;
+  std::uint64_t EventLimit_ = UINT64_MAX;  // a run ends once Cycles reaches it
+  bool Sleeping_ = false;                  // SLEEP ran with peripherals; service decides
 };
 
 }  // namespace dedavi

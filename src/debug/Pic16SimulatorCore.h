@@ -12,6 +12,7 @@
 
 #include "compiler/Pic16InstructionSet.h"
 #include "debug/Pic16Simulator.h"
+#include "debug/peripherals/PeripheralBus.h"
 
 namespace dedavi {
 
@@ -41,6 +42,11 @@ struct TPic16Simulator::TCore {
   int N = 0;
   int PclWrittenBy = -1;
   const bool PcWritableBefore;
+  // With peripherals: their bus, and the cycle at which a run ends (lowered to end it after an
+  // instruction that touched them).
+  TPeripheralBus* const Bus;
+  std::uint64_t Limit;
+  bool Sleeping = false;
 
   explicit TCore(TPic16Simulator& sim)
       : Ram(sim.Ram.data()),
@@ -53,7 +59,9 @@ struct TPic16Simulator::TCore {
         LastCycles(sim.LastCycles),
         CallDepth(sim.CallDepth),
         Status(sim.Status),
-        PcWritableBefore(sim.PcWritable) {
+        PcWritableBefore(sim.PcWritable),
+        Bus(sim.Bus_.get()),
+        Limit(std::min(sim.Running ? sim.CycleLimit : 0, sim.EventLimit_)) {
     if constexpr (kFast) TakeBank();
   }
 
@@ -64,6 +72,7 @@ struct TPic16Simulator::TCore {
     sim.CallDepth = CallDepth;
     sim.PcWritable = N == 0 ? PcWritableBefore : PclWrittenBy != N;
     sim.Status = Status;
+    sim.Sleeping_ = Sleeping;
     if constexpr (kFast) {
       sim.Status.C = Ram[3] & 1;
       sim.Status.DC = (Ram[3] >> 1) & 1;
@@ -128,6 +137,8 @@ struct TPic16Simulator::TCore {
     if (op.Plain) [[likely]]
       return Ram[op.Cell];
     if (op.Cell == 2) return (PC + 1) & 0xFF;  // read ahead, as in ReadDataAt
+    // The chip reads in the instruction's cycle, after a timer's count in it.
+    if (Bus && Bus->Owns(op.Cell)) Bus->Read(op.Cell, Cycles + 1);
     return op.Cell == 0 ? 0 : Ram[op.Cell];
   }
   [[gnu::always_inline]] void Write(TOperand op, std::uint32_t value) {
@@ -139,6 +150,8 @@ struct TPic16Simulator::TCore {
   [[gnu::always_inline]] void WriteSpecial(TOperand op, std::uint32_t value) {
     if (op.Cell == 0) return;
     StoreCell(op.Cell, static_cast<std::uint16_t>(value));
+    // An interrupt due now, or a peripheral's next event moved earlier, ends the run sooner.
+    if (Bus && Bus->Owns(op.Cell)) Limit = std::min(Limit, Bus->Written(op.Cell, Cycles));
     if (op.Cell == 2) {
       // The jump wins over the instruction's own PC update, and refills the pipeline: one
       // cycle more, as on the chip.
@@ -258,8 +271,9 @@ struct TPic16Simulator::TCore {
   }
   // DECFSZ f,F ; GOTO $-1 run to the end at once. False when PCLATH leads the GOTO elsewhere,
   // and then it is a plain DECFSZ.
+  // With peripherals it is a plain DECFSZ too: an interrupt may come inside the loop.
   [[gnu::always_inline]] bool DelayLoop(std::uint16_t code) {
-    if (PageBase() != (PC & ~0x7FFu)) return false;
+    if (Bus || PageBase() != (PC & ~0x7FFu)) return false;
     const TOperand a = Operand(code);
     const unsigned v = Read(a);
     Cycles += v == 0 ? 3 * 255 + 2 : 3 * (v - 1) + 2;
@@ -339,8 +353,8 @@ struct TPic16Simulator::TCore {
     AddCycles(2);
     PC = PageBase() + Pic16Address(code);
   }
-  // RETURN, RETFIE (GIE is not modelled) and RETLW after it has loaded W. False, and nothing
-  // more changed, when the stack is empty.
+  // RETURN and RETLW after it has loaded W. False, and nothing more changed, when the stack is
+  // empty.
   [[gnu::always_inline]] bool Return() {
     if (CallStack.empty()) return false;
     PC = CallStack.back();  // the latch is open: no return writes PCL
@@ -349,8 +363,24 @@ struct TPic16Simulator::TCore {
     AddCycles(2);
     return true;
   }
-  // SLEEP stays where it is: there is nothing to wake it.
-  [[gnu::always_inline]] void Sleep() { AddCycles(0); }
+  // RETFIE: GIE is set again only with peripherals; without them nothing reads it.
+  [[gnu::always_inline]] bool ReturnFromInterrupt() {
+    if (!Return()) return false;
+    if (Bus && Bus->ReturnFromInterrupt()) Limit = 0;
+    return true;
+  }
+  // SLEEP without peripherals stays where it is: there is nothing to wake it. With them the
+  // chip sleeps past it, and the run ends for the peripherals to decide what wakes it.
+  [[gnu::always_inline]] void Sleep() {
+    if (!Bus) {
+      AddCycles(0);
+      return;
+    }
+    AddCycles(1);
+    Advance(1);
+    Sleeping = true;
+    Limit = 0;
+  }
 
   // One instruction, for single steps: done, a data word (failure, but the step completes), or
   // a fault that leaves the state as it is (return with an empty stack, unreadable word).
@@ -421,7 +451,7 @@ typename TPic16Simulator::TCore<kFast>::TOutcome TPic16Simulator::TCore<kFast>::
     case kPic16GOTO: Goto(code); break;
     case kPic16IORLW: LogicLW(code, TIorOp()); break;
     case kPic16MOVLW: MovLW(code); break;
-    case kPic16RETFIE: return Return() ? kDone : kFault;
+    case kPic16RETFIE: return ReturnFromInterrupt() ? kDone : kFault;
     case kPic16RETLW: WriteW(Pic16Literal(code)); return Return() ? kDone : kFault;
     case kPic16RETURN: return Return() ? kDone : kFault;
     case kPic16SLEEP: Sleep(); break;

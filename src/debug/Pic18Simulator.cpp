@@ -4,6 +4,7 @@
 
 #include "compiler/Pic18InstructionSet.h"
 #include "debug/Pic18SimulatorCore.h"
+#include "debug/peripherals/PeripheralBus.h"
 #include "link/McuInfo.h"
 
 namespace dedavi {
@@ -13,6 +14,17 @@ TPic18Simulator::TPic18Simulator(const TPic18MemoryLayout& layout, const TMcuInf
   SetMcuInfo(mcuInfo);
   ByteAddressedCode = true;
   ByteWide = 1;
+}
+
+TPic18Simulator::~TPic18Simulator() = default;
+
+void TPic18Simulator::AttachPeripherals(std::unique_ptr<TPeripheralBus> bus) {
+  Bus_ = std::move(bus);
+  FirstSpecial_ = TCore::kFirstSpecial;
+  if (!Bus_) return;
+  Bus_->Attach(Ram.data(), Changed.data(), kDataSize);
+  for (std::uint32_t a = 0; a < FirstSpecial_; ++a)
+    if (Bus_->Owns(a)) FirstSpecial_ = a;
 }
 
 // --- flags -----------------------------------------------------------------------------------
@@ -58,6 +70,7 @@ std::int64_t TPic18Simulator::IndirectTarget(std::uint32_t address) const {
 
 int TPic18Simulator::GetRam(std::uint32_t address) {
   if (address >= kRamCells - 1) return 0;
+  if (Bus_) Bus_->Sync(Cycles);
   const std::int64_t target = IndirectTarget(address);
   if (target < 0) return 0;
   if (target == PclAddress) return static_cast<int>(PC & 0xFF);
@@ -82,7 +95,10 @@ void TPic18Simulator::SetRam(std::uint32_t address, std::uint32_t value) {
       TakeFlagsFromStatus();
       break;
     case BsrAddress: StoreCell(a, static_cast<std::uint16_t>(value & 0x0F)); break;
-    default: StoreCell(a, static_cast<std::uint16_t>(value)); break;
+    default:
+      StoreCell(a, static_cast<std::uint16_t>(value));
+      if (Bus_ && Bus_->Owns(a)) Bus_->Written(a, Cycles);
+      break;
   }
 }
 
@@ -112,7 +128,7 @@ int TPic18Simulator::ExecuteInstruction() {
   const TPic18Word& word = Image_.Words[pc / 2];
   TCore::TSide side(*this);
   TCore core(*this, side);
-  const bool done = core.Execute(word, word.Action);
+  const bool done = core.Execute(word, word.Action) || core.Fault() == TDebugFault::None;
   core.SaveTo(*this);
   if (!done) {
     LastFault = core.Fault();
@@ -120,6 +136,7 @@ int TPic18Simulator::ExecuteInstruction() {
     return 1;
   }
   if (OnTrace) OnTrace(TraceText(Records[pc / 2]));
+  if (Bus_) ServicePeripherals();
   if ((PC & 1) || PC / 2 >= size) {
     LastFault = TDebugFault::OutsideProgram;
     UpdatePosition(pc);
@@ -217,13 +234,17 @@ finish:
 }
 
 int TPic18Simulator::RunChunk(int budget, const TPic18Word* words) {
-  const std::uint64_t limit = Running ? CycleLimit : 0;  // nothing inside can change Running
+  // Nothing inside can change Running; with peripherals the run also ends at their next event.
+  const std::uint64_t limit = std::min(Running ? CycleLimit : 0, EventLimit_);
   if (limit > Cycles && (limit - Cycles) / kMaxInstructionCycles > static_cast<std::uint64_t>(std::max(budget, 0)))
     return Run<false>(budget, words, limit);
   return Run<true>(budget, words, limit);
 }
 
-int TPic18Simulator::RunInstructions(int budget) { return RunChunk(budget, Image_.Words.data()); }
+int TPic18Simulator::RunInstructions(int budget) {
+  if (Bus_) return RunWithPeripherals(budget, Image_.Words.data());
+  return RunChunk(budget, Image_.Words.data());
+}
 
 int TPic18Simulator::RunToBreakpoint(int budget) {
   // Called for every chunk of a run: the rows' data is gathered into a buffer kept between calls.
@@ -243,7 +264,49 @@ int TPic18Simulator::RunToBreakpoint(int budget) {
     StopData_ = data;
     StopWordsBuilt_ = true;
   }
+  if (Bus_) return RunWithPeripherals(budget, StopWords_.data());
   return RunChunk(budget, StopWords_.data());
+}
+
+int TPic18Simulator::RunWithPeripherals(int budget, const TPic18Word* words) {
+  // Faults count only when they happen here; one left from before stays reported.
+  const TDebugFault before = LastFault;
+  LastFault = TDebugFault::None;
+  int n = 0;
+  while (n < budget) {
+    EventLimit_ = Bus_->NextEvent();
+    n += RunChunk(budget - n, words);
+    ServicePeripherals();
+    if (LastFault != TDebugFault::None || !KeepRunning() || (PC & 1) || PC / 2 >= Image_.Words.size() ||
+        words[PC / 2].Action == kPic18ActionStop)
+      break;
+  }
+  EventLimit_ = UINT64_MAX;
+  if (LastFault == TDebugFault::None) LastFault = before;
+  return n;
+}
+
+void TPic18Simulator::ServicePeripherals() {
+  const std::uint64_t event = Bus_->NextEvent();  // the one due, not yet taken
+  // The second cycle of a two-cycle instruction is a forced NOP: an event in it interrupts
+  // before it, and the NOP never runs. This is where the reference simulator takes such an
+  // interrupt.
+  const bool returned = Bus_->TakeReturned();
+  const bool inForcedNop = LastCycles == 2 && (event + 1 == Cycles || returned);
+  Bus_->Sync(inForcedNop ? Cycles - 1 : Cycles);
+  const int vector = Bus_->PendingInterrupt();
+  if (vector < 0) return;
+  Bus_->EnterInterrupt(vector);
+  if (inForcedNop) Cycles -= 1;
+  // The chip saves W, STATUS and BSR in the fast-return shadows on every interrupt.
+  TCore::TSide side(*this);
+  TCore core(*this, side);
+  core.SaveShadows();
+  core.Push(PC);
+  core.AddCycles(kInterruptCycles);
+  core.PC = static_cast<std::uint32_t>(vector);
+  core.SaveTo(*this);
+  if (PC / 2 < Image_.Words.size()) UpdatePosition(PC);
 }
 
 // --- debugger operations ----------------------------------------------------------------------
@@ -295,6 +358,7 @@ int TPic18Simulator::Start() {
   ClearChanged();
   TakeFlagsFromStatus();
   Cycles = 0;
+  if (Bus_) Bus_->Reset();
   return 0;
 }
 

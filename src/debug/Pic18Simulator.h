@@ -3,10 +3,12 @@
 // and BSR banking, W and the other core registers as special-function registers, the three
 // indirect channels with their increment and decrement aliases, STATUS with C, DC, Z, OV and N,
 // a return stack mirrored into TOSU/TOSH/TOSL and STKPTR, the fast-return shadow registers, the
-// 8x8 multiplier and table reads. No peripherals, timers, watchdog or sleep; the only
-// interrupts are the user's "Jump To Interrupt" commands.
+// 8x8 multiplier and table reads. Without peripherals the only interrupts are the user's
+// "Jump To Interrupt" commands; with a peripheral bus attached the timers run in simulated time
+// and raise real interrupts at both priorities.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "debug/SimulatorStepping.h"
 
 namespace dedavi {
+
+class TPeripheralBus;
 
 class TPic18Simulator final : public TSimulatorStepping {
  public:
@@ -29,10 +33,17 @@ class TPic18Simulator final : public TSimulatorStepping {
   static constexpr std::uint32_t TosLAddress = 0xFFD, TosHAddress = 0xFFE, TosUAddress = 0xFFF;
   static constexpr std::uint32_t kDataSize = 0x1000;  // 16 banks of 256
   static constexpr std::uint32_t kHighVector = 8, kLowVector = 0x18;
+  // Taking an interrupt, in cycles counted.
+  static constexpr std::uint32_t kInterruptCycles = 1;
   // STKPTR holds 31 levels; a deeper stack sets its STKFUL bit (the simulator keeps them all).
   static constexpr std::size_t kHardwareStackLevels = 31;
 
   explicit TPic18Simulator(const TPic18MemoryLayout& layout, const TMcuInfo* mcuInfo = nullptr);
+  ~TPic18Simulator() override;
+
+  // Simulates the chip's peripherals from now on; null goes back to the core alone.
+  void AttachPeripherals(std::unique_ptr<TPeripheralBus> bus);
+  TPeripheralBus* Peripherals() const { return Bus_.get(); }
 
   std::uint32_t AccessSplit() const { return AccessSplit_; }
   // Return addresses (program byte addresses), the newest last; the newest is also in TOSU/H/L,
@@ -79,6 +90,11 @@ class TPic18Simulator final : public TSimulatorStepping {
   // The register an indirect alias leads to from outside a step; -1 when none.
   std::int64_t IndirectTarget(std::uint32_t address) const;
   void TakeFlagsFromStatus();
+  // Runs in segments that end at each peripheral event, servicing the peripherals between them.
+  // `words`: the image, or its copy with stop marks.
+  int RunWithPeripherals(int budget, const TPic18Word* words);
+  // After an instruction or a segment: registers up to date and the interrupt due.
+  void ServicePeripherals();
   void StoreStatusFromFlags();
 
   std::uint32_t AccessSplit_;
@@ -92,6 +108,9 @@ class TPic18Simulator final : public TSimulatorStepping {
   // Fast-return shadows of W, STATUS and BSR (CALL ,1, RETURN 1, RETFIE 1, interrupts).
   std::uint8_t ShadowW_ = 0, ShadowStatus_ = 0, ShadowBsr_ = 0;
   int ShownFileIndex_ = -2;
+  std::unique_ptr<TPeripheralBus> Bus_;
+  std::uint32_t FirstSpecial_ = 0xFD8;      // below it every cell is plain
+  std::uint64_t EventLimit_ = UINT64_MAX;  // a run ends once Cycles reaches it
 };
 
 }  // namespace dedavi

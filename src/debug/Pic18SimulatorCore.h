@@ -9,6 +9,7 @@
 
 #include "compiler/Pic18InstructionSet.h"
 #include "debug/Pic18Simulator.h"
+#include "debug/peripherals/PeripheralBus.h"
 
 namespace dedavi {
 
@@ -57,6 +58,14 @@ struct TPic18Simulator::TCore {
     bool PclWritten = false;
     std::uint32_t PclTarget = 0;
     TDebugFault Fault = TDebugFault::None;
+    // With peripherals: their bus, the first register that is not plain (lower than without
+    // them, to reach the peripherals' registers), the cycle count of the access, and whether
+    // the run must end after this instruction for the peripherals to be serviced.
+    TPeripheralBus* const Bus;
+    const std::uint32_t FirstSpecial;
+    const std::uint64_t EventLimit;
+    std::uint64_t Now = 0;
+    bool StopRun = false;
 
     explicit TSide(TPic18Simulator& sim)
         : Ram(sim.Ram.data()),
@@ -67,7 +76,10 @@ struct TPic18Simulator::TCore {
           ShadowW(sim.ShadowW_),
           ShadowStatus(sim.ShadowStatus_),
           ShadowBsr(sim.ShadowBsr_),
-          CallDepth(sim.CallDepth) {}
+          CallDepth(sim.CallDepth),
+          Bus(sim.Bus_.get()),
+          FirstSpecial(sim.FirstSpecial_),
+          EventLimit(sim.EventLimit_) {}
 
     void Store(std::uint32_t cell, unsigned value) { StoreCell(Ram, Changed, cell, value); }
 
@@ -134,6 +146,8 @@ struct TPic18Simulator::TCore {
       }
       if (a == WAddress) return w;
       if (a == StatusAddress) return status;
+      // The chip reads in the instruction's cycle, after a timer's count in it.
+      if (Bus && Bus->Owns(a)) Bus->Read(a, Now + 1);
       return Ram[a];
     }
     TSpecialWrite WriteSpecial(std::uint32_t a, unsigned v, unsigned w) {
@@ -147,7 +161,7 @@ struct TPic18Simulator::TCore {
         }
         if (Channel(target, kind) >= 0) return TSpecialWrite::Done;  // no effect, as on the chip
         a = target;
-        if (a < kFirstSpecial) {
+        if (a < FirstSpecial) {
           Store(a, v);
           return TSpecialWrite::Done;
         }
@@ -157,7 +171,11 @@ struct TPic18Simulator::TCore {
         case StatusAddress: return TSpecialWrite::Status;
         case WAddress: return TSpecialWrite::W;
         case BsrAddress: Store(a, v & 0x0F); break;
-        default: Store(a, v); break;
+        default:
+          Store(a, v);
+          // An interrupt due now, or a peripheral's next event moved earlier, ends the run.
+          if (Bus && Bus->Owns(a) && Bus->Written(a, Now) < EventLimit) StopRun = true;
+          break;
       }
       return TSpecialWrite::Done;
     }
@@ -233,6 +251,7 @@ struct TPic18Simulator::TCore {
   // fault).
   bool PcLocked = false;
   bool Special = false;
+  const std::uint32_t FirstSpecial;  // kFirstSpecial, or lower with peripherals
 
   [[gnu::always_inline]] TCore(TPic18Simulator& sim, TSide& side)
       : Ram(sim.Ram.data()),
@@ -243,7 +262,8 @@ struct TPic18Simulator::TCore {
         WReg(sim.Ram[WAddress] & 0xFF),
         StatusReg(sim.Ram[StatusAddress] & 0x1F),
         Cycles(sim.Cycles),
-        LastCycles(sim.LastCycles) {}
+        LastCycles(sim.LastCycles),
+        FirstSpecial(side.FirstSpecial) {}
 
   [[gnu::always_inline]] void SaveTo(TPic18Simulator& sim) {
     Store(WAddress, WReg);
@@ -298,17 +318,19 @@ struct TPic18Simulator::TCore {
   // --- data access ---------------------------------------------------------------------------
 
   [[gnu::always_inline]] unsigned Read(std::uint32_t a) {
-    if (a < kFirstSpecial) [[likely]]
+    if (a < FirstSpecial) [[likely]]
       return Ram[a];
     Special = true;
+    Side.Now = Cycles;
     return Side.ReadSpecial(a, PC, WReg, StatusReg);
   }
   [[gnu::always_inline]] void Write(std::uint32_t a, unsigned v) {
-    if (a < kFirstSpecial) [[likely]] {
+    if (a < FirstSpecial) [[likely]] {
       Store(a, v);
       return;
     }
     Special = true;
+    Side.Now = Cycles;
     switch (Side.WriteSpecial(a, v, WReg)) {
       case TSpecialWrite::Pcl:
         // A jump; the instruction's own PC update is kept out, and the pipeline refill costs a
@@ -392,8 +414,9 @@ inline bool TPic18Simulator::TCore::Execute(const TPic18Word& word, std::uint8_t
   unsigned flags = 0;
   PcLocked = false;
   Special = false;
-  // A delay loop whose counter has effects of its own runs as a plain DECFSZ.
-  if (action == kPic18ActionDelayLoop && Address(code) >= kFirstSpecial) action = kPic18DECFSZ;
+  // A delay loop whose counter has effects of its own runs as a plain DECFSZ, and so does every
+  // one with peripherals: an interrupt may come inside it.
+  if (action == kPic18ActionDelayLoop && (Address(code) >= FirstSpecial || Side.Bus)) action = kPic18DECFSZ;
   switch (action) {
     case kPic18Data:  // a second word or a gap: the chip runs it as a NOP
     case kPic18NOP:
@@ -598,12 +621,16 @@ inline bool TPic18Simulator::TCore::Execute(const TPic18Word& word, std::uint8_t
       PC = 2 * ((word.Second & 0xFFFu) << 8 | (code & 0xFF));
       break;
     case kPic18RETURN:
-    case kPic18RETFIE: {  // GIE is not modelled
+    case kPic18RETFIE: {  // without peripherals GIE is not modelled
       std::uint32_t to = 0;
       if (!Pop(to)) return false;
       if (Pic18Fast(code)) RestoreShadows();
       AddCycles(2);
       PC = to;
+      if (action == kPic18RETFIE && Side.Bus && Side.Bus->ReturnFromInterrupt()) {
+        Side.StopRun = true;
+        Special = true;
+      }
       break;
     }
     case kPic18RETLW:
@@ -704,6 +731,8 @@ inline bool TPic18Simulator::TCore::Execute(const TPic18Word& word, std::uint8_t
       Side.PclWritten = false;
     }
     if (Side.PostInc | Side.PostDec | Side.PreIncDone) Side.ApplyPostOperations();
+    // Ends the run as a fault would, with none: the peripherals are serviced after it.
+    if (Side.StopRun) return false;
   }
   return true;
 }

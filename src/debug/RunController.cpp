@@ -4,6 +4,8 @@
 #include "debug/Pic16Simulator.h"
 #include "debug/Pic18MemoryLayout.h"
 #include "debug/Pic18Simulator.h"
+#include "debug/peripherals/DeviceRegisterFile.h"
+#include "debug/peripherals/PeripheralBus.h"
 #include "project/Paths.h"
 #include "project/ProgramFolder.h"
 #include "project/ProjectInfo.h"
@@ -35,11 +37,21 @@ bool TRunController::StartOnce(bool mayRebuild) {
   // A device without its memory map still simulates; only the mirrored areas (PIC16) or the
   // access-bank split (PIC18, then 0x80) are missing.
   McuInfo_.LoadFromFile(IncludeTrailingSlash(folder) + "Defs/" + Project_.DeviceName + ".tlk");
+  // The peripherals come from the device definition's register and bit names; a device without
+  // one simulates its core alone.
+  TDeviceRegisterFile registers;
+  const bool withPeripherals =
+      SimulatePeripherals && registers.LoadFromFile(IncludeTrailingSlash(folder) + "Defs/" + Project_.DeviceName + ".c");
   std::unique_ptr<TAbstractDebuger> simulator;
-  if (UpperCase(Project_.DeviceName).find("P18") != std::string::npos)
-    simulator = std::make_unique<TPic18Simulator>(Pic18MemoryLayoutOf(McuInfo_), &McuInfo_);
-  else
-    simulator = std::make_unique<TPic16Simulator>(Pic16MemoryLayoutOf(McuInfo_), &McuInfo_);
+  if (UpperCase(Project_.DeviceName).find("P18") != std::string::npos) {
+    auto pic18 = std::make_unique<TPic18Simulator>(Pic18MemoryLayoutOf(McuInfo_), &McuInfo_);
+    if (withPeripherals) pic18->AttachPeripherals(std::make_unique<TPeripheralBus>(ChipVariantOf(registers, true)));
+    simulator = std::move(pic18);
+  } else {
+    auto pic16 = std::make_unique<TPic16Simulator>(Pic16MemoryLayoutOf(McuInfo_), &McuInfo_);
+    if (withPeripherals) pic16->AttachPeripherals(std::make_unique<TPeripheralBus>(ChipVariantOf(registers, false)));
+    simulator = std::move(pic16);
+  }
   simulator->SetBreakpointView(Breakpoints);
   simulator->OnTrace = OnTrace;
   simulator->RamFill = RamFill;
@@ -70,6 +82,12 @@ bool TRunController::StartOnce(bool mayRebuild) {
   Debugger_->Start();
   Refresh();
   return true;
+}
+
+TPeripheralBus* TRunController::Peripherals() const {
+  if (auto* pic16 = dynamic_cast<TPic16Simulator*>(Debugger_.get())) return pic16->Peripherals();
+  if (auto* pic18 = dynamic_cast<TPic18Simulator*>(Debugger_.get())) return pic18->Peripherals();
+  return nullptr;
 }
 
 int TRunController::StartInCircuit(std::unique_ptr<TAbstractDebuger> debugger) {

@@ -17,6 +17,7 @@
 namespace dedavi {
 
 class IUserPrompt;
+class TPeripheralBus;
 class TProjectInfo;
 
 inline constexpr const char* kClockIsZero = "Device clock cannot be zero.";
@@ -49,10 +50,15 @@ class TRunController {
   bool AsmViewSetting = false;  // the "DisAssembly View" check
   // General-purpose RAM starts filled with this byte instead of zero (see TAbstractDebuger).
   std::optional<std::uint8_t> RamFill;
+  // Timers, interrupts and the other peripherals the device definition shows; off, the core
+  // alone runs, as exact as before peripherals were simulated.
+  bool SimulatePeripherals = true;
   TStopwatch Stopwatch;
   TDisAssmList Disassembly;
 
   TAbstractDebuger* Debugger() const { return Debugger_.get(); }
+  // The simulated peripherals; null for the exact mode or a device without a definition.
+  TPeripheralBus* Peripherals() const;
   bool DebugMode() const { return DebugMode_; }
   bool Busy() const { return Busy_; }
 

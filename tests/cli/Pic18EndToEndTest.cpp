@@ -121,8 +121,7 @@ void main(void)
 }
 )",
                {{"highCount", 1, 10}, {"lowCount", 1, 10}, {"copied", 2, 820}, {"acc", 4, 5740425},
-                {"quot", 4, 5740425 / 7}},
-               "timers and their interrupts are peripherals; our simulator models none"});
+                {"quot", 4, 5740425 / 7}}});
   return p;
 }
 

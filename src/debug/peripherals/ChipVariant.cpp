@@ -1,0 +1,92 @@
+#include "debug/peripherals/ChipVariant.h"
+
+#include <initializer_list>
+#include <optional>
+
+#include "debug/peripherals/DeviceRegisterFile.h"
+
+namespace dedavi {
+
+namespace {
+
+// An interrupt source as the device definitions name it; the first name a device has counts.
+struct TSourceNames {
+  const char* Name;
+  std::initializer_list<const char*> FlagBits;
+  std::initializer_list<const char*> EnableBits;
+  const char* PriorityBit;
+  std::initializer_list<const char*> FlagRegisters;
+  std::initializer_list<const char*> EnableRegisters;
+  std::initializer_list<const char*> PriorityRegisters;
+  bool Peripheral;
+};
+
+// PIR2 before PIR1 for the EEPROM: where a chip has PIR2 its flag is there.
+const TSourceNames kSources[] = {
+    {"timer0", {"TMR0IF", "T0IF"}, {"TMR0IE", "T0IE"}, "TMR0IP", {"INTCON"}, {"INTCON"}, {"INTCON2"}, false},
+    {"int0", {"INT0IF", "INTF"}, {"INT0IE", "INTE"}, nullptr, {"INTCON"}, {"INTCON"}, {}, false},
+    {"portb", {"RBIF", "RABIF"}, {"RBIE", "RABIE"}, "RBIP", {"INTCON"}, {"INTCON"}, {"INTCON2"}, false},
+    {"timer1", {"TMR1IF"}, {"TMR1IE"}, "TMR1IP", {"PIR1"}, {"PIE1"}, {"IPR1"}, true},
+    {"timer2", {"TMR2IF"}, {"TMR2IE"}, "TMR2IP", {"PIR1"}, {"PIE1"}, {"IPR1"}, true},
+    {"receive", {"RCIF", "RC1IF"}, {"RCIE", "RC1IE"}, "RCIP", {"PIR1"}, {"PIE1"}, {"IPR1"}, true},
+    {"transmit", {"TXIF", "TX1IF"}, {"TXIE", "TX1IE"}, "TXIP", {"PIR1"}, {"PIE1"}, {"IPR1"}, true},
+    {"eeprom", {"EEIF"}, {"EEIE"}, "EEIP", {"PIR2", "PIR1"}, {"PIE2", "PIE1"}, {"IPR2", "IPR1"}, true},
+};
+
+std::int32_t FirstRegister(const TDeviceRegisterFile& d, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (std::optional<std::uint32_t> a = d.Register(n)) return static_cast<std::int32_t>(*a);
+  return kNoRegister;
+}
+
+std::optional<int> FirstBit(const TDeviceRegisterFile& d, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (std::optional<int> b = d.Bit(n)) return b;
+  return std::nullopt;
+}
+
+TRegisterBit BitIn(const TDeviceRegisterFile& d, std::initializer_list<const char*> registers,
+                   std::initializer_list<const char*> bits) {
+  const std::int32_t r = FirstRegister(d, registers);
+  const std::optional<int> b = FirstBit(d, bits);
+  if (r == kNoRegister || !b) return {};
+  return {r, *b};
+}
+
+}  // namespace
+
+TChipVariant ChipVariantOf(const TDeviceRegisterFile& d, bool pic18) {
+  TChipVariant v;
+  v.Pic18 = pic18;
+  v.Intcon = FirstRegister(d, {"INTCON"});
+  v.GlobalEnable = BitIn(d, {"INTCON"}, {"GIE", "GIEH"});
+  v.PeripheralEnable = BitIn(d, {"INTCON"}, {"PEIE", "GIEL"});
+  if (pic18) v.PriorityEnable = BitIn(d, {"RCON"}, {"IPEN"});
+
+  if (pic18) {
+    v.Timer0 = {FirstRegister(d, {"TMR0L"}), FirstRegister(d, {"TMR0H"}), FirstRegister(d, {"T0CON"}), kNoRegister};
+  } else {
+    v.Timer0 = {FirstRegister(d, {"TMR0"}), kNoRegister, FirstRegister(d, {"OPTION_REG", "OPTION"}), kNoRegister};
+  }
+  v.Timer1 = {FirstRegister(d, {"TMR1L"}), FirstRegister(d, {"TMR1H"}), FirstRegister(d, {"T1CON"}), kNoRegister};
+  v.Timer2 = {FirstRegister(d, {"TMR2"}), kNoRegister, FirstRegister(d, {"T2CON"}), FirstRegister(d, {"PR2"})};
+  if (v.Timer2.Period == kNoRegister) v.Timer2 = {};
+  // The first USART; a second one (TXSTA2) is not simulated.
+  v.Usart = {FirstRegister(d, {"TXSTA", "TXSTA1", "TX1STA"}), FirstRegister(d, {"RCSTA", "RCSTA1", "RC1STA"}),
+             FirstRegister(d, {"TXREG", "TXREG1", "TX1REG"}),  FirstRegister(d, {"RCREG", "RCREG1", "RC1REG"}),
+             FirstRegister(d, {"SPBRG", "SPBRG1", "SP1BRG", "SP1BRGL"}), FirstRegister(d, {"SPBRGH", "SPBRGH1", "SP1BRGH"}),
+             FirstRegister(d, {"BAUDCON", "BAUDCON1", "BAUDCTL", "BAUD1CON"})};
+
+  for (const TSourceNames& s : kSources) {
+    TInterruptSource source;
+    source.Name = s.Name;
+    source.Flag = BitIn(d, s.FlagRegisters, s.FlagBits);
+    source.Enable = BitIn(d, s.EnableRegisters, s.EnableBits);
+    if (pic18 && s.PriorityBit) source.Priority = BitIn(d, s.PriorityRegisters, {s.PriorityBit});
+    source.Peripheral = s.Peripheral;
+    if (source.Flag.Present() && source.Enable.Present()) v.Interrupts.push_back(source);
+  }
+  return v;
+}
+
+}  // namespace dedavi

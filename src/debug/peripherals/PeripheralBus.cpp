@@ -1,0 +1,81 @@
+#include "debug/peripherals/PeripheralBus.h"
+
+#include <algorithm>
+
+#include "debug/peripherals/Timer0.h"
+#include "debug/peripherals/Timer1.h"
+#include "debug/peripherals/Timer2.h"
+
+namespace dedavi {
+
+namespace {
+TRegisterBit FlagOf(const TChipVariant& v, const char* source) {
+  const TInterruptSource* s = v.Source(source);
+  return s ? s->Flag : TRegisterBit();
+}
+}  // namespace
+
+TPeripheralBus::TPeripheralBus(const TChipVariant& variant) : Variant_(variant), Interrupts_(Variant_) {
+  if (Variant_.Timer0.Present())
+    Peripherals_.push_back(std::make_unique<TTimer0>(Variant_.Timer0, FlagOf(Variant_, "timer0"), Variant_.Pic18));
+  if (Variant_.Timer1.Present() && Variant_.Timer1.High != kNoRegister)
+    Peripherals_.push_back(std::make_unique<TTimer1>(Variant_.Timer1, FlagOf(Variant_, "timer1")));
+  if (Variant_.Timer2.Present())
+    Peripherals_.push_back(std::make_unique<TTimer2>(Variant_.Timer2, FlagOf(Variant_, "timer2")));
+  if (Variant_.Usart.Present()) {
+    auto usart = std::make_unique<TUsart>(Variant_.Usart, FlagOf(Variant_, "transmit"), FlagOf(Variant_, "receive"));
+    Usart_ = usart.get();
+    Peripherals_.push_back(std::move(usart));
+  }
+}
+
+void TPeripheralBus::Attach(std::uint16_t* ram, std::uint8_t* changed, std::uint32_t cells) {
+  Cells_ = TRegisterCells(ram, changed);
+  Owner_.assign(cells, kFree);
+  for (std::uint32_t c : Interrupts_.Cells())
+    if (c < cells) Owner_[c] = kInterruptOnly;
+  for (std::size_t i = 0; i < Peripherals_.size(); ++i)
+    for (std::uint32_t c : Peripherals_[i]->Cells())
+      if (c < cells) Owner_[c] = static_cast<std::int8_t>(i);
+}
+
+void TPeripheralBus::Reset() {
+  Synced_ = 0;
+  Interrupts_.Reset(Cells_);
+  for (auto& p : Peripherals_) p->Reset(Cells_);
+  FindNextEvent();
+}
+
+void TPeripheralBus::FindNextEvent() {
+  NextEvent_ = kNoEvent;
+  for (const auto& p : Peripherals_) NextEvent_ = std::min(NextEvent_, p->NextEvent());
+}
+
+void TPeripheralBus::Sync(std::uint64_t cycle) {
+  cycle = std::max(cycle, Synced_);
+  Synced_ = cycle;
+  for (auto& p : Peripherals_) p->Sync(Cells_, cycle);
+  FindNextEvent();
+}
+
+void TPeripheralBus::Read(std::uint32_t cell, std::uint64_t cycle) {
+  // Flags change only at events, so a flag register read before the next one is up to date;
+  // a polling loop then costs nothing more.
+  if (cycle >= NextEvent_) Sync(cycle);
+  const std::int8_t owner = Owner_[cell];
+  if (owner < 0) return;
+  Peripherals_[static_cast<std::size_t>(owner)]->Read(Cells_, cell, std::max(cycle, Synced_));
+  FindNextEvent();
+}
+
+std::uint64_t TPeripheralBus::Written(std::uint32_t cell, std::uint64_t cycle) {
+  const std::int8_t owner = Owner_[cell];
+  cycle = std::max(cycle, Synced_);
+  if (owner >= 0) {
+    Peripherals_[static_cast<std::size_t>(owner)]->Written(Cells_, cell, cycle);
+    FindNextEvent();
+  }
+  return PendingInterrupt() != TInterruptController::kNone ? 0 : NextEvent_;
+}
+
+}  // namespace dedavi

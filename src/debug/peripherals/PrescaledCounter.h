@@ -1,0 +1,58 @@
+#pragma once
+// A counter fed by the instruction clock through a prescaler, wrapping at a modulus: the value
+// and the wraps at any cycle follow from where it was loaded, so nothing ticks per cycle.
+
+#include <cstdint>
+
+#include "debug/peripherals/Peripheral.h"
+
+namespace dedavi {
+
+class TPrescaledCounter {
+ public:
+  // From `value` at `cycle` with an empty prescaler; a later `cycle` holds the counter until then.
+  void Load(std::uint32_t value, std::uint64_t cycle) {
+    Value_ = value;
+    Origin_ = cycle;
+    Wraps_ = 0;
+  }
+  // New settings from `cycle` on, keeping the value reached (the prescaler starts empty).
+  void Configure(bool running, std::uint32_t prescale, std::uint32_t modulus, std::uint64_t cycle) {
+    if (cycle > Origin_) Load(ValueAt(cycle), cycle);
+    Running_ = running;
+    Prescale_ = prescale ? prescale : 1;
+    Modulus_ = modulus ? modulus : 1;
+    if (Value_ >= Modulus_) Value_ %= Modulus_;
+  }
+  std::uint32_t ValueAt(std::uint64_t cycle) const {
+    return static_cast<std::uint32_t>((Value_ + Ticks(cycle)) % Modulus_);
+  }
+  // Wraps from the load up to `cycle` not yet taken; takes them.
+  std::uint64_t TakeWraps(std::uint64_t cycle) {
+    const std::uint64_t total = (Value_ + Ticks(cycle)) / Modulus_;
+    if (total <= Wraps_) return 0;  // a later cycle was taken already
+    const std::uint64_t fresh = total - Wraps_;
+    Wraps_ = total;
+    return fresh;
+  }
+  // The cycle of the next wrap not yet taken.
+  std::uint64_t NextWrap() const {
+    if (!Running_) return kNoEvent;
+    return Origin_ + ((Wraps_ + 1) * Modulus_ - Value_) * Prescale_;
+  }
+  bool Running() const { return Running_; }
+
+ private:
+  std::uint64_t Ticks(std::uint64_t cycle) const {
+    return Running_ && cycle > Origin_ ? (cycle - Origin_) / Prescale_ : 0;
+  }
+
+  bool Running_ = false;
+  std::uint32_t Prescale_ = 1;
+  std::uint32_t Modulus_ = 256;
+  std::uint32_t Value_ = 0;
+  std::uint64_t Origin_ = 0;
+  std::uint64_t Wraps_ = 0;
+};
+
+}  // namespace dedavi

@@ -10,12 +10,15 @@
 #include "debug/peripherals/ChipVariant.h"
 #include "debug/peripherals/InterruptController.h"
 #include "debug/peripherals/Peripheral.h"
+#include "debug/peripherals/PeripheralInputs.h"
+#include "debug/peripherals/Ports.h"
 
 namespace dedavi {
 
 class TPeripheralBus {
  public:
-  explicit TPeripheralBus(const TChipVariant& variant);
+  // `inputs` (pin stimulus, analog values) may be null: inputs then stay low, channels read 0.
+  explicit TPeripheralBus(const TChipVariant& variant, std::shared_ptr<const TPeripheralInputs> inputs = nullptr);
   TPeripheralBus(const TPeripheralBus&) = delete;
   TPeripheralBus& operator=(const TPeripheralBus&) = delete;
 
@@ -33,6 +36,14 @@ class TPeripheralBus {
   void Sync(std::uint64_t cycle);
   // The first cycle at which a peripheral acts on its own.
   std::uint64_t NextEvent() const;
+
+  // The ports, for the pins window and the debugger; null on a chip without any.
+  TPorts* Ports() const { return Ports_; }
+  // The user sets an input pin's outside level, taking effect at `cycle`.
+  void SetInput(int port, int bit, bool level, std::uint64_t cycle) {
+    if (Ports_) Ports_->SetInput(Cells_, port, bit, level, cycle);
+  }
+  const TRegisterCells& Cells() const { return Cells_; }
 
   int PendingInterrupt() const { return Interrupts_.Pending(Cells_); }
   bool WakeUp() const { return Interrupts_.WakeUp(Cells_); }
@@ -57,6 +68,8 @@ class TPeripheralBus {
   TInterruptController Interrupts_;
   std::vector<std::int8_t> Owner_;  // per cell: index into Peripherals_, or kFree / kInterruptOnly
   TRegisterCells Cells_{nullptr, nullptr};
+  std::shared_ptr<const TPeripheralInputs> Inputs_;
+  TPorts* Ports_ = nullptr;
   std::uint64_t Synced_ = 0;
   bool Returned_ = false;
 };

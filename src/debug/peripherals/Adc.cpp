@@ -74,7 +74,8 @@ void TAdc::Written(TRegisterCells& r, std::uint32_t cell, std::uint64_t cycle) {
   if (!on || !go) {
     DoneAt_ = kNoEvent;  // clearing GO or ADON abandons a conversion
   } else if (DoneAt_ == kNoEvent) {
-    DoneAt_ = cycle + ConversionCycles(r);
+    // GO is set at the end of the writing instruction's cycle: the conversion counts from the next.
+    DoneAt_ = cycle + 1 + ConversionCycles(r);
   }
 }
 

@@ -4,6 +4,8 @@ namespace dedavi {
 
 namespace {
 std::uint32_t CellOf(std::int32_t r) { return static_cast<std::uint32_t>(r); }
+// The match is seen in the cycle after TMR1 reached CCPRx.
+constexpr std::uint64_t kMatchDelay = 1;
 }  // namespace
 
 std::vector<std::uint32_t> TCcp::Cells() const { return {CellOf(Regs_.Control), CellOf(Regs_.Low), CellOf(Regs_.High)}; }
@@ -21,19 +23,19 @@ void TCcp::Reset(TRegisterCells& r) {
 
 unsigned TCcp::DutyAt(std::uint64_t cycle) const {
   if (!DutyPending_ || !Timer2_) return Duty_;
-  // The latest period start at or before `cycle`; a stopped timer 2 takes the duty at once.
-  const std::uint64_t into = Timer2_->CyclesIntoPeriod(cycle);
-  return !Timer2_->Running() || cycle - into > DutyWritten_ ? NextDuty_ : Duty_;
+  // Latched as timer 2 passes PR2: the first period after starting the timer runs the old duty.
+  const std::uint64_t wrap = Timer2_->LastWrap(cycle);
+  return wrap != kNoEvent && wrap > DutyWritten_ ? NextDuty_ : Duty_;
 }
 
 std::optional<bool> TCcp::DrivenLevel(int port, int bit, std::uint64_t cycle) const {
   if (port != Regs_.PinPort || bit != Regs_.PinBit) return std::nullopt;
   if (Compare() && Mode_ != 10 && Mode_ != 11) return Output_;
   if (!Pwm() || !Timer2_) return std::nullopt;
-  // Duty in oscillator periods (quarter cycles) scaled by the prescaler, against the position in
-  // the period in cycles.
+  // Duty in oscillator periods (quarter cycles) scaled by the prescaler; a cycle reads high only
+  // when the pin is high all through it.
   const std::uint64_t into = Timer2_->CyclesIntoPeriod(cycle);
-  return 4 * into < std::uint64_t{DutyAt(cycle)} * Timer2_->Prescale();
+  return 4 * (into + 1) <= std::uint64_t{DutyAt(cycle)} * Timer2_->Prescale();
 }
 
 void TCcp::InputChanged(TRegisterCells& r, int port, int bit, bool level, std::uint64_t cycle) {
@@ -49,12 +51,14 @@ void TCcp::InputChanged(TRegisterCells& r, int port, int bit, bool level, std::u
 }
 
 std::uint64_t TCcp::NextEvent() const {
-  return Compare() && Timer1_ ? Timer1_->NextValue(Target_, Checked_) : kNoEvent;
+  if (!Compare() || !Timer1_) return kNoEvent;
+  const std::uint64_t match = Timer1_->NextValue(Target_, Checked_);
+  return match == kNoEvent ? kNoEvent : match + kMatchDelay;
 }
 
 void TCcp::Sync(TRegisterCells& r, std::uint64_t cycle) {
   if (Compare() && Timer1_) {
-    for (std::uint64_t match; (match = Timer1_->NextValue(Target_, Checked_)) <= cycle;) {
+    for (std::uint64_t match; (match = Timer1_->NextValue(Target_, Checked_)) + kMatchDelay <= cycle;) {
       Checked_ = match;
       if (Mode_ == 8) Output_ = true;
       else if (Mode_ == 9) Output_ = false;
@@ -62,7 +66,8 @@ void TCcp::Sync(TRegisterCells& r, std::uint64_t cycle) {
       Raise(r);
     }
   }
-  if (cycle > Checked_) Checked_ = cycle;
+  // Matches due in the delay are still to come.
+  if (cycle >= kMatchDelay && cycle - kMatchDelay > Checked_) Checked_ = cycle - kMatchDelay;
   if (Pwm()) {
     if (DutyPending_ && DutyAt(cycle) == NextDuty_) {
       Duty_ = NextDuty_;

@@ -48,6 +48,13 @@ class TPrescaledCounter {
     const std::uint64_t elapsed = Running_ && cycle > Origin_ ? cycle - Origin_ : 0;
     return (std::uint64_t{Value_} * Prescale_ + elapsed) % (std::uint64_t{Modulus_} * Prescale_);
   }
+  // The cycle of the last wrap at or before `cycle` since the counter was loaded; kNoEvent
+  // when there was none.
+  std::uint64_t LastWrap(std::uint64_t cycle) const {
+    const std::uint64_t total = Value_ + Ticks(cycle);
+    if (total < Modulus_) return kNoEvent;
+    return Origin_ + (total / Modulus_ * Modulus_ - Value_) * Prescale_;
+  }
   // The first cycle after `after` at which the count steps to `target`; kNoEvent when stopped.
   std::uint64_t NextValue(std::uint32_t target, std::uint64_t after) const {
     if (!Running_ || target >= Modulus_) return kNoEvent;

@@ -7,7 +7,9 @@
 // Both run the same number of instruction cycles; speeds are CPU time (the machine is shared,
 // wall time is noise), gpsim's start-up is measured with a short run and taken off. Prints
 // simulated instructions per second of each and the ratio, also for our run with a breakpoint
-// set that is never reached.
+// set that is never reached. A third run has the PIC16 with its peripherals busy, as firmware
+// keeps them: timer 0 interrupting every 2048 cycles, timer 2 every 1000, timer 1 every 65536,
+// and the USART sending at 9600 baud from 4 MHz whenever TXREG is free.
 //
 //   build-bench/bin/bench_simulator [cycles]        (default 50000000, for each family)
 
@@ -32,6 +34,8 @@
 #include "debug/Breakpoints.h"
 #include "debug/Pic16Simulator.h"
 #include "debug/Pic18Simulator.h"
+#include "debug/peripherals/DeviceRegisterFile.h"
+#include "debug/peripherals/PeripheralBus.h"
 #include "project/ChildProcess.h"
 
 extern char** environ;
@@ -146,6 +150,57 @@ inner
 	end
 )";
 
+const char kPeripheralProgram[] = R"(	processor p16f877a
+	__config 0x3F3A
+	org 0
+	goto start
+	org 4
+	movwf 0x70
+	swapf 0x03,W
+	movwf 0x71
+	bcf 0x0B,2
+	bcf 0x0C,0
+	bcf 0x0C,1
+	incf 0x72,F
+	swapf 0x71,W
+	movwf 0x03
+	swapf 0x70,F
+	swapf 0x70,W
+	retfie
+start
+	bsf 0x03,5
+	movlw 0x02
+	movwf 0x81
+	movlw 0x03
+	movwf 0x8C
+	movlw 249
+	movwf 0x92
+	movlw 0x24
+	movwf 0x98
+	movlw 25
+	movwf 0x99
+	bcf 0x03,5
+	movlw 0x90
+	movwf 0x18
+	movlw 0x01
+	movwf 0x10
+	movlw 0x05
+	movwf 0x12
+	movlw 0xE0
+	movwf 0x0B
+loop
+	movf 0x20,W
+	addwf 0x21,F
+	incf 0x20,F
+	rlf 0x22,F
+	btfss 0x0C,4
+	goto loop
+	movf 0x20,W
+	movwf 0x19
+	goto loop
+	end
+)";
+
 // Program words from an Intel HEX file (program memory only).
 std::map<unsigned, std::uint16_t> ReadHex(const std::string& path) {
   std::map<unsigned, std::uint16_t> words;
@@ -236,13 +291,21 @@ struct TOurRun {
 
 // Runs the program the way the debugger's "Run" does: RunPause in chunks until the cycle limit.
 // `breakpoints`: the rows of the breakpoints window, or none.
+// `device`: simulate that device's peripherals too; empty: the core alone.
 template <typename TSimulator, typename TLayout>
-TOurRun RunOurs(const std::vector<TCodeRecord>& records, std::uint64_t cycles, IBreakpointView* breakpoints) {
+TOurRun RunOurs(const std::vector<TCodeRecord>& records, std::uint64_t cycles, IBreakpointView* breakpoints,
+                const std::string& device) {
   TSimulator sim(TLayout{});
   sim.Records = records;
   sim.FileNames = {"prog.asm"};
   sim.SetBreakpointView(breakpoints);
   sim.ProgramLoaded();
+  if (!device.empty()) {
+    TDeviceRegisterFile registers;
+    if (!registers.LoadFromFile(std::string(DEDAVI_DEFS_DIR) + "/" + device + ".c"))
+      std::fprintf(stderr, "bench_simulator: no device definition for %s\n", device.c_str());
+    sim.AttachPeripherals(std::make_unique<TPeripheralBus>(ChipVariantOf(registers, device.starts_with("P18"))));
+  }
   sim.Start();
   sim.Running = true;
   sim.CycleLimit = cycles;
@@ -262,6 +325,7 @@ struct TBenchFamily {
   const char* Source;
   bool Pic18;
   double Target;  // the speed asked of us, in times gpsim's
+  const char* PeripheralDevice = "";  // with that device's peripherals
 };
 
 // Prints one family's comparison; false when it could not be made.
@@ -279,8 +343,9 @@ bool Compare(const TBenchFamily& family, std::uint64_t cycles, const fs::path& d
   auto bestOfThree = [&](IBreakpointView* breakpoints) {
     TOurRun best;
     for (int i = 0; i < 3; ++i) {
-      TOurRun r = family.Pic18 ? RunOurs<TPic18Simulator, TPic18MemoryLayout>(records, cycles, breakpoints)
-                               : RunOurs<TPic16Simulator, TPic16MemoryLayout>(records, cycles, breakpoints);
+      TOurRun r = family.Pic18
+                      ? RunOurs<TPic18Simulator, TPic18MemoryLayout>(records, cycles, breakpoints, family.PeripheralDevice)
+                      : RunOurs<TPic16Simulator, TPic16MemoryLayout>(records, cycles, breakpoints, family.PeripheralDevice);
       if (i == 0 || r.Seconds < best.Seconds) best = r;
     }
     return best;
@@ -330,7 +395,9 @@ int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / ("bench_simulator_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const TBenchFamily families[] = {{"PIC16 simulator", "p16f877a", kProgram, false, 3},
-                              {"PIC18 simulator", "p18f452", kPic18Program, true, 5}};
+                              {"PIC18 simulator", "p18f452", kPic18Program, true, 5},
+                              {"PIC16 simulator, timers and USART active", "p16f877a", kPeripheralProgram, false, 3,
+                               "P16F877A"}};
   bool ok = true;
   for (const TBenchFamily& family : families) ok = Compare(family, cycles, dir) && ok;
   fs::remove_all(dir);

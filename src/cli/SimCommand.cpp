@@ -1,14 +1,23 @@
 #include "cli/SimCommand.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "cli/CliPrompt.h"
 #include "debug/peripherals/PinStimulus.h"
 #include "debug/RunController.h"
+#include "debug/peripherals/PeripheralBus.h"
+#include "icd/DeviceDatabase.h"
+#include "icd/EmulatedIcdProbe.h"
+#include "icd/Form_Dbg.h"
+#include "icd/IcdDebuggerFactory.h"
+#include "icd/IcdSession.h"
+#include "icd/UsbTransport.h"
 #include "project/IniFile.h"
 #include "project/Paths.h"
 #include "project/ProgramFolder.h"
@@ -29,11 +38,19 @@ const char kSimUsageText[] =
     "                       0 to 1023, or volts against a 5 V reference, e.g. 2.5V (repeatable)\n"
     "  --stimulus FILE      drive input pins from FILE: lines \"CYCLE PIN LEVEL\", e.g.\n"
     "                       \"1500 RB0 1\"; CYCLE counts instruction cycles from reset\n"
+    "  --uart-out FILE      write every byte the USART sends to FILE\n"
     "  --no-peripherals     simulate the core alone: no timers, interrupts or other\n"
     "                       peripherals, RETFIE leaves GIE alone, SLEEP stays put\n"
     "  --print VAR...       afterwards print each variable: name, decimal, hexadecimal\n"
     "  --ram-fill BYTE      start with general-purpose RAM holding BYTE instead of zero, as a\n"
     "                       chip's RAM holds anything at power-up\n"
+    "  --icd-emulated       debug in-circuit instead: the project built with \"build --icd\" runs\n"
+    "                       on an emulated TavraICD unit (our simulator as the chip), driven\n"
+    "                       through the in-circuit link, drivers and USB transport; the actions\n"
+    "                       and output are the same, the cycles those the emulated chip counted;\n"
+    "                       --step-out only where the chip offers it (PIC18FJ), no --ram-fill,\n"
+    "                       a run reaching --cycles is halted as a user would, so it stops a\n"
+    "                       little later, and a run also ends (status 3) after 60 s\n"
     "sim actions, done in order (none: --run):\n"
     "  --run  --step  --step-over  --step-out\n"
     "sim prints a line per action (stop, how, FILE:LINE, PC), the variables, then the cycle\n"
@@ -64,6 +81,8 @@ struct TSimArgs {
   bool Peripherals = true;
   std::vector<std::pair<unsigned, unsigned>> Analog;  // channel, result
   std::string StimulusFile;
+  std::string UartOut;
+  bool IcdEmulated = false;
 };
 
 // "3=512" or "0=2.5V"; nullopt for anything else.
@@ -146,6 +165,15 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, TSimArgs& a) 
       a.Analog.push_back(*analog);
       continue;
     }
+    if (arg == "--uart-out") {
+      if (i + 1 >= args.size()) return Usage(arg + " needs a file name");
+      a.UartOut = args[++i];
+      continue;
+    }
+    if (arg == "--icd-emulated") {
+      a.IcdEmulated = true;
+      continue;
+    }
     if (arg == "--break" || arg == "--break-addr" || arg == "--cycles" || arg == "--ram-fill") {
       if (i + 1 >= args.size()) return Usage(arg + " needs a value");
       const std::string& value = args[++i];
@@ -176,6 +204,7 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, TSimArgs& a) 
     }
   }
   if (a.Path.empty()) return Usage("sim needs a project file (PATH.raz)");
+  if (a.IcdEmulated && a.RamFill) return Usage("--ram-fill is for the simulator; the emulated chip starts as it powers up");
   if (a.Actions.empty()) a.Actions.push_back(TDebugCommand::RunPause);
   return std::nullopt;
 }
@@ -208,8 +237,8 @@ std::optional<TBreakpointRow> SourceBreakpoint(const TAbstractDebuger& d, const 
   return TBreakpointRow{name, std::to_string(line), static_cast<int>(line)};
 }
 
-std::optional<TBreakpointRow> AddressBreakpoint(const TRunController& c, const std::string& text, std::string& error) {
-  const TAbstractDebuger& d = *c.Debugger();
+std::optional<TBreakpointRow> AddressBreakpoint(const TAbstractDebuger& d, const TDisAssmList& listing,
+                                                const std::string& text, std::string& error) {
   std::optional<int64_t> address = ParseAddress(text);
   if (!address) {
     error = "--break-addr takes an address (decimal, 0x or $ hexadecimal), not '" + text + "'";
@@ -226,7 +255,7 @@ std::optional<TBreakpointRow> AddressBreakpoint(const TRunController& c, const s
     error = "address " + text + " is odd; PIC18 instructions start at even addresses";
     return std::nullopt;
   }
-  const int32_t listingLine = c.Disassembly.LineOf(static_cast<uint32_t>(*address));
+  const int32_t listingLine = listing.LineOf(static_cast<uint32_t>(*address));
   const std::string editorLine = std::to_string(listingLine >= 0 ? listingLine + 1 : *address);
   return TBreakpointRow{"listing", editorLine, -static_cast<int>(*address)};
 }
@@ -304,6 +333,125 @@ const char* CommandName(TDebugCommand c) {
   }
 }
 
+
+// A run that reaches no breakpoint on the emulated chip is halted after this much wall time at
+// the latest, besides the cycle limit.
+constexpr double kIcdWaitSeconds = 60;
+
+// "sim --icd-emulated": the same session through the in-circuit link on the emulated unit.
+int RunIcdEmulated(const TSimArgs& a, TProjectInfo& project, TCliPrompt& prompt) {
+  if (!FileExists(project.HexFileName))
+    return Fail("no program " + project.HexFileName + "; build the project with build --icd first");
+  std::string error;
+  std::unique_ptr<TEmulatedIcdProbe> probe = MakeEmulatedIcdProbe(project.HexFileName, project.DeviceName, error);
+  if (!probe) return Fail(error);
+
+  TBreakpointList breakpoints;
+  TIcdSession* session = nullptr;
+  bool haltAsked = false;
+  std::string haltReason;
+  const auto started = std::chrono::steady_clock::now();
+  auto nowMs = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  TIcdHost host;
+  host.NowMs = nowMs;
+  host.ShowError = [&](const std::string& text) { prompt.ShowMessage(TPromptIcon::Error, text); };
+  // The event loop: the unit's events (a running chip goes on), the poll timer, and the limits
+  // that pause a run as the user's pause would.
+  host.ProcessEvents = [&](int maxWaitMs) {
+    probe->ProcessEvents(maxWaitMs);
+    if (!session) return;
+    TAbstractDebuger* d = session->Debugger();
+    if (d && d->Running && !haltAsked) {
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      if (probe->Chip().Cycles() >= a.CycleLimit) haltReason = "cycle limit";
+      else if (SimInterrupted) haltReason = "interrupted";
+      else if (seconds > kIcdWaitSeconds) haltReason = "time limit";
+      if (!haltReason.empty()) {
+        haltAsked = true;
+        session->Link().RequestHalt();
+      }
+    }
+    session->Timer.Tick(nowMs());
+  };
+  TUsbTransport transport(*probe, host);
+  transport.Enumerate();
+  if (transport.Devices().empty()) return Fail("the emulated unit is not listed");
+  transport.SelectDevice(0);
+
+  TDeviceDatabase database;
+  const std::string folder = project.AppDir.empty() ? ProgramFolder() : project.AppDir;
+  if (!database.Load(IncludeTrailingSlash(folder) + "Defs")) return Fail("no device database in " + folder + "Defs");
+  TForm_Dbg link(transport, database, MakeIcdFamilyDriver);
+  TIcdSession icd(link, project, prompt);
+  session = &icd;
+  icd.Breakpoints = &breakpoints;
+  if (!icd.Start()) return Fail("in-circuit debugging did not start: " + project.ProjectFileName);
+  TAbstractDebuger& d = *icd.Debugger();
+  // The start's step ends in a halt like any other.
+  auto waitForHalt = [&] {
+    while (d.Running && icd.DebugMode()) transport.WaitSeconds(0.01);
+  };
+  waitForHalt();
+  if (!icd.DebugMode()) return Fail("in-circuit debugging ended at the start");
+
+  TDisAssmList listing;
+  listing.LoadFromFile(ChangeFileExt(project.DbgFileName, ".dlt"));
+  for (const std::string& text : a.SourceBreaks) {
+    std::optional<TBreakpointRow> row = SourceBreakpoint(d, text, error);
+    if (!row) return Fail(error);
+    breakpoints.AddRow(*row);
+  }
+  for (const std::string& text : a.AddressBreaks) {
+    std::optional<TBreakpointRow> row = AddressBreakpoint(d, listing, text, error);
+    if (!row) return Fail(error);
+    breakpoints.AddRow(*row);
+  }
+  if (breakpoints.RowCount() > int(TIcdLinkTables::kBreakpoints))
+    return Fail("in-circuit debugging takes at most 16 breakpoints");
+  std::vector<const TWatchClass*> prints;
+  for (const std::string& name : a.Prints) {
+    const TWatchClass* w = FindVariable(d, name, error);
+    if (!w) return Fail(error);
+    prints.push_back(w);
+  }
+
+  std::signal(SIGINT, OnSimInterrupt);
+  int status = kSimStopped;
+  for (TDebugCommand command : a.Actions) {
+    haltAsked = false;
+    haltReason.clear();
+    std::string how = command == TDebugCommand::RunPause ? "breakpoint" : "done";
+    if (!icd.Execute(command)) {
+      how = command == TDebugCommand::StepOut ? "not available" : "refused";
+      status = kSimFailed;
+    } else {
+      waitForHalt();
+      if (!icd.DebugMode()) {
+        how = "stopped";
+        status = kSimFault;
+      } else if (!haltReason.empty()) {
+        how = haltReason;
+        status = haltReason == "interrupted" ? kSimInterrupted : kSimCycleLimit;
+      }
+    }
+    std::printf("%s\t%s\t%s:%d\tPC=%s\n", CommandName(command), how.c_str(), d.CurrentFile.c_str(), d.CurrentLine,
+                Hex(d.PC, 4).c_str());
+    if (status != kSimStopped) break;
+  }
+  for (size_t i = 0; i < prints.size(); ++i) PrintVariable(d, a.Prints[i], *prints[i]);
+  const uint64_t cycles = probe->Chip().Cycles();
+  std::printf("cycles\t%llu\n", static_cast<unsigned long long>(cycles));
+  std::printf("time\t%s at %s MHz\n", StopwatchTimeText(cycles, project.DeviceClock).c_str(),
+              FormatClockValue(project.DeviceClock).c_str());
+  std::fflush(stdout);
+  icd.Stop();
+  session = nullptr;
+  std::signal(SIGINT, SIG_DFL);
+  return status;
+}
+
 }  // namespace
 
 int RunSimCommand(const std::vector<std::string>& args) {
@@ -320,6 +468,7 @@ int RunSimCommand(const std::vector<std::string>& args) {
   if (!ReadProjectFile(project, a.Path, ProgramFolder(), prompt)) return kSimFailed;
   if (!FileExists(project.DbgFileName))
     return Fail("no debug information " + project.DbgFileName + "; build the project first");
+  if (a.IcdEmulated) return RunIcdEmulated(a, project, prompt);
 
   TBreakpointList breakpoints;
   TRunController controller(project, prompt);
@@ -343,7 +492,7 @@ int RunSimCommand(const std::vector<std::string>& args) {
     breakpoints.AddRow(*row);
   }
   for (const std::string& text : a.AddressBreaks) {
-    std::optional<TBreakpointRow> row = AddressBreakpoint(controller, text, error);
+    std::optional<TBreakpointRow> row = AddressBreakpoint(d, controller.Disassembly, text, error);
     if (!row) return Fail(error);
     breakpoints.AddRow(*row);
   }
@@ -352,6 +501,21 @@ int RunSimCommand(const std::vector<std::string>& args) {
     const TWatchClass* w = FindVariable(d, name, error);
     if (!w) return Fail(error);
     prints.push_back(w);
+  }
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> uartOut(nullptr, &std::fclose);
+  if (!a.UartOut.empty()) {
+    TPeripheralBus* bus = controller.Peripherals();
+    if (!bus || !bus->Usart())
+      return Fail("--uart-out: the simulated " + project.DeviceName + " has no USART" +
+                  (a.Peripherals ? "" : " (peripherals are off)"));
+    uartOut.reset(std::fopen(a.UartOut.c_str(), "wb"));
+    if (!uartOut) return Fail("--uart-out: cannot write " + a.UartOut);
+    // Flushed per byte: a run stopped with ^C leaves what was sent.
+    bus->Usart()->OnTransmit = [f = uartOut.get()](std::uint8_t byte, std::uint64_t) {
+      std::fputc(byte, f);
+      std::fflush(f);
+    };
   }
 
   d.CycleLimit = a.CycleLimit;

@@ -337,6 +337,7 @@ void TDedavICompiler::PwmInit(const std::string& name, int64_t position) {
 
 // The MSSP baud-rate reload for an I2C master clock.
 void TDedavICompiler::I2cInit(const std::string& name, const std::string& lower, int64_t position) {
+  if (ReportMissingPeripheral(name, position)) return;
   if (!ReadBuiltInArguments({TBuiltInArg::Constant})) return;
   NoteClockUse();
   const int64_t clock = BuiltInArgs[0];
@@ -384,11 +385,15 @@ void TDedavICompiler::SoftUartInit(int64_t position) {
   }
   SetLibraryConstant("___soft_uart_RX", rx);
   SetLibraryConstant("___soft_uart_TX", tx);
-  EmitBuiltInLine("MOVLW\t" + port->AsmName);
-  EmitBuiltInLine("MOVWF\t_Port_Address");
-  if (Family() == TFamily::Pic18) {
-    EmitBuiltInLine("MOVLW\t@" + port->AsmName);
-    EmitBuiltInLine("MOVWF\t_Port_Address+1");
+  // Both addresses whole, as numbers: a PIC16 port may lie in bank 2 or 3, beyond what an
+  // 8-bit literal takes.
+  const TIntermObj* tris = DirectionRegisterOf(*port);
+  const int32_t trisAddress = tris ? tris->Address : port->Address + (Family() == TFamily::Pic18 ? 0x12 : 0x80);
+  for (const auto& [variable, address] : {std::pair{"_Port_Address", port->Address}, std::pair{"_Tris_Address", trisAddress}}) {
+    EmitBuiltInLine("MOVLW\t" + std::to_string(address & 0xFF));
+    EmitBuiltInLine("MOVWF\t" + std::string(variable));
+    EmitBuiltInLine("MOVLW\t" + std::to_string(address >> 8));
+    EmitBuiltInLine("MOVWF\t" + std::string(variable) + "+1");
   }
   EmitBuiltInLine("MOVLW\t" + std::to_string(static_cast<int64_t>(bitTime)));
   EmitBuiltInLine("MOVWF\tFARG_" + routine->Ident);
@@ -403,6 +408,18 @@ void TDedavICompiler::SoftUartInit(int64_t position) {
   }
   EmitBuiltInLine("CALL\t" + routine->AsmName);
   if (Function) Function->AddCallee(routine->Ident);
+}
+
+// The direction register of a port by name: TRISx beside PORTx or LATx, TRISIO beside GPIO;
+// null for a port of another name, which gets the family's usual distance. The distance
+// differs between chips and between ports of one chip (the P16F946's TRISF lies 3 below PORTF).
+const TIntermObj* TDedavICompiler::DirectionRegisterOf(const TIntermObj& port) const {
+  const std::string name = UpperCase(port.Ident);
+  std::string tris;
+  if (name == "GPIO") tris = "TRISIO";
+  else if (name.size() == 5 && name.starts_with("PORT")) tris = "TRIS" + name.substr(4);
+  else if (name.size() == 4 && name.starts_with("LAT")) tris = "TRIS" + name.substr(3);
+  return tris.empty() ? nullptr : DeviceRegister(tris);
 }
 
 // Ports go to the last parameters of the library's init routine, pins to its constants.

@@ -462,6 +462,7 @@ class TDedavICompiler {
   void SetLibraryConstant(const std::string& name, int64_t value);
   bool HasLibraryConstant(const std::string& name) const;
   bool ReportMissingPeripheral(const std::string& routine, int64_t position);
+  const TIntermObj* DirectionRegisterOf(const TIntermObj& port) const;
   bool IsLibraryRoutine(const TIntermObj* function) const {
     const TNameTable* library = Tables.LibraryFunctionTable();
     return function && library && library->Find(function->Ident) == function;

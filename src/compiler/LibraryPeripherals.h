@@ -20,6 +20,12 @@ struct TLibraryPeripheral {
   // Bit positions the unit's code is written for: a peripheral of another layout counts as
   // absent. Units of one kind written for different layouts share their prefixes (the A/D ones).
   std::vector<std::pair<std::string, int64_t>> Bits = {};
+  // Registers or bits whose presence shows another layout: a wider channel field, or the
+  // A/D clock chosen in a register the unit does not write.
+  std::vector<std::string> Without = {};
+  // A data EEPROM beyond 256 bytes, whose address takes two bytes (EEADRH): a unit of its own
+  // with the same routines, each device listing the one for its size.
+  bool WideEeprom = false;
 };
 
 using THasRegister = std::function<bool(const std::string&)>;

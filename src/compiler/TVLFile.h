@@ -203,7 +203,7 @@ class TNewTVLFile {
       const std::string resolvedDir = dir.empty() ? std::string() : ResolvePath(dir);
       target = resolvedDir.empty() ? local : IncludeTrailingSlash(resolvedDir) + ExtractFileName(local);
     }
-    const std::string temp = target + ".part";
+    const std::string temp = PrivateTempName(target);
     if (!WriteFileText(temp, Encode())) {
       std::error_code ignored;
       std::filesystem::remove(temp, ignored);

@@ -97,6 +97,15 @@ class TAbstractDebuger {
   virtual void Poll() {}
   // In-circuit: fetch PC and RAM after a halt; true = PC out of the program.
   virtual bool SyncAfterHalt() { return false; }
+  // In-circuit only; the simulators have no chip to talk to.
+  virtual void SelectViewAfterBreak() {}
+  virtual void WriteRamToTarget() {}
+  virtual void ReadRamFromTarget() {}
+  virtual void ReadEeprom() {}
+  virtual void WriteEeprom() {}
+  virtual void ReadCode() {}
+  virtual bool AdvancedBreakpointsOn() { return false; }
+  virtual void SetPeripheralFreeze(bool) {}
 
   void AddCycles(std::uint32_t n) {
     Cycles += n;
@@ -122,7 +131,12 @@ class TAbstractDebuger {
   bool AddressBreakpointHit() { return !Breakpoints_.empty() && AddressBreakpointHitSlow(); }
   // Takes the rows of the breakpoint view for the per-instruction tests; the step operations
   // call it at the start of every chunk.
-  void TakeBreakpoints() { Breakpoints_ = BreakpointRowsOf(BreakpointView_); }
+  void TakeBreakpoints() {
+    // Refilled in place: a run takes them some hundred thousand times a second.
+    const int n = BreakpointView_ ? BreakpointView_->RowCount() : 0;
+    Breakpoints_.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) Breakpoints_[static_cast<std::size_t>(i)] = BreakpointView_->Row(i);
+  }
   bool HasBreakpoints() const { return !Breakpoints_.empty(); }
   const std::vector<TBreakpointRow>& BreakpointRows() const { return Breakpoints_; }
   // Running, and below the cycle limit.

@@ -110,7 +110,6 @@ int TPic16Simulator::ExecuteInstruction() {
     LastFault = TDebugFault::OutsideProgram;
     return 1;
   }
-  const std::uint64_t event = Bus_ ? Bus_->NextEvent() : 0;
   using TStepCore = TCore<false>;
   TStepCore core(*this);
   ++core.N;
@@ -122,7 +121,7 @@ int TPic16Simulator::ExecuteInstruction() {
     return 1;
   }
   if (OnTrace) OnTrace(TraceText(Records[pc]));
-  if (Bus_) ServicePeripherals(event);
+  if (Bus_) ServicePeripherals();
   if (PC >= ImageSize_) {
     LastFault = TDebugFault::OutsideProgram;
     SetRecordsAt(pc);
@@ -360,7 +359,7 @@ int TPic16Simulator::RunWithPeripherals(int budget, const std::uint8_t* dispatch
   while (n < budget) {
     EventLimit_ = Bus_->NextEvent();
     n += FlagsInStep() ? Run<true>(budget - n, dispatch) : Run<false>(budget - n, dispatch);
-    ServicePeripherals(EventLimit_);
+    ServicePeripherals();
     if (LastFault != TDebugFault::None || !KeepRunning() || PC >= ImageSize_ || dispatch[PC] == kPic16ActionStop)
       break;
   }
@@ -369,7 +368,8 @@ int TPic16Simulator::RunWithPeripherals(int budget, const std::uint8_t* dispatch
   return n;
 }
 
-void TPic16Simulator::ServicePeripherals(std::uint64_t event) {
+void TPic16Simulator::ServicePeripherals() {
+  const std::uint64_t event = Bus_->NextEvent();  // the one due, not yet taken
   // The second cycle of a two-cycle instruction (a taken skip, a jump, a call, a return) is a
   // forced NOP: an event in it interrupts before it, and the NOP never runs. This is where the
   // reference simulator takes such an interrupt.

@@ -77,8 +77,7 @@ class TPic16Simulator final : public TSimulatorStepping {
   // Runs in segments that end at each peripheral event, servicing the peripherals between them.
   int RunWithPeripherals(int budget, const std::uint8_t* dispatch);
   // After an instruction or a segment: registers up to date, SLEEP, and the interrupt due.
-  // `event` was the peripherals' next event before it.
-  void ServicePeripherals(std::uint64_t event);
+  void ServicePeripherals();
 
   // Data memory as the debugger reads and writes it from outside a step.
   std::uint32_t IndirectAddress() const { return ((Ram[3] >> 7) & 1) * 256u + Ram[4]; }

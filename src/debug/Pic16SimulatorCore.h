@@ -150,10 +150,8 @@ struct TPic16Simulator::TCore {
   [[gnu::always_inline]] void WriteSpecial(TOperand op, std::uint32_t value) {
     if (op.Cell == 0) return;
     StoreCell(op.Cell, static_cast<std::uint16_t>(value));
-    if (Bus && Bus->Owns(op.Cell)) {
-      Bus->Written(op.Cell, Cycles);
-      Limit = 0;  // an interrupt may be due, or a peripheral's next event moved
-    }
+    // An interrupt due now, or a peripheral's next event moved earlier, ends the run sooner.
+    if (Bus && Bus->Owns(op.Cell)) Limit = std::min(Limit, Bus->Written(op.Cell, Cycles));
     if (op.Cell == 2) {
       // The jump wins over the instruction's own PC update, and refills the pipeline: one
       // cycle more, as on the chip.
@@ -368,10 +366,7 @@ struct TPic16Simulator::TCore {
   // RETFIE: GIE is set again only with peripherals; without them nothing reads it.
   [[gnu::always_inline]] bool ReturnFromInterrupt() {
     if (!Return()) return false;
-    if (Bus) {
-      Bus->ReturnFromInterrupt();
-      Limit = 0;
-    }
+    if (Bus && Bus->ReturnFromInterrupt()) Limit = 0;
     return true;
   }
   // SLEEP without peripherals stays where it is: there is nothing to wake it. With them the

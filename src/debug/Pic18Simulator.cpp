@@ -126,7 +126,6 @@ int TPic18Simulator::ExecuteInstruction() {
     return 1;
   }
   const TPic18Word& word = Image_.Words[pc / 2];
-  const std::uint64_t event = Bus_ ? Bus_->NextEvent() : 0;
   TCore::TSide side(*this);
   TCore core(*this, side);
   const bool done = core.Execute(word, word.Action) || core.Fault() == TDebugFault::None;
@@ -137,7 +136,7 @@ int TPic18Simulator::ExecuteInstruction() {
     return 1;
   }
   if (OnTrace) OnTrace(TraceText(Records[pc / 2]));
-  if (Bus_) ServicePeripherals(event);
+  if (Bus_) ServicePeripherals();
   if ((PC & 1) || PC / 2 >= size) {
     LastFault = TDebugFault::OutsideProgram;
     UpdatePosition(pc);
@@ -155,8 +154,8 @@ int TPic18Simulator::ExecuteInstruction() {
 #else
 #define PIC18_KEEP_DISPATCH_TAILS
 #endif
-template <bool kStops>
-PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const std::uint8_t* dispatch) {
+template <bool kCycleTests>
+PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const TPic18Word* words, std::uint64_t limit) {
   static_assert(kPic18ActionDelayLoop == 77 && kPic18ActionBadWord == 78 && kPic18ActionStop == 79 &&
                 kPic18ActionCount == 80);
 #define PIC18_LABELS_10(n) &&h##n##0, &&h##n##1, &&h##n##2, &&h##n##3, &&h##n##4, &&h##n##5, &&h##n##6, &&h##n##7, &&h##n##8, &&h##n##9
@@ -165,10 +164,8 @@ PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const std::uint8_
       PIC18_LABELS_10(3), PIC18_LABELS_10(4), PIC18_LABELS_10(5), PIC18_LABELS_10(6), &&h70, &&h71, &&h72, &&h73,
       &&h74, &&h75, &&h76, &&h77, &&h78, &&stop};
 #undef PIC18_LABELS_10
-  const TPic18Word* const words = Image_.Words.data();
   const std::size_t size = Image_.Words.size();
   const std::uint32_t end = static_cast<std::uint32_t>(2 * size);
-  const std::uint64_t limit = std::min(Running ? CycleLimit : 0, EventLimit_);  // nothing inside changes them
   TCore::TSide side(*this);
   TCore core(*this, side);
   // Counts down; the run has taken budget - left instructions. The fewer values the loop keeps
@@ -179,7 +176,7 @@ PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const std::uint8_
   // from outside can be odd.
 
 // Fetch the instruction at PC and jump to its handler. After the first instruction the handler
-// comes from `dispatch`, where a stop mark leads to `stop`; the first runs whatever its mark.
+// comes from `words`, where a stop mark leads to `stop`; the first runs whatever its mark.
 #define PIC18_DISPATCH(action)                                     \
   do {                                                             \
     const std::uint32_t pc = core.PC;                              \
@@ -189,28 +186,33 @@ PIC18_KEEP_DISPATCH_TAILS int TPic18Simulator::Run(int budget, const std::uint8_
     word = words + pc / 2;                                         \
     goto* kHandlers[action];                                       \
   } while (false)
-#define PIC18_HANDLER(k)                                               \
-  h##k : if (!core.Execute(*word, k)) [[unlikely]] goto fault;          \
-  if (core.Cycles >= limit || left <= 0) [[unlikely]] goto finish;     \
-  PIC18_DISPATCH(dispatch[pc / 2]);
+// Without cycle tests the run starts far enough below the limit that no instruction of the
+// budget can reach it, except a delay loop: after one the run ends once that margin is gone.
+#define PIC18_HANDLER(k)                                                                                    \
+  h##k : if (!core.Execute(*word, k)) [[unlikely]] goto fault;                                             \
+  if (kCycleTests || k == kPic18ActionDelayLoop                                                             \
+          ? core.Cycles >= limit || left <= 0 || (!kCycleTests && limit - core.Cycles <= kMaxInstructionCycles * static_cast<std::uint64_t>(left)) \
+          : left <= 0) [[unlikely]]                                                                         \
+    goto finish;                                                                                            \
+  PIC18_DISPATCH(words[pc / 2].Action);
 #define PIC18_HANDLERS_10(t)                                                                        \
   PIC18_HANDLER(t##0) PIC18_HANDLER(t##1) PIC18_HANDLER(t##2) PIC18_HANDLER(t##3) PIC18_HANDLER(t##4) \
   PIC18_HANDLER(t##5) PIC18_HANDLER(t##6) PIC18_HANDLER(t##7) PIC18_HANDLER(t##8) PIC18_HANDLER(t##9)
 
   if (budget <= 0) goto finish;
   if (PC & 1) goto outside;
-  PIC18_DISPATCH(words[pc / 2].Action);
+  PIC18_DISPATCH(Image_.Words[pc / 2].Action);
   PIC18_HANDLER(0) PIC18_HANDLER(1) PIC18_HANDLER(2) PIC18_HANDLER(3) PIC18_HANDLER(4)
   PIC18_HANDLER(5) PIC18_HANDLER(6) PIC18_HANDLER(7) PIC18_HANDLER(8) PIC18_HANDLER(9)
   PIC18_HANDLERS_10(1) PIC18_HANDLERS_10(2) PIC18_HANDLERS_10(3) PIC18_HANDLERS_10(4)
-  PIC18_HANDLERS_10(5) PIC18_HANDLERS_10(6) PIC18_HANDLERS_10(7)
+  PIC18_HANDLERS_10(5) PIC18_HANDLERS_10(6) PIC18_HANDLER(70) PIC18_HANDLER(71) PIC18_HANDLER(72)
+  PIC18_HANDLER(73) PIC18_HANDLER(74) PIC18_HANDLER(75) PIC18_HANDLER(76) PIC18_HANDLER(77) PIC18_HANDLER(78)
 #undef PIC18_HANDLERS_10
 #undef PIC18_HANDLER
 #undef PIC18_DISPATCH
 
-stop:
-  if (!kStops) goto h79;  // the mark is never in the image, so only a run with stops gets here
-  ++left;                 // the marked instruction has not run
+stop:  // only in StopWords_: the marked instruction has not run
+  ++left;
   goto finish;
 outside:
   LastFault = TDebugFault::OutsideProgram;
@@ -231,44 +233,52 @@ finish:
   return budget - left;
 }
 
+int TPic18Simulator::RunChunk(int budget, const TPic18Word* words) {
+  // Nothing inside can change Running; with peripherals the run also ends at their next event.
+  const std::uint64_t limit = std::min(Running ? CycleLimit : 0, EventLimit_);
+  if (limit > Cycles && (limit - Cycles) / kMaxInstructionCycles > static_cast<std::uint64_t>(std::max(budget, 0)))
+    return Run<false>(budget, words, limit);
+  return Run<true>(budget, words, limit);
+}
+
 int TPic18Simulator::RunInstructions(int budget) {
-  if (Bus_) return RunWithPeripherals(budget);
-  return Run<false>(budget, Actions_.data());
+  if (Bus_) return RunWithPeripherals(budget, Image_.Words.data());
+  return RunChunk(budget, Image_.Words.data());
 }
 
 int TPic18Simulator::RunToBreakpoint(int budget) {
-  std::vector<int> data;
+  // Called for every chunk of a run: the rows' data is gathered into a buffer kept between calls.
+  std::vector<int>& data = StopDataScratch_;
+  data.clear();
   for (const TBreakpointRow& row : BreakpointRows()) data.push_back(row.Data);
   std::sort(data.begin(), data.end());
   data.erase(std::unique(data.begin(), data.end()), data.end());
-  if (!StopActionsBuilt_ || data != StopData_) {
+  if (!StopWordsBuilt_ || data != StopData_) {
     // A row stops at the address it names, or on its line number in whichever file: a stop the
     // row's file does not match costs only a return to the step operation's own tests.
-    StopActions_ = Actions_;
+    StopWords_ = Image_.Words;
     for (std::size_t i = 0; i < Image_.Words.size(); ++i)
       if (std::binary_search(data.begin(), data.end(), -static_cast<std::int64_t>(2 * i)) ||
           std::binary_search(data.begin(), data.end(), Image_.Words[i].Line))
-        StopActions_[i] = kPic18ActionStop;
-    StopData_ = std::move(data);
-    StopActionsBuilt_ = true;
+        StopWords_[i].Action = kPic18ActionStop;
+    StopData_ = data;
+    StopWordsBuilt_ = true;
   }
-  if (Bus_) return RunWithPeripherals(budget);
-  return Run<true>(budget, StopActions_.data());
+  if (Bus_) return RunWithPeripherals(budget, StopWords_.data());
+  return RunChunk(budget, StopWords_.data());
 }
 
-int TPic18Simulator::RunWithPeripherals(int budget) {
-  // Breakpoint marks are honoured whenever breakpoints are set; without any the table has none.
-  const std::uint8_t* dispatch = StopActionsBuilt_ && HasBreakpoints() ? StopActions_.data() : Actions_.data();
+int TPic18Simulator::RunWithPeripherals(int budget, const TPic18Word* words) {
   // Faults count only when they happen here; one left from before stays reported.
   const TDebugFault before = LastFault;
   LastFault = TDebugFault::None;
   int n = 0;
   while (n < budget) {
     EventLimit_ = Bus_->NextEvent();
-    n += Run<true>(budget - n, dispatch);
-    ServicePeripherals(EventLimit_);
+    n += RunChunk(budget - n, words);
+    ServicePeripherals();
     if (LastFault != TDebugFault::None || !KeepRunning() || (PC & 1) || PC / 2 >= Image_.Words.size() ||
-        dispatch[PC / 2] == kPic18ActionStop)
+        words[PC / 2].Action == kPic18ActionStop)
       break;
   }
   EventLimit_ = UINT64_MAX;
@@ -276,7 +286,8 @@ int TPic18Simulator::RunWithPeripherals(int budget) {
   return n;
 }
 
-void TPic18Simulator::ServicePeripherals(std::uint64_t event) {
+void TPic18Simulator::ServicePeripherals() {
+  const std::uint64_t event = Bus_->NextEvent();  // the one due, not yet taken
   // The second cycle of a two-cycle instruction is a forced NOP: an event in it interrupts
   // before it, and the NOP never runs. This is where the reference simulator takes such an
   // interrupt.
@@ -316,9 +327,7 @@ void TPic18Simulator::JumpToInterrupt(int vector) {
 
 void TPic18Simulator::ProgramLoaded() {
   Image_ = BuildPic18Image(Records);
-  Actions_.resize(Image_.Words.size());
-  for (std::size_t i = 0; i < Image_.Words.size(); ++i) Actions_[i] = Image_.Words[i].Action;
-  StopActionsBuilt_ = false;
+  StopWordsBuilt_ = false;
   ShownFileIndex_ = -2;
 }
 

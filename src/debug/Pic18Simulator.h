@@ -75,10 +75,15 @@ class TPic18Simulator final : public TSimulatorStepping {
  private:
   // The state an instruction touches, copied into locals for a run (Pic18SimulatorCore.h).
   struct TCore;
-  // Runs up to `budget` instructions; with kStops, `dispatch` (one action per word) holds stop
-  // marks, which end the run before the instruction (never the first).
-  template <bool kStops>
-  int Run(int budget, const std::uint8_t* dispatch);
+  // No instruction but a delay loop takes more cycles (a skip over two words that writes PCL).
+  static constexpr std::uint64_t kMaxInstructionCycles = 4;
+  // Runs up to `budget` instructions, or to the cycle `limit`, on `words` (the image, or the
+  // image with stop marks, which end the run before their instruction, never the first). Without
+  // kCycleTests the run must start more than kMaxInstructionCycles * budget below the limit.
+  template <bool kCycleTests>
+  int Run(int budget, const TPic18Word* words, std::uint64_t limit);
+  // Run, without the cycle tests where the limit is far enough away.
+  int RunChunk(int budget, const TPic18Word* words);
   void UpdatePosition(std::uint32_t pc);
   // FSRn of channel n (0..2) as stored.
   std::uint32_t Fsr(int n) const;
@@ -86,18 +91,20 @@ class TPic18Simulator final : public TSimulatorStepping {
   std::int64_t IndirectTarget(std::uint32_t address) const;
   void TakeFlagsFromStatus();
   // Runs in segments that end at each peripheral event, servicing the peripherals between them.
-  int RunWithPeripherals(int budget);
-  // After an instruction or a segment: registers up to date and the interrupt due; `event` was
-  // the peripherals' next event before it.
-  void ServicePeripherals(std::uint64_t event);
+  // `words`: the image, or its copy with stop marks.
+  int RunWithPeripherals(int budget, const TPic18Word* words);
+  // After an instruction or a segment: registers up to date and the interrupt due.
+  void ServicePeripherals();
   void StoreStatusFromFlags();
 
   std::uint32_t AccessSplit_;
   TPic18ProgramImage Image_;
-  std::vector<std::uint8_t> Actions_;      // the image's actions
-  std::vector<std::uint8_t> StopActions_;  // the same with the breakpoints' words marked
-  std::vector<int> StopData_;              // the breakpoint rows' data StopActions_ marks
-  bool StopActionsBuilt_ = false;
+  // The image's words with the breakpoints' words marked: one pointer serves a run for both
+  // the instruction and its handler.
+  std::vector<TPic18Word> StopWords_;
+  std::vector<int> StopData_;  // the breakpoint rows' data StopWords_ marks
+  std::vector<int> StopDataScratch_;
+  bool StopWordsBuilt_ = false;
   // Fast-return shadows of W, STATUS and BSR (CALL ,1, RETURN 1, RETFIE 1, interrupts).
   std::uint8_t ShadowW_ = 0, ShadowStatus_ = 0, ShadowBsr_ = 0;
   int ShownFileIndex_ = -2;

@@ -54,12 +54,16 @@ struct TPic18Simulator::TCore {
     // Per instruction: the channels with an increment or decrement due at its end, and those
     // already pre-incremented.
     unsigned PostInc = 0, PostDec = 0, PreIncDone = 0;
+    // A PCL write's jump, taken at the end of the instruction in place of its own PC update.
+    bool PclWritten = false;
+    std::uint32_t PclTarget = 0;
     TDebugFault Fault = TDebugFault::None;
     // With peripherals: their bus, the first register that is not plain (lower than without
     // them, to reach the peripherals' registers), the cycle count of the access, and whether
     // the run must end after this instruction for the peripherals to be serviced.
     TPeripheralBus* const Bus;
     const std::uint32_t FirstSpecial;
+    const std::uint64_t EventLimit;
     std::uint64_t Now = 0;
     bool StopRun = false;
 
@@ -74,7 +78,8 @@ struct TPic18Simulator::TCore {
           ShadowBsr(sim.ShadowBsr_),
           CallDepth(sim.CallDepth),
           Bus(sim.Bus_.get()),
-          FirstSpecial(sim.FirstSpecial_) {}
+          FirstSpecial(sim.FirstSpecial_),
+          EventLimit(sim.EventLimit_) {}
 
     void Store(std::uint32_t cell, unsigned value) { StoreCell(Ram, Changed, cell, value); }
 
@@ -168,10 +173,8 @@ struct TPic18Simulator::TCore {
         case BsrAddress: Store(a, v & 0x0F); break;
         default:
           Store(a, v);
-          if (Bus && Bus->Owns(a)) {
-            Bus->Written(a, Now);
-            StopRun = true;  // an interrupt may be due, or a peripheral's next event moved
-          }
+          // An interrupt due now, or a peripheral's next event moved earlier, ends the run.
+          if (Bus && Bus->Owns(a) && Bus->Written(a, Now) < EventLimit) StopRun = true;
           break;
       }
       return TSpecialWrite::Done;
@@ -244,7 +247,8 @@ struct TPic18Simulator::TCore {
   std::uint64_t Cycles;
   std::uint32_t LastCycles;
   // Per instruction: whether it wrote PCL (the latch then keeps its own PC update out), and
-  // whether it went through TSide's special-register paths (which may leave work or a fault).
+  // whether it went through TSide's special-register paths (which may leave work, a jump or a
+  // fault).
   bool PcLocked = false;
   bool Special = false;
   const std::uint32_t FirstSpecial;  // kFirstSpecial, or lower with peripherals
@@ -280,10 +284,8 @@ struct TPic18Simulator::TCore {
     Cycles += n;
     LastCycles = n;
   }
-  [[gnu::always_inline]] void Advance(std::uint32_t bytes) {
-    if (!PcLocked) [[likely]]
-      PC = (PC + bytes) & 0x1FFFFF;
-  }
+  // A PCL write replaces this at the end of the instruction, off the common path.
+  [[gnu::always_inline]] void Advance(std::uint32_t bytes) { PC = (PC + bytes) & 0x1FFFFF; }
   [[gnu::always_inline]] unsigned W() const { return WReg; }
   [[gnu::always_inline]] void WriteW(unsigned value) { WReg = value & 0xFF; }
   [[gnu::always_inline]] unsigned Flags() const { return StatusReg; }
@@ -333,8 +335,8 @@ struct TPic18Simulator::TCore {
       case TSpecialWrite::Pcl:
         // A jump; the instruction's own PC update is kept out, and the pipeline refill costs a
         // cycle, as on the chip.
-        PC = ((v & 0xFE) + 256u * Ram[PclatHAddress] + 65536u * Ram[PclatUAddress]) & 0x1FFFFF;
-        PcLocked = true;
+        Side.PclTarget = ((v & 0xFE) + 256u * Ram[PclatHAddress] + 65536u * Ram[PclatUAddress]) & 0x1FFFFF;
+        Side.PclWritten = true;
         ++Cycles;
         ++LastCycles;
         break;
@@ -625,8 +627,7 @@ inline bool TPic18Simulator::TCore::Execute(const TPic18Word& word, std::uint8_t
       if (Pic18Fast(code)) RestoreShadows();
       AddCycles(2);
       PC = to;
-      if (action == kPic18RETFIE && Side.Bus) {
-        Side.Bus->ReturnFromInterrupt();
+      if (action == kPic18RETFIE && Side.Bus && Side.Bus->ReturnFromInterrupt()) {
         Side.StopRun = true;
         Special = true;
       }
@@ -720,9 +721,14 @@ inline bool TPic18Simulator::TCore::Execute(const TPic18Word& word, std::uint8_t
   if (Special) [[unlikely]] {
     if (Side.Fault != TDebugFault::None) {
       PC = start;  // a write the chip could not make: stop on the instruction
-      PcLocked = false;
+      Side.PclWritten = false;
       Side.PostInc = Side.PostDec = Side.PreIncDone = 0;
       return false;
+    }
+    if (Side.PclWritten) {
+      PC = Side.PclTarget;
+      PcLocked = true;
+      Side.PclWritten = false;
     }
     if (Side.PostInc | Side.PostDec | Side.PreIncDone) Side.ApplyPostOperations();
     // Ends the run as a fault would, with none: the peripherals are serviced after it.

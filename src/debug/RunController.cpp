@@ -32,6 +32,7 @@ bool TRunController::StartOnce(bool mayRebuild) {
   }
   if (DebugMode_) Stop();
   Debugger_.reset();
+  InCircuit_ = false;
   const std::string folder = Project_.AppDir.empty() ? ProgramFolder() : Project_.AppDir;
   // A device without its memory map still simulates; only the mirrored areas (PIC16) or the
   // access-bank split (PIC18, then 0x80) are missing.
@@ -84,6 +85,35 @@ bool TRunController::StartOnce(bool mayRebuild) {
   return true;
 }
 
+TPeripheralBus* TRunController::Peripherals() const {
+  if (auto* pic16 = dynamic_cast<TPic16Simulator*>(Debugger_.get())) return pic16->Peripherals();
+  if (auto* pic18 = dynamic_cast<TPic18Simulator*>(Debugger_.get())) return pic18->Peripherals();
+  return nullptr;
+}
+
+int TRunController::StartInCircuit(std::unique_ptr<TAbstractDebuger> debugger) {
+  if (DebugMode_) Stop();
+  Debugger_ = std::move(debugger);
+  InCircuit_ = Debugger_ != nullptr;
+  if (!Debugger_) return 1;
+  const int result = Debugger_->Start();
+  if (result != 0) return result;
+  Disassembly.Clear();
+  Disassembly.LoadFromFile(ChangeFileExt(Project_.DbgFileName, ".dlt"));
+  DebugMode_ = true;
+  // The start asked the chip for its first stop; the halt that answers it ends this.
+  Busy_ = true;
+  return 0;
+}
+
+void TRunController::HaltDone() {
+  if (!Debugger_) return;
+  // Running is the chip's, already settled by the debugger's read-back.
+  Busy_ = false;
+  AsmViewSetting = Debugger_->AsmView;
+  if (OnRefresh) OnRefresh();
+}
+
 void TRunController::Stop() {
   if (!DebugMode_) return;
   DebugMode_ = false;
@@ -92,11 +122,11 @@ void TRunController::Stop() {
 
 bool TRunController::Execute(TDebugCommand command, const std::string& fileName, int line) {
   if (!DebugMode_ || !Debugger_) return false;
-  if (command == TDebugCommand::RunPause && Busy_) {
+  if (command == TDebugCommand::RunPause && Busy_ && !InCircuit_) {
     Pause();
     return true;
   }
-  if (SourcesChanged) {
+  if (SourcesChanged && !Busy_) {
     if (Prompt_.Ask(kSourceChanged, TPromptButtons::YesNo, TPromptAnswer::No) == TPromptAnswer::Yes) {
       Stop();
       if (Rebuild && Rebuild()) StartSimulator();
@@ -105,6 +135,23 @@ bool TRunController::Execute(TDebugCommand command, const std::string& fileName,
     SourcesChanged = false;
   }
   TAbstractDebuger& d = *Debugger_;
+  if (InCircuit_) {
+    // One request to the chip; a run answered by a halt, a halt while running by its own.
+    if (!(command == TDebugCommand::RunPause && Busy_)) {
+      Busy_ = true;
+      d.AsmView = AsmViewSetting;
+      d.ClearChanged();
+      if (OnPrepare) OnPrepare();
+    }
+    switch (command) {
+      case TDebugCommand::StepInto: d.StepInto(); break;
+      case TDebugCommand::StepOver: d.StepOver(); break;
+      case TDebugCommand::StepOut: d.StepOut(); break;
+      case TDebugCommand::RunPause: d.RunPause(); break;
+      case TDebugCommand::RunToCursor: d.RunToCursor(fileName, line); break;
+    }
+    return true;
+  }
   switch (command) {
     case TDebugCommand::StepInto: RunLoop([&] { return d.StepInto(); }); break;
     case TDebugCommand::StepOver: RunLoop([&] { return d.StepOver(); }); break;

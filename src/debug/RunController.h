@@ -18,6 +18,7 @@
 namespace dedavi {
 
 class IUserPrompt;
+class TPeripheralBus;
 class TProjectInfo;
 
 inline constexpr const char* kClockIsZero = "Device clock cannot be zero.";
@@ -59,12 +60,21 @@ class TRunController {
   TDisAssmList Disassembly;
 
   TAbstractDebuger* Debugger() const { return Debugger_.get(); }
+  // The simulated peripherals; null for the exact mode or a device without a definition.
+  TPeripheralBus* Peripherals() const;
   bool DebugMode() const { return DebugMode_; }
   bool Busy() const { return Busy_; }
 
   // "&Start Debugger" with the software simulator. False when debug mode is not on afterwards
   // (the reason was shown through the prompt).
   bool StartSimulator();
+  // The in-circuit start once the caller has created and loaded `debugger`: the result of its
+  // Start, debug mode being on only for 0. Its commands are requests the chip answers later, so
+  // an action stays busy until HaltDone.
+  int StartInCircuit(std::unique_ptr<TAbstractDebuger> debugger);
+  bool InCircuit() const { return InCircuit_; }
+  // The chip halted and the debugger has read it back: busy ends and the windows refresh.
+  void HaltDone();
   // "Stop Debugger".
   void Stop();
   // A step or run command in the running loop. False when it did not run: debug mode is off, or
@@ -88,6 +98,7 @@ class TRunController {
   std::unique_ptr<TAbstractDebuger> Debugger_;
   bool DebugMode_ = false;
   bool Busy_ = false;
+  bool InCircuit_ = false;
 };
 
 }  // namespace dedavi

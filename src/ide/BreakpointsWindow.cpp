@@ -12,6 +12,12 @@
 
 namespace dedavi::ide {
 
+namespace {
+constexpr int kAdvancedRole = Qt::UserRole + 1;
+const QColor kInForce(175, 238, 130);
+const QColor kStandingBy(223, 216, 210);
+}  // namespace
+
 BreakpointsWindow::BreakpointsWindow(QWidget* parent) : QDockWidget(QStringLiteral("Breakpoints"), parent) {
   setObjectName(QStringLiteral("frmViewBreakPoints"));
   auto* body = new QWidget(this);
@@ -38,6 +44,10 @@ BreakpointsWindow::BreakpointsWindow(QWidget* parent) : QDockWidget(QStringLiter
 
   auto goToCurrent = [this] {
     const int row = Tree->currentIndex().row();
+    if (IsAdvancedRow(row)) {
+      emit advancedRowActivated();
+      return;
+    }
     if (row >= 0 && RowLine(row) > 0) emit goToRequested(RowFile(row), RowLine(row));
   };
   connect(Tree, &QTreeWidget::itemDoubleClicked, this, goToCurrent);
@@ -99,7 +109,42 @@ void BreakpointsWindow::AddRow(const TBreakpointRow& row) {
   item->setData(1, Qt::UserRole, row.Data);
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
   item->setCheckState(0, Qt::Checked);
+  Colour();
   emit rowsChanged();
+}
+
+void BreakpointsWindow::SetAdvancedRows(const QStringList& names) {
+  {
+    QSignalBlocker quiet(Tree);
+    for (int i = RowCount() - 1; i >= 0; --i)
+      if (IsAdvancedRow(i)) delete Item(i);
+    for (const QString& name : names) {
+      auto* item = new QTreeWidgetItem(Tree);
+      item->setText(0, name);
+      item->setData(0, kAdvancedRole, true);
+      item->setData(1, Qt::UserRole, INT_MIN);
+    }
+  }
+  Colour();
+  emit rowsChanged();
+}
+
+bool BreakpointsWindow::IsAdvancedRow(int index) const {
+  QTreeWidgetItem* item = Item(index);
+  return item && item->data(0, kAdvancedRole).toBool();
+}
+
+void BreakpointsWindow::SetAdvancedOn(bool on) {
+  AdvancedOn = on;
+  Colour();
+}
+
+void BreakpointsWindow::Colour() {
+  QSignalBlocker quiet(Tree);
+  for (int i = 0; i < RowCount(); ++i) {
+    const bool inForce = IsAdvancedRow(i) == AdvancedOn;
+    for (int c = 0; c < 2; ++c) Item(i)->setBackground(c, inForce ? kInForce : kStandingBy);
+  }
 }
 
 void BreakpointsWindow::DeleteRow(int index) {

@@ -39,11 +39,19 @@ class BreakpointsWindow : public QDockWidget, public IBreakpointView {
   // Lines with a breakpoint in one file, enabled or not.
   QSet<int> LinesOf(const QString& file) const;
   void Clear();
+  // The in-circuit page's breakpoints, listed after the others ("advanced breakpoint n"); they
+  // have no line, so the debuggers' tests never match them.
+  void SetAdvancedRows(const QStringList& names);
+  bool IsAdvancedRow(int index) const;
+  // Light green for the rows in force, light grey for the others: which kind is in force
+  // follows the "Advanced Breakpoints" box.
+  void SetAdvancedOn(bool on);
   QTreeWidget* List() const { return Tree; }
 
  signals:
   void goToRequested(const QString& file, int line);
   void rowsChanged();
+  void advancedRowActivated();
 
  public:
   // The rows are read from the tree again, as after a new debugger names the files differently.
@@ -53,7 +61,9 @@ class BreakpointsWindow : public QDockWidget, public IBreakpointView {
   TBreakpointRow ReadRow(int index) const;
   mutable std::optional<std::vector<TBreakpointRow>> Cache;
   QTreeWidgetItem* Item(int index) const;
+  void Colour();
   QTreeWidget* Tree = nullptr;
+  bool AdvancedOn = false;
 };
 
 }  // namespace dedavi::ide

@@ -1,6 +1,7 @@
 #include "ide/DebugController.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -10,7 +11,17 @@
 #include "compiler/IntermObj.h"
 #include "compiler/TVLFile.h"
 #include "debug/DebugInfo.h"
+#include "icd/AdvancedBreakpoints18F.h"
+#include "icd/Form_Dbg.h"
+#include "icd/IcdDebugger.h"
+#include "icd/IcdDebuggerFactory.h"
+#include "icd/IcdFamilyDriver.h"
+#include "icd/IcdSession.h"
+#include "ide/AdvancedBreakpointPage.h"
 #include "ide/BreakpointsWindow.h"
+#include "ide/DeviceDatabaseLoadingWindow.h"
+#include "ide/InCircuitConnection.h"
+#include "ide/IdeSettings.h"
 #include "ide/CodeEditor.h"
 #include "ide/EditorTabs.h"
 #include "ide/ProjectController.h"
@@ -19,6 +30,7 @@
 #include "ide/WatchWindow.h"
 #include "project/Paths.h"
 #include "project/ProjectInfo.h"
+#include "project/TextUtil.h"
 #include "project/UserPrompt.h"
 
 namespace dedavi::ide {
@@ -77,6 +89,13 @@ DebugController::DebugController(IUserPrompt& prompt, EditorTabs& tabs, ProjectC
   Make("actToggleBreakpoint", "Toggle Breakpoint", QKeySequence(Qt::Key_F5));
   Make("actClearBreakPoints", "Clear Breakpoints", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5));
   Make("actViewBreakpoints", "View Breakpoints", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B));
+  Make("actShowAdvancedBreakpoints", "Advanced Breakpoints", {});
+  auto* choice = new QActionGroup(this);
+  for (QAction* a : {Make("actSoftwareSimulator", "Software Pic Simulator", {}), Make("actTavraIcd", "TavraICD Debugger", {})}) {
+    a->setCheckable(true);
+    choice->addAction(a);
+  }
+  Find("actSoftwareSimulator")->setChecked(true);
   auto on = [this](const char* name, auto slot) {
     for (QAction* a : Actions)
       if (a->objectName() == QLatin1String(name)) connect(a, &QAction::triggered, this, slot);
@@ -99,6 +118,9 @@ DebugController::DebugController(IUserPrompt& prompt, EditorTabs& tabs, ProjectC
   on("actJumpToInterrupt", [this] { JumpToInterrupt(false); });
   on("ActJumpToLowPriorityInterrupt", [this] { JumpToInterrupt(true); });
   on("actDisAssemblyView", [this] { SetDisassemblyView(!Runner->AsmViewSetting); });
+  on("actSoftwareSimulator", [this] { SetDebuggerKind(TDebuggerKind::Simulator); });
+  on("actTavraIcd", [this] { SetDebuggerKind(TDebuggerKind::InCircuit); });
+  on("actShowAdvancedBreakpoints", [this] { ShowAdvancedBreakpoints(); });
   on("actViewBreakpoints", [this] {
     BreakpointsDock->show();
     BreakpointsDock->raise();
@@ -118,6 +140,116 @@ DebugController::DebugController(IUserPrompt& prompt, EditorTabs& tabs, ProjectC
   connect(RamDock, &RamWindow::cellEdited, WatchDock, &WatchWindow::Refresh);
   connect(WatchDock, &WatchWindow::valueWritten, RamDock, &RamWindow::Refresh);
   connect(&Projects, &ProjectController::projectClosed, this, &DebugController::Stop);
+
+  AdvancedDialog = new AdvancedBreakpointPage(&window);
+  connect(AdvancedDialog, &AdvancedBreakpointPage::recordChanged, this, &DebugController::ListAdvancedBreakpoints);
+  connect(BreakpointsDock, &BreakpointsWindow::advancedRowActivated, this, &DebugController::ShowAdvancedBreakpoints);
+  connect(WatchDock, &WatchWindow::advancedBreakpointsChanged, this, [this](bool on) {
+    ApplyAdvancedBreakpoints(on);
+    UpdateActions();
+  });
+  connect(WatchDock, &WatchWindow::peripheralFreezeChanged, this, [this](bool on) {
+    TAbstractDebuger* d = Runner->Debugger();
+    if (d && Runner->InCircuit()) d->SetPeripheralFreeze(on);
+  });
+  ChipTimer.setInterval(2);
+  connect(&ChipTimer, &QTimer::timeout, this, [this] {
+    if (Chain) Chain->ProcessEvents();
+  });
+}
+
+TAdvancedBreakpoints18F* DebugController::AdvancedRecord() const { return Chain ? Chain->AdvancedRecord() : nullptr; }
+
+void DebugController::ApplyAdvancedBreakpoints(bool on) {
+  BreakpointsDock->SetAdvancedOn(on);
+  if (auto* icd = dynamic_cast<TIcdDebugger*>(Runner->Debugger())) {
+    icd->AdvancedBreakpoints = on;
+    if (TIcdFamilyDriver* driver = icd->Link().Driver()) driver->AdvancedBreakpoints = on;
+  }
+}
+
+std::unique_ptr<TAbstractDebuger> DebugController::MakeInCircuitDebugger(bool pic18) {
+  if (InCircuit.Make) return InCircuit.Make(pic18);
+  const TProjectInfo& project = Projects.Project();
+  Chain = std::make_unique<InCircuitConnection>(Settings ? ReadIcdProbe(Settings->Main()) : TIcdProbe::Usb, DeviceDb,
+                                                project.HexFileName, project.DeviceName);
+  if (!Chain->Ready()) {
+    Prompt.ShowMessage(TPromptIcon::Error, Chain->Problem());
+    Chain.reset();
+    return nullptr;
+  }
+  TIcdLinkHost& host = Chain->Link().Host;
+  host.ShowError = [this](const std::string& text) { Prompt.ShowMessage(TPromptIcon::Error, text); };
+  host.ShowWarning = [this](const std::string&, const std::string& text) { Prompt.ShowMessage(TPromptIcon::Warning, text); };
+  host.OnHalted = [this] { InCircuitHalted(); };
+  host.OnStopped = [this] { InCircuitStopDone(); };
+  host.OnRunFailed = [this] {
+    if (TAbstractDebuger* d = Runner->Debugger()) d->Running = false;
+    Runner->HaltDone();
+  };
+  // The program the emulated unit runs is what the chip holds.
+  if (Chain->Emulated()) ChipProgrammed(project.HexFileName);
+  return Chain->MakeDebugger(UpperCase(project.DeviceName));
+}
+
+QAction* DebugController::Find(const char* name) const {
+  for (QAction* a : Actions)
+    if (a->objectName() == QLatin1String(name)) return a;
+  return nullptr;
+}
+
+void DebugController::UseSettings(IdeSettings& settings) {
+  Settings = &settings;
+  Kind = ReadDebuggerKind(settings.Main());
+  Find(Kind == TDebuggerKind::InCircuit ? "actTavraIcd" : "actSoftwareSimulator")->setChecked(true);
+  UpdateActions();
+}
+
+bool DebugController::SetDebuggerKind(TDebuggerKind kind) {
+  if (DebugMode() || State() == TDebugState::Starting) {
+    // The menu items are disabled then; a stray trigger only puts the check mark back.
+    Find(Kind == TDebuggerKind::InCircuit ? "actTavraIcd" : "actSoftwareSimulator")->setChecked(true);
+    return false;
+  }
+  Kind = kind;
+  Find(kind == TDebuggerKind::InCircuit ? "actTavraIcd" : "actSoftwareSimulator")->setChecked(true);
+  if (Settings) {
+    WriteDebuggerKind(Settings->Main(), kind);
+    Settings->Save();
+  }
+  UpdateActions();
+  return true;
+}
+
+void DebugController::ChipProgrammed(const std::string& hexFile) {
+  if (!Settings) return;
+  WriteProgrammedFile(Settings->Main(), hexFile);
+  Settings->Save();
+}
+
+bool DebugController::LoadDeviceDatabase(const std::string& defsFolder, int pauseMs) {
+  DeviceDatabaseLoadingWindow window(&Window);
+  window.PauseMs = pauseMs;
+  return window.Load(DeviceDb, defsFolder, Prompt);
+}
+
+bool DebugController::AdvancedBreakpointsOn() const { return WatchDock->AdvancedBreakpoints(); }
+
+void DebugController::ShowAdvancedBreakpoints() {
+  TAbstractDebuger* d = Runner->Debugger();
+  if (!(Runner->InCircuit() && d && d->ByteAddressedCode)) return;
+  if (!AdvancedRecord()) return;
+  const int count = DeviceDb.Entry() ? static_cast<int>(DeviceDb.NumHWBP()) : int(TAdvancedBreakpoints18F::kCount);
+  AdvancedDialog->SetHardwareBreakpoints(count);
+  AdvancedDialog->Open();
+}
+
+void DebugController::ListAdvancedBreakpoints() {
+  QStringList names;
+  if (const TAdvancedBreakpoints18F* record = AdvancedRecord())
+    for (const std::string& n : record->Names()) names << QString::fromStdString(n);
+  BreakpointsDock->SetAdvancedRows(names);
+  UpdateActions();
 }
 
 DebugController::~DebugController() = default;
@@ -132,7 +264,8 @@ QAction* DebugController::Make(const char* name, const char* text, const QKeySeq
 
 void DebugController::FillMenu(QMenu& menu) const {
   for (QAction* a : Actions) {
-    if (a->objectName() == QLatin1String("actToggleBreakpoint") || a->objectName() == QLatin1String("actJumpToInterrupt"))
+    if (a->objectName() == QLatin1String("actToggleBreakpoint") || a->objectName() == QLatin1String("actJumpToInterrupt") ||
+        a->objectName() == QLatin1String("actSoftwareSimulator"))
       menu.addSeparator();
     menu.addAction(a);
   }
@@ -168,19 +301,27 @@ void DebugController::UpdateActions() {
   };
   enable("actStartDebugger", !building && state != TDebugState::Starting && state != TDebugState::Busy &&
                                  FileExists(Projects.Project().DbgFileName));
-  enable("actStepInto", stepping);
-  enable("actStepOver", stepping);
-  enable("actRunToCursor", stepping && Tabs.Current());
-  enable("actStepOut", stepping && d && d->CanStepOut());
+  // The chip's slots belong to the advanced breakpoints then; a step would need them.
+  const bool mayStep = stepping && !AdvancedBreakpointsOn();
+  enable("actStepInto", mayStep);
+  enable("actStepOver", mayStep);
+  enable("actRunToCursor", mayStep && Tabs.Current());
+  enable("actStepOut", mayStep && d && d->CanStepOut() && !(Runner->InCircuit() && !d->ByteAddressedCode));
+  const bool choosing = state == TDebugState::Off;
+  enable("actSoftwareSimulator", choosing);
+  enable("actTavraIcd", choosing);
+  enable("actShowAdvancedBreakpoints", Runner->InCircuit() && d && d->ByteAddressedCode);
   enable("actStopDebugger", debugMode);
   enable("actPauseDebugger", debugMode);
   enable("actToggleBreakpoint", Tabs.Current() != nullptr);
   // The vectors come from the debugger: the byte-addressed family has a low-priority one too.
   const bool twoVectors = d && d->ByteAddressedCode;
-  enable("actJumpToInterrupt", stepping);
-  enable("ActJumpToLowPriorityInterrupt", stepping && twoVectors);
+  enable("actJumpToInterrupt", stepping && !Runner->InCircuit());
+  if (QAction* jump = Find("actJumpToInterrupt")) jump->setVisible(!Runner->InCircuit());
+  const bool lowVector = twoVectors && !Runner->InCircuit();
+  enable("ActJumpToLowPriorityInterrupt", stepping && lowVector);
   for (QAction* a : Actions)
-    if (a->objectName() == QLatin1String("ActJumpToLowPriorityInterrupt")) a->setVisible(twoVectors);
+    if (a->objectName() == QLatin1String("ActJumpToLowPriorityInterrupt")) a->setVisible(lowVector);
   enable("actDisAssemblyView", state != TDebugState::Busy && state != TDebugState::Starting);
   for (QAction* a : Actions)
     if (a->objectName() == QLatin1String("actDisAssemblyView")) a->setChecked(Runner->AsmViewSetting);
@@ -195,7 +336,10 @@ QString DebugController::WatchListPath() const {
 
 bool DebugController::Start() {
   if (State() == TDebugState::Starting || State() == TDebugState::Busy) return false;
+  if (Kind == TDebuggerKind::InCircuit) return StartInCircuit();
   if (DebugMode()) Stop();
+  WatchDock->ShowInCircuitBoxes(false, false);
+  BreakpointsDock->SetAdvancedRows({});
   Starting = true;
   UpdateActions();
   WatchDock->Bind(nullptr);
@@ -231,11 +375,106 @@ bool DebugController::Start() {
   return started;
 }
 
+bool DebugController::StartInCircuit() {
+  const TProjectInfo& project = Projects.Project();
+  TProgrammedFile programmed = Settings ? ReadProgrammedFile(Settings->Main()) : TProgrammedFile();
+  // Loading the HEX file into the emulated unit is its programming.
+  if (!InCircuit.Make && Settings && ReadIcdProbe(Settings->Main()) == TIcdProbe::Emulated)
+    programmed = {project.HexFileName, FileTimeSeconds(project.HexFileName)};
+  if (std::optional<std::string> refusal = InCircuitStartRefusal(project, programmed)) {
+    Prompt.ShowMessage(TPromptIcon::Warning, *refusal);
+    return false;
+  }
+  const bool pic18 = UpperCase(project.DeviceName).find("P18") != std::string::npos;
+  StopwatchDock->hide();
+  WatchDock->hide();
+  WatchDock->ShowInCircuitBoxes(true, pic18);
+  if (DebugMode()) Stop();
+  Starting = true;
+  UpdateActions();
+  WatchDock->Bind(nullptr);
+  RamDock->Bind(nullptr);
+  Chain.reset();
+  std::unique_ptr<TAbstractDebuger> debugger = MakeInCircuitDebugger(pic18);
+  auto fail = [this](TPromptIcon icon, const std::string& text) {
+    Starting = false;
+    Prompt.ShowMessage(icon, text);
+    UpdateActions();
+    return false;
+  };
+  if (!debugger) return fail(TPromptIcon::Error, InCircuitStartFailure(1));
+  debugger->SetBreakpointView(BreakpointsDock);
+  const std::string dbg = project.DbgFileName;
+  if (!FileExists(dbg)) return fail(TPromptIcon::Error, ".dbg file not found (" + dbg + ").");
+  if (!debugger->LoadDebugInfo(dbg))
+    return fail(TPromptIcon::Error, "Could not read the debug information " + dbg + ": " + debugger->LoadProblem());
+  if (!SameText(debugger->DeviceName, project.DeviceName)) {
+    Starting = false;
+    if (Prompt.Ask(kMcuChanged, TPromptButtons::YesNo, TPromptAnswer::No) == TPromptAnswer::Yes && BuildAndWait &&
+        BuildAndWait() == 0)
+      return Start();
+    UpdateActions();
+    return false;
+  }
+  TAbstractDebuger* d = debugger.get();
+  for (CodeEditor* e : Tabs.Editors()) e->SetCodeLines({});
+  WatchDock->Bind(d);
+  RamDock->Bind(d);
+  WatchDock->LoadWatchList(WatchListPath());
+  WatchDock->show();
+  for (CodeEditor* e : Tabs.Editors()) MarkCodeLines(*e);
+  d->SetPeripheralFreeze(WatchDock->PeripheralFreeze());
+  d->DeviceTitle = IcdDeviceTitle(UpperCase(project.DeviceName));
+  if (Chain && Chain->Emulated()) ChipTimer.start();
+  const int result = Runner->StartInCircuit(std::move(debugger));
+  Starting = false;
+  if (result != 0) {
+    ChipTimer.stop();
+    return fail(TPromptIcon::Error, InCircuitStartFailure(result));
+  }
+  // The device is selected now: the page edits the driver's record.
+  AdvancedDialog->Bind(AdvancedRecord());
+  ApplyAdvancedBreakpoints(WatchDock->AdvancedBreakpoints());
+  WatchDock->SetPolling(true);
+  UpdateActions();
+  return true;
+}
+
+void DebugController::InCircuitHalted() {
+  TAbstractDebuger* d = Runner->Debugger();
+  if (!d || !Runner->InCircuit()) return;
+  for (CodeEditor* e : Tabs.Editors()) e->SetExecutionLine(-1);
+  const bool lost = d->SyncAfterHalt();
+  WatchDock->Refresh();
+  if (lost) {
+    Runner->HaltDone();
+    Prompt.ShowMessage(TPromptIcon::Error, kIcdPcOutOfScope);
+    Stop();
+    return;
+  }
+  d->SelectViewAfterBreak();
+  Runner->HaltDone();
+}
+
+void DebugController::InCircuitStopDone() {
+  WatchDock->Refresh();
+  UpdateActions();
+}
+
 void DebugController::Stop() {
   if (!DebugMode()) return;
   WatchDock->SaveWatchList(WatchListPath());
   WatchDock->SetPolling(false);
+  const bool inCircuit = Runner->InCircuit();
   Runner->Stop();
+  // The chip leaves debug mode on the link's time; the link's wait keeps the window answering.
+  if (inCircuit) {
+    AdvancedDialog->close();
+    AdvancedDialog->Bind(nullptr);
+    if (InCircuit.Stop) InCircuit.Stop();
+    else if (Chain) Chain->Stop();
+    ChipTimer.stop();
+  }
   for (CodeEditor* e : Tabs.Editors()) {
     e->SetCodeLines({});
     e->SetExecutionLine(-1);
@@ -244,6 +483,7 @@ void DebugController::Stop() {
 }
 
 void DebugController::Execute(TDebugCommand command) {
+  if (command != TDebugCommand::RunPause && AdvancedBreakpointsOn()) return;
   std::string file;
   int line = 0;
   if (command == TDebugCommand::RunToCursor) {
@@ -381,6 +621,11 @@ void DebugController::ToggleBreakpoint(const QString& file, int line) {
       return;
     }
   }
+  if (Kind == TDebuggerKind::InCircuit && BreakpointsDock->LinesOf(file).size() >= kIcdBreakpointsPerEditor) {
+    // The chip's breakpoint table has 16 slots.
+    Prompt.ShowMessage(TPromptIcon::Warning, kTooManyIcdBreakpoints);
+    return;
+  }
   int data = line;
   const TProjectInfo& project = Projects.Project();
   if (!project.AsmFileName.empty() && QFileInfo(file) == QFileInfo(QString::fromStdString(project.AsmFileName))) {
@@ -400,6 +645,11 @@ void DebugController::ToggleBreakpoint(const QString& file, int line) {
 
 void DebugController::ClearBreakpoints() {
   BreakpointsDock->Clear();
+  TAbstractDebuger* d = Runner->Debugger();
+  if (Runner->InCircuit() && d && d->ByteAddressedCode) {
+    if (TAdvancedBreakpoints18F* record = AdvancedRecord()) record->Reset();
+    AdvancedDialog->close();
+  }
   UpdateActions();
 }
 

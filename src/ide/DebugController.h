@@ -6,12 +6,15 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QSet>
 
 #include <functional>
 #include <memory>
 
 #include "debug/RunController.h"
+#include "icd/DeviceDatabase.h"
+#include "ide/InCircuitStart.h"
 
 class QAction;
 class QMainWindow;
@@ -20,11 +23,15 @@ class QToolBar;
 
 namespace dedavi {
 class IUserPrompt;
+class TAdvancedBreakpoints18F;
 }
 
 namespace dedavi::ide {
 
+class AdvancedBreakpointPage;
+class InCircuitConnection;
 class BreakpointsWindow;
+class IdeSettings;
 class CodeEditor;
 class EditorTabs;
 class ProjectController;
@@ -33,6 +40,15 @@ class StopwatchWindow;
 class WatchWindow;
 
 enum class TDebugState { Off, Starting, DebugMode, Busy };
+
+// Stands in for the chip's chain (port, transport, link) where a test needs no USB at all; left
+// empty, each start makes an InCircuitConnection with the probe of the settings.
+struct InCircuitBackend {
+  // The PIC18 or PIC16 in-circuit debugger; nullptr when none can be made.
+  std::function<std::unique_ptr<TAbstractDebuger>(bool pic18)> Make;
+  // Asks the chip to leave debug mode and waits for it.
+  std::function<void()> Stop;
+};
 
 class DebugController : public QObject {
   Q_OBJECT
@@ -44,6 +60,32 @@ class DebugController : public QObject {
   // Runs a build and waits for it: 0 on success. Used for the rebuild questions.
   std::function<int()> BuildAndWait;
   std::function<bool()> IsBuilding;
+
+  InCircuitBackend InCircuit;
+
+  // The debugger choice and the last programmed file live in the window's settings.
+  void UseSettings(IdeSettings& settings);
+  TDebuggerKind DebuggerKind() const { return Kind; }
+  // Refused (false) while debug mode is on.
+  bool SetDebuggerKind(TDebuggerKind kind);
+  // The chip now holds `hexFile` (the programmer wrote it, or the emulated probe loaded it).
+  void ChipProgrammed(const std::string& hexFile);
+  // The in-circuit debugger's device database, read once at start-up.
+  TDeviceDatabase& Devices() { return DeviceDb; }
+  bool LoadDeviceDatabase(const std::string& defsFolder, int pauseMs = 250);
+
+  // The chip halted (the link's halt message): read it back and show where it stopped.
+  void InCircuitHalted();
+  // The link finished a stop.
+  void InCircuitStopDone();
+  // True while the watch window's "Advanced Breakpoints" box is ticked (in-circuit PIC18).
+  bool AdvancedBreakpointsOn() const;
+  // The PIC18F driver's record the page edits; nullptr without a PIC18 in-circuit session.
+  TAdvancedBreakpoints18F* AdvancedRecord() const;
+  InCircuitConnection* Connection() const { return Chain.get(); }
+  AdvancedBreakpointPage* AdvancedPage() const { return AdvancedDialog; }
+  // "Advanced Breakpoints": the page over the record, with the chip's slot count.
+  void ShowAdvancedBreakpoints();
 
   void FillMenu(QMenu& menu) const;
   void FillToolBar(QToolBar& bar) const;
@@ -80,6 +122,11 @@ class DebugController : public QObject {
 
  private:
   QAction* Make(const char* name, const char* text, const QKeySequence& key);
+  QAction* Find(const char* name) const;
+  bool StartInCircuit();
+  std::unique_ptr<TAbstractDebuger> MakeInCircuitDebugger(bool pic18);
+  void ApplyAdvancedBreakpoints(bool on);
+  void ListAdvancedBreakpoints();
   void Prepare();
   void Refresh();
   void ShowBreakpointMarks();
@@ -105,6 +152,13 @@ class DebugController : public QObject {
   QHash<QString, QSet<int>> CodeLineCache;
   QString CacheStamp;
   QElapsedTimer EventClock;
+  IdeSettings* Settings = nullptr;
+  TDebuggerKind Kind = TDebuggerKind::Simulator;
+  TDeviceDatabase DeviceDb;
+  AdvancedBreakpointPage* AdvancedDialog = nullptr;
+  std::unique_ptr<InCircuitConnection> Chain;
+  // The emulated chip runs in slices between the window's events.
+  QTimer ChipTimer;
 };
 
 }  // namespace dedavi::ide

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -89,6 +90,7 @@ MainWindow::MainWindow(IUserPrompt& prompt, QWidget* parent) : QMainWindow(paren
     return std::pair<const TNameTable*, const TNameTable*>(&loader.Functions(), &loader.Globals());
   }, this);
   DebugCommands->BuildAndWait = [this] { return BuildAndWait(); };
+  DebugCommands->UseSettings(Settings);
   DebugCommands->IsBuilding = [this] { return BuildCommands->IsBuilding(); };
   connect(DebugCommands, &DebugController::stateChanged, this, [this] {
     const TProjectInfo& project = ProjectCommands->Project();
@@ -478,6 +480,9 @@ void MainWindow::StartUp(const QStringList& args) {
   connect(SplashScreen, &StartupSplash::done, this, [this, args] {
     show();
     OpenArguments(args, CurrentPreferences().RestoreLastProject);
+    // Its window answers events while it reads, and the splash that sent this is deleted on
+    // closing: the load waits until this handler has returned.
+    QTimer::singleShot(0, this, [this] { DebugCommands->LoadDeviceDatabase(IncludeTrailingSlash(ProgramFolder()) + "Defs"); });
   });
   SplashScreen->show();
 }

@@ -2,15 +2,20 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPixmap>
 #include <QTimer>
 
 #include <cstdio>
 
+#include "ide/AdvancedBreakpointPage.h"
+#include "icd/AdvancedBreakpoints18F.h"
 #include "ide/BuildController.h"
 #include "ide/CodeEditor.h"
 #include "ide/DebugController.h"
 #include "ide/DeviceCatalog.h"
+#include "ide/DeviceDatabaseLoadingWindow.h"
 #include "ide/EditorTabs.h"
 #include "ide/MainWindow.h"
 #include "ide/MessageWindow.h"
@@ -173,6 +178,30 @@ int RunScreenshot(const QString& imagePath, const QString& project) {
       if (prefs.grab().save(file)) std::fprintf(stdout, "%s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
     }
     prefs.hide();
+  }
+  {
+    // The in-circuit windows: the enhanced breakpoint page with a register break set, and the
+    // device database's loading window part way.
+    auto save = [&](QWidget& w, const char* name) {
+      Settle();
+      const QString file = base + "-" + QString::fromLatin1(name) + "." + info.suffix();
+      if (w.grab().save(file)) std::fprintf(stdout, "%s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
+      w.hide();
+    };
+    TAdvancedBreakpoints18F record;
+    record.Breakpoints[0] = {true, true, 0x1FFFFE, 0x2A5, 0, false, true, 0};
+    record.Breakpoints[1] = {true, false, 0x1234, 0, 0, false, false, 4};
+    AdvancedBreakpointPage page;
+    page.Bind(&record);
+    page.SetHardwareBreakpoints(3);
+    page.Open();
+    save(page, "advanced-breakpoints");
+    DeviceDatabaseLoadingWindow loading;
+    loading.FamilyLabel()->setText(QStringLiteral("Device Family: 18F"));
+    loading.Progress()->setRange(0, 100);
+    loading.Progress()->setValue(60);
+    loading.show();
+    save(loading, "loading-definitions");
   }
   if (status == 0 && result == 0 && ShootDebugging(window, base + "-debug." + info.suffix())) status = 1;
   TProjectInfo* opened = project.isEmpty() ? nullptr : &window.Projects()->Project();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -121,6 +122,23 @@ WatchWindow::WatchWindow(IUserPrompt& prompt, QWidget* parent)
   QAction* removeAll = button("actRemoveAll", "Remove All", {});
   QAction* properties = button("actWatchProperties", "Properties", {});
   layout->addLayout(top);
+  auto* boxes = new QHBoxLayout;
+  Freeze = new QCheckBox(QStringLiteral("Peripherals Freeze     "), body);
+  Freeze->setObjectName(QStringLiteral("cbPeripheralFreez"));
+  Advanced = new QAction(QStringLiteral("Advanced Breakpoints"), this);
+  Advanced->setObjectName(QStringLiteral("actAdvancedBreakpoints"));
+  Advanced->setCheckable(true);
+  AdvancedBox = new QCheckBox(Advanced->text(), body);
+  AdvancedBox->setObjectName(QStringLiteral("cbAdvancedBreakpoints"));
+  connect(AdvancedBox, &QCheckBox::toggled, Advanced, &QAction::setChecked);
+  connect(Advanced, &QAction::toggled, AdvancedBox, &QCheckBox::setChecked);
+  connect(Advanced, &QAction::toggled, this, &WatchWindow::advancedBreakpointsChanged);
+  connect(Freeze, &QCheckBox::toggled, this, &WatchWindow::peripheralFreezeChanged);
+  boxes->addWidget(Freeze);
+  boxes->addWidget(AdvancedBox);
+  boxes->addStretch(1);
+  layout->addLayout(boxes);
+  ShowInCircuitBoxes(false, false);
   Search = new QLineEdit(body);
   Search->setObjectName(QStringLiteral("edSearch"));
   Search->setPlaceholderText(QStringLiteral("Variable key"));
@@ -158,8 +176,11 @@ WatchWindow::WatchWindow(IUserPrompt& prompt, QWidget* parent)
     if (keys && keys->stringList().contains(key, Qt::CaseInsensitive)) AddWatch(key);
   });
   connect(&PollTimer, &QTimer::timeout, this, [this] {
-    if (!Debugger) return;
+    // An in-circuit poll waits for the chip with events running: the next tick must not nest.
+    if (!Debugger || InPoll) return;
+    InPoll = true;
     Debugger->Poll();
+    InPoll = false;
     ShowStatus();
   });
   PollTimer.setInterval(300);
@@ -459,6 +480,18 @@ void WatchWindow::Refresh() {
   ShowStatus();
 }
 
+void WatchWindow::ShowInCircuitBoxes(bool freeze, bool advanced) {
+  Freeze->setVisible(freeze);
+  AdvancedBox->setVisible(advanced);
+  Advanced->setVisible(advanced);
+  // A hidden box must not keep the in-circuit debugger's stepping refused.
+  if (!advanced) Advanced->setChecked(false);
+}
+
+bool WatchWindow::PeripheralFreeze() const { return Freeze->isChecked(); }
+
+bool WatchWindow::AdvancedBreakpoints() const { return Advanced->isChecked() && Advanced->isVisible(); }
+
 void WatchWindow::SetPolling(bool on) {
   if (on && Debugger) PollTimer.start();
   else PollTimer.stop();
@@ -533,6 +566,8 @@ void WatchWindow::LoadWatchList(const QString& path) {
     const int64_t width = ini.ReadInteger(kSection, "Column" + std::to_string(c), 0);
     if (width > 0 && width < 4000) Watches->header()->resizeSection(c, static_cast<int>(width));
   }
+  if (ini.ValueExists(kSection, "cbPeripheralFreez.Checked"))
+    Freeze->setChecked(ReadYes(ini.ReadString(kSection, "cbPeripheralFreez.Checked")));
 }
 
 void WatchWindow::SaveWatchList(const QString& path) const {
@@ -548,6 +583,7 @@ void WatchWindow::SaveWatchList(const QString& path) const {
     ini.WriteString(kSection, "Signed" + n, w && w->Signed ? "TRUE" : "FALSE");
   }
   for (int c = 0; c < 3; ++c) ini.WriteInteger(kSection, "Column" + std::to_string(c), Watches->header()->sectionSize(c));
+  ini.WriteString(kSection, "cbPeripheralFreez.Checked", Freeze->isChecked() ? "TRUE" : "FALSE");
   ini.Save();
 }
 

@@ -19,6 +19,8 @@ class TAbstractDebuger;
 class TWatchClass;
 }
 
+class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -60,6 +62,14 @@ class WatchWindow : public QDockWidget {
   void LoadWatchList(const QString& path);
   void SaveWatchList(const QString& path) const;
 
+  // The in-circuit boxes: "Peripherals Freeze" for both families, "Advanced Breakpoints" for
+  // PIC18 only; the simulator shows neither.
+  void ShowInCircuitBoxes(bool freeze, bool advanced);
+  bool PeripheralFreeze() const;
+  bool AdvancedBreakpoints() const;
+  QCheckBox* FreezeBox() const { return Freeze; }
+  QAction* AdvancedBreakpointsAction() const { return Advanced; }
+
   QTreeWidget* Tree() const { return Watches; }
   QComboBox* VariableBox() const { return Variables; }
   QTreeWidgetItem* FindWatch(const QString& name) const;
@@ -72,6 +82,8 @@ class WatchWindow : public QDockWidget {
 
  signals:
   void valueWritten();
+  void peripheralFreezeChanged(bool on);
+  void advancedBreakpointsChanged(bool on);
 
  private:
   QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, TWatchClass* watch);
@@ -89,11 +101,15 @@ class WatchWindow : public QDockWidget {
   QComboBox* Variables = nullptr;
   QTreeWidget* Watches = nullptr;
   QLabel* Status = nullptr;
+  QCheckBox* Freeze = nullptr;
+  QCheckBox* AdvancedBox = nullptr;
+  QAction* Advanced = nullptr;
   QLineEdit* Search = nullptr;
   QTimer PollTimer;
   // Element and member watches live as long as the debugger they belong to.
   std::vector<std::unique_ptr<TWatchClass>> Parts;
   bool Refreshing = false;
+  bool InPoll = false;
   int SortColumn = -1;
   int SortOrder = 0;
   QPointer<EditWatchDialog> Editor;

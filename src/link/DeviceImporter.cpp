@@ -210,7 +210,8 @@ void KeepCalibrationWord(const TGpasmProcessor& device, const TDeviceHeader& hea
 const std::vector<std::string>& Pic16Libraries() {
   static const std::vector<std::string> libs = {
       "math",   "math_double", "icall",    "usart", "soft_uart", "pwm", "adc",
-      "adc_f88x", "eeprom", "button", "i2c", "soft_i2c", "spi", "soft_spi", "lcd",
+      "adc_adres", "adc_c71", "adc_f88x", "adc_f690", "adc_f684", "adc_f683", "adc_f675", "adc_f72x",
+      "adc_f320", "eeprom", "button", "i2c", "soft_i2c", "spi", "soft_spi", "lcd",
       "lcd8",   "manchester"};
   return libs;
 }

@@ -164,8 +164,8 @@ std::string WriteMemoryMap(const std::string& name, const TDeviceLayout& layout,
 const std::vector<std::string>& Pic18Libraries() {
   static const std::vector<std::string> libs = {
       "math",   "math_double", "icall",    "usart", "soft_uart", "pwm", "adc",
-      "adc_adcon2", "eeprom", "button", "i2c", "soft_i2c", "spi", "soft_spi", "lcd",
-      "lcd8",   "manchester"};
+      "adc_adcon2", "adc_k50", "adc_adchs", "adc_j11", "eeprom", "eeprom_eeadrh", "button", "i2c", "i2c2",
+      "soft_i2c", "spi", "spi2", "soft_spi", "lcd", "lcd8", "manchester"};
   return libs;
 }
 

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -170,6 +172,11 @@ bool WriteFileText(std::string_view path, std::string_view data) {
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
   out.close();
   return !out.fail();
+}
+
+std::string PrivateTempName(std::string_view target) {
+  static std::atomic<unsigned> counter{0};
+  return std::string(target) + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
 }
 
 }  // namespace dedavi

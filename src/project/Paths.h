@@ -39,4 +39,8 @@ bool DirectoryExists(std::string_view path);  // likewise for a folder
 bool ReadFileText(std::string_view path, std::string& out);
 bool WriteFileText(std::string_view path, std::string_view data);
 
+// A name beside `target` that no other process or thread uses, for writing a file whole and
+// renaming it over the target: builds sharing a library folder never see each other's halves.
+std::string PrivateTempName(std::string_view target);
+
 }  // namespace dedavi

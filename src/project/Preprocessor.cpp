@@ -109,9 +109,10 @@ TPreprocessResult TPreprocessor::Run(const TProjectInfo& project, const std::str
   std::string workDir = IncludeTrailingSlash(WorkingDir.empty() ? ExtractFilePath(output) : WorkingDir);
   std::string diagnostics = workDir + kDiagnosticsFile;
   std::string captured = workDir + kCapturedOutputFile;
-  // mcpp appends to its diagnostics file, and a stale output would pass for this run's.
+  // mcpp appends to its diagnostics file. It writes a private file that then replaces the
+  // output whole: another build preprocessing the same library unit must never read half of it.
   RemoveFile(diagnostics);
-  RemoveFile(output);
+  const std::string written = PrivateTempName(output);
 
   TChildProcessOptions options;
   options.WorkingDir = workDir;
@@ -120,7 +121,7 @@ TPreprocessResult TPreprocessor::Run(const TProjectInfo& project, const std::str
   options.OutputFile = captured;
   options.Timeout = Timeout;
   options.WhileWaiting = WhileWaiting;
-  TChildResult child = RunChildProcess(PreprocessorArguments(program, project, source, output), options);
+  TChildResult child = RunChildProcess(PreprocessorArguments(program, project, source, written), options);
 
   result.Diagnostics = ReadOrEmpty(diagnostics) + ReadOrEmpty(captured);
   RemoveFile(diagnostics);
@@ -135,13 +136,18 @@ TPreprocessResult TPreprocessor::Run(const TProjectInfo& project, const std::str
       return result;
     case TChildStatus::TimedOut:
       result.Status = TPreprocessStatus::TimedOut;
-      RemoveFile(output);
+      RemoveFile(written);
       return result;
     case TChildStatus::Exited:
     case TChildStatus::Signalled:
       break;
   }
-  if (!FileExists(output)) {
+  // Judged by this run's own file, so a stale output of an earlier run cannot pass for it.
+  const bool produced = FileExists(written);
+  std::error_code renamed;
+  if (produced) std::filesystem::rename(written, output, renamed);
+  if (!produced || renamed) {
+    RemoveFile(written);
     result.Status = TPreprocessStatus::NoOutput;
     result.Detail = child.Status == TChildStatus::Signalled ? "killed by signal " + std::to_string(child.Signal)
                                                             : "exit code " + std::to_string(child.ExitCode);

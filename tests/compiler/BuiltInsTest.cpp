@@ -16,15 +16,19 @@
 namespace dedavi {
 namespace {
 
-// A device with one USART, timer 2, the MSSP and the library units of the pin routines.
+// A device with one USART, timer 2, the MSSP, a port in bank 3 and the library units of the pin
+// routines.
 const char* const kFullDevice = R"(
 register volatile unsigned char PORTB absolute 0x006;
 register volatile unsigned char PORTD absolute 0x008;
 register volatile unsigned char T2CON absolute 0x012;
+register volatile unsigned char SSPCON2 absolute 0x091;
 register volatile unsigned char PR2 absolute 0x092;
 register volatile unsigned char SSPADD absolute 0x093;
 register volatile unsigned char TXSTA absolute 0x098;
 register volatile unsigned char SPBRG absolute 0x099;
+register volatile unsigned char TRISF absolute 0x185;
+register volatile unsigned char PORTF absolute 0x188;
 const unsigned char ____sdai2c = 0;
 const unsigned char ____scli2c = 0;
 const unsigned char __LCD8_RS = 0; const unsigned char __LCD8_ENABLE = 0; const unsigned char __LCD8_RW = 0;
@@ -32,7 +36,7 @@ const unsigned char __LCD8_DB7 = 0; const unsigned char __LCD8_DB6 = 0; const un
 const unsigned char __LCD8_DB4 = 0; const unsigned char __LCD8_DB3 = 0; const unsigned char __LCD8_DB2 = 0;
 const unsigned char __LCD8_DB1 = 0; const unsigned char __LCD8_DB0 = 0;
 const unsigned char ___soft_uart_RX = 0; const unsigned char ___soft_uart_TX = 0;
-unsigned char Port_Address; unsigned char InvertMaskRd; unsigned char InvertMaskWr;
+unsigned int Port_Address; unsigned int Tris_Address; unsigned char InvertMaskRd; unsigned char InvertMaskWr;
 void Usart_init(void) {}
 void PWM1_Init(void) {}
 void I2C_Init(void) {}
@@ -188,9 +192,26 @@ TEST(BuiltIns, SoftUartWritesTheLibraryVariables) {
   EXPECT_EQ(b.LibraryConstant("___soft_uart_RX"), 1);
   EXPECT_EQ(b.LibraryConstant("___soft_uart_TX"), 2);
   // 20 000 000 / (9600 × 40) = 52.08.
-  EXPECT_TRUE(b.Contains("asm: MOVLW\tPORTB\n\tasm: MOVWF\t_Port_Address\n\tasm: MOVLW\t52\n"
-                         "\tasm: MOVWF\tFARG_SU_Internal\n\tasm: MOVLW\t255"))
-      << b.Listing;
+  EXPECT_TRUE(b.Contains("asm: MOVLW\t52\n\tasm: MOVWF\tFARG_SU_Internal\n\tasm: MOVLW\t255")) << b.Listing;
+}
+
+// Both addresses go whole to the unit: the port's, and its direction register's by name where
+// the device names one (TRISF 3 below PORTF in bank 3), else 0x80 above the port.
+TEST(BuiltIns, SoftUartGetsThePortAndItsDirectionRegister) {
+  struct TCase {
+    const char* Port;
+    int Address, Tris;
+  } cases[] = {{"PORTF", 0x188, 0x185}, {"PORTD", 0x008, 0x088}};
+  for (const TCase& c : cases) {
+    BuiltIns b(4, std::string("Soft_Uart_Init(") + c.Port + ", 1, 2, 9600, 0);");
+    EXPECT_TRUE(b.Messages.empty()) << b.All();
+    auto pair = [](const char* name, int address) {
+      return "asm: MOVLW\t" + std::to_string(address & 0xFF) + "\n\tasm: MOVWF\t" + name + "\n\tasm: MOVLW\t" +
+             std::to_string(address >> 8) + "\n\tasm: MOVWF\t" + name + "+1";
+    };
+    EXPECT_TRUE(b.Contains(pair("_Port_Address", c.Address) + "\n\t" + pair("_Tris_Address", c.Tris)))
+        << c.Port << "\n" << b.Listing;
+  }
 }
 
 // Each bad call gives its message at its own line, and no code.
@@ -216,7 +237,7 @@ TEST(BuiltIns, BadArgumentsAreReportedAtTheirLine) {
       {20, "PWM1_Init(1000);", "2: Argument is out of range"},
       {4, "PWM1_Init(5000000);", "2: Argument is out of range"},
       {20, "I2C_Init(1000);", "2: Argument is out of range"},
-      {20, "I2C2_Init(100000);", "2: SSP2ADD not found"},
+      {20, "I2C2_Init(100000);", "2: I2C2_Init: P16F877A has no SSP2CON2"},
       {20, "Soft_I2C_Config(PORTB, 1, 2);", "2: Pointer expected"},
       {20, "Soft_I2C_Config(&PORTB, 8, 2);", "2: Argument is out of range"},
       {20, "Soft_SPI_Config(&PORTB, 1, 2, 3);", "2: Internal error soft SPI unit is corrupted"},
@@ -241,7 +262,7 @@ TEST(BuiltIns, SetUpsOnAChipWithoutThePeripheral) {
   const TCase cases[] = {
       {"Usart_Init(9600);", "1: SPBRG not found"},
       {"PWM1_Init(5000);", "1: T2CON not found"},
-      {"I2C_Init(100000);", "1: SSPADD not found"},
+      {"I2C_Init(100000);", "1: I2C_Init: P16F877A has no SSPCON2"},
   };
   for (const TCase& c : cases) {
     BuiltIns b(20, c.Call, kSmallDevice);

@@ -3,7 +3,11 @@
 // cycle count. A program whose timer or interrupt came a cycle early or late, or not at all,
 // ends with another count, another timer value or never reaches done().
 
+#include <algorithm>
+#include <memory>
+
 #include "cli/EndToEndHarness.h"
+#include "debug/peripherals/PeripheralBus.h"
 
 namespace dedavi::endtoend {
 namespace {
@@ -145,6 +149,111 @@ void main(void)
 )",
                {{"fromTimer1", 1, 6}}});
   return p;
+}
+
+// The first program of the table, started in our simulator as the IDE starts it.
+class PeripheralRun : public EndToEndFixture {
+ protected:
+  void Start(bool peripherals, const TProgram& program = Programs().front()) {
+    Build(program);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(ReadProjectFile(Project, Dir.Path("prog/" + program.Name + ".raz"), Home, Prompt));
+    Controller = std::make_unique<TRunController>(Project, Prompt);
+    Controller->Breakpoints = &Breaks;
+    Controller->SimulatePeripherals = peripherals;
+    ASSERT_TRUE(Controller->StartSimulator());
+    Controller->Debugger()->CycleLimit = 200000;
+  }
+  unsigned Variable(const std::string& key) {
+    TAbstractDebuger& d = *Controller->Debugger();
+    return static_cast<unsigned>(d.GetRam(static_cast<std::uint32_t>(d.Variables.at(key)->Address)));
+  }
+  unsigned Count() { return Variable("_count"); }
+
+  TDefaultAnswerPrompt Prompt;
+  TProjectInfo Project;
+  TBreakpointList Breaks;
+  std::unique_ptr<TRunController> Controller;
+};
+
+// A breakpoint on the routine's count++ stops there once per overflow, inside the routine (its
+// return address on the stack), and stepping out of the routine comes back to main.
+TEST_F(PeripheralRun, BreakpointInsideTheInterruptRoutineStopsThere) {
+  Start(true);
+  if (HasFatalFailure() || IsSkipped()) return;
+  TAbstractDebuger& d = *Controller->Debugger();
+  const std::string& source = Programs().front().Source;
+  const int countLine = 1 + static_cast<int>(std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(source.find("count++")), '\n'));
+  Breaks.AddRow({"Timer0InterruptCountsOverflows.c", std::to_string(countLine), countLine});
+  for (unsigned stop = 0; stop < 3; ++stop) {
+    SCOPED_TRACE("stop " + std::to_string(stop));
+    Controller->Execute(TDebugCommand::RunPause);
+    ASSERT_EQ(d.LastFault, TDebugFault::None) << DebugFaultText(d.LastFault);
+    EXPECT_EQ(d.CurrentLine, countLine);
+    EXPECT_LT(d.Cycles, d.CycleLimit);
+    EXPECT_EQ(Count(), stop);
+    EXPECT_EQ(static_cast<TPic16Simulator&>(d).CallStack.size(), 1u);
+  }
+  Breaks.Rows.clear();
+  Controller->Execute(TDebugCommand::StepOut);
+  EXPECT_TRUE(static_cast<TPic16Simulator&>(d).CallStack.empty());
+  EXPECT_EQ(Count(), 3u);
+}
+
+// Without peripherals the simulator stays exact to the core: the timer never overflows, and
+// the program waits until the cycle limit.
+TEST_F(PeripheralRun, WithoutPeripheralsTheTimerNeverComes) {
+  Start(false);
+  if (HasFatalFailure() || IsSkipped()) return;
+  TAbstractDebuger& d = *Controller->Debugger();
+  Controller->Execute(TDebugCommand::RunPause);
+  EXPECT_GE(d.Cycles, d.CycleLimit);
+  EXPECT_EQ(Count(), 0u);
+}
+
+// What the USART sends leaves a frame apart when the program keeps TXREG full (10 bits of 520
+// cycles at 9600 baud from 20 MHz: BRGH with SPBRG 129), and what arrives on RX is read back
+// through RCREG with RCIF, on both families.
+TEST_F(PeripheralRun, UsartSendsAFrameApartAndReceives) {
+  for (const char* device : {"P16F877A", "P18F452"}) {
+    SCOPED_TRACE(device);
+    TProgram program{"UsartHello", R"(
+void results_in(void) { }
+unsigned char i, first, second, ready;
+const char msg[] = "hello\r\n";
+void main(void)
+{
+    Usart_Init(9600);
+    for (i = 0; msg[i]; i++) Usart_Write(msg[i]);
+    while (!Usart_Data_Ready()) ;
+    first = Usart_Read();
+    while (!Usart_Data_Ready()) ;
+    second = Usart_Read();
+    ready = Usart_Data_Ready();
+    results_in();
+}
+)", {}};
+    program.Device = device;
+    Start(true, program);
+    if (HasFatalFailure() || IsSkipped()) return;
+    TUsart* usart = Controller->Peripherals() ? Controller->Peripherals()->Usart() : nullptr;
+    ASSERT_NE(usart, nullptr);
+    std::string sent;
+    std::vector<std::uint64_t> starts;
+    usart->OnTransmit = [&](std::uint8_t byte, std::uint64_t cycle) {
+      sent += static_cast<char>(byte);
+      starts.push_back(cycle);
+    };
+    usart->Receive({'O', 'K'}, 0);
+    Controller->Debugger()->CycleLimit = 100000;
+    Controller->Execute(TDebugCommand::RunPause);
+    EXPECT_EQ(sent, "hello\r\n");
+    for (std::size_t k = 2; k < starts.size(); ++k) EXPECT_EQ(starts[k] - starts[k - 1], 5200u) << k;
+    EXPECT_EQ(Variable("_first"), static_cast<unsigned>('O'));
+    EXPECT_EQ(Variable("_second"), static_cast<unsigned>('K'));
+    EXPECT_EQ(Variable("_ready"), 0u);
+    Controller.reset();
+  }
 }
 
 class PeripheralEndToEnd : public EndToEndFixture {};

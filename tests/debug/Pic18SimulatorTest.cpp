@@ -273,5 +273,43 @@ TEST(Pic18Stepping, StepOverRunsACallAndARunStopsAtABreakpoint) {
   EXPECT_EQ(sim->PC, 8u);
 }
 
+TEST(Pic18Running, ARunEndsAtTheCycleLimitWhereSingleStepsDo) {
+  // A delay loop, a skip and a computed jump through PCL, in a loop; a run's chunks leave the
+  // cycle test out while the limit is far and must still stop on the same instruction.
+  const std::vector<std::string> program = {
+      "nop",          "movlw 0x20",     "movwf 0x20,0", "decfsz 0x20,1,0", "bra -2",      "incf 0x21,1,0",
+      "btfsc 0x21,0,0", "incf 0x22,1,0", "clrf 0xFA,0",  "movlw 2",         "movwf 0xF9,0"};
+  for (const std::uint64_t limit : {1ull, 3ull, 97ull, 1600ull, 1700ull, 5000ull, 20011ull}) {
+    for (const bool withBreakpoint : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "limit " << limit << (withBreakpoint ? ", breakpoint set" : ""));
+      auto stepped = Load(AssemblePic18(program));
+      stepped->Start();
+      int steps = 0;
+      while (stepped->Cycles < limit) {
+        ASSERT_EQ(stepped->ExecuteInstruction(), 0);
+        ++steps;
+      }
+      auto run = Load(AssemblePic18(program));
+      TBreakpointList breakpoints;
+      if (withBreakpoint) breakpoints.AddRow({"main.c", "", 999});
+      run->SetBreakpointView(&breakpoints);
+      run->Start();
+      run->Running = true;
+      run->CycleLimit = limit;
+      int ran = 0;
+      while (run->RunPause() == 1) ran += S::kRunChunk + 1;
+      EXPECT_EQ(run->LastFault, TDebugFault::None);
+      EXPECT_EQ(run->Cycles, stepped->Cycles);
+      EXPECT_EQ(run->LastCycles, stepped->LastCycles);
+      EXPECT_EQ(run->PC, stepped->PC);
+      EXPECT_EQ(run->PcWritable, stepped->PcWritable);
+      EXPECT_EQ(run->CurrentLine, stepped->CurrentLine);
+      EXPECT_EQ(run->W(), stepped->W());
+      for (std::uint32_t a : {0x20u, 0x21u, 0x22u}) EXPECT_EQ(run->Ram[a], stepped->Ram[a]) << a;
+      EXPECT_LE(ran, steps);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dedavi

@@ -20,6 +20,7 @@ QObject* MakeDebugTest();
 QObject* MakeWatchWindowTest();
 QObject* MakeCodeInsightTest();
 QObject* MakeDelimiterMatchTest();
+QObject* MakeInCircuitTest();
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   tests.emplace_back(MakeWatchWindowTest());
   tests.emplace_back(MakeCodeInsightTest());
   tests.emplace_back(MakeDelimiterMatchTest());
+  tests.emplace_back(MakeInCircuitTest());
   int failed = 0;
   // DEDAVI_IDE_TEST=ClassName runs one class only, while working on it.
   const QByteArray only = qgetenv("DEDAVI_IDE_TEST");

@@ -43,7 +43,7 @@ class SerialLibraryFixture : public ::testing::Test {
     Home = endtoend::CopyProgramFolder(Dir);
     // Devices beyond the end-to-end targets: another register layout, and chips without the
     // peripherals.
-    for (const char* device : {"P16F628A", "P16F84A", "P18F26K22", "P12F675", "P16F887"})
+    for (const char* device : {"P16F628A", "P16F84A", "P18F26K22", "P12F675", "P16F887", "P16F946"})
       for (const char* ext : {".c", ".tlk"})
         fs::copy_file(fs::path(DEDAVI_PROGRAM_DIR) / "Defs" / (std::string(device) + ext),
                       Home + "Defs/" + device + ext, fs::copy_options::overwrite_existing);

@@ -86,5 +86,85 @@ void main(void)
 
 INSTANTIATE_TEST_SUITE_P(Devices, SoftUartReception, ::testing::Values("P16F877A", "P18F452"));
 
+class SoftUartHighBanks : public SerialLibraryFixture {};
+
+// No gpsim processor has a port above bank 1, so the loops meet a bank-2 register on the
+// P16F877A: the unit's addresses are moved to EEADR (0x10D) and EEADRH (0x10F), whose bank-0
+// twins PIR2 and TMR1H take the writes when IRP is not set. Afterwards a write through a
+// pointer must land in bank 0 again.
+TEST_F(SoftUartHighBanks, TheBitLoopsReachABank2Register) {
+  Build("P16F877A", 4, R"(
+unsigned char got, buf[3];
+void done(void) {}
+void put(unsigned char *p) { *p = 0x5C; }
+void main(void)
+{
+  Soft_Uart_Init(PORTB, 1, 2, 9600, 0);
+  Port_Address = 0x10D;
+  Tris_Address = 0x10F;
+  SU_Internal(10);
+  Soft_Uart_Write(0x55);
+  Soft_Uart_Write(0xA3);
+  put(&buf[1]);
+  Soft_Uart_Read(&got);
+  put(&buf[2]);
+  done();
+}
+)");
+  if (HasFailure()) return;
+  const TChipRun run = Run({"eeadr", "eeadrh", "pir2", "tmr1h"}, {"eeadrh"}, {{"buf", 3}});
+  const double bit = 4e6 / 4 / 9600;
+  EXPECT_EQ(DecodeSerial(run.Writes, "eeadr", 2, false, bit), (std::vector<unsigned>{0x55, 0xA3}));
+  EXPECT_TRUE(run.WritesTo("pir2").empty() && run.WritesTo("tmr1h").empty()) << "a write missed bank 2";
+  EXPECT_EQ(run.Registers.at("eeadrh") & 0x06u, 0x02u) << "the direction register: RX set, TX clear";
+  EXPECT_EQ(run.Variables.at("buf"), 0x5C5C00u) << "IRP left set after sending or receiving";
+}
+
+// The P16F946's PORTF (0x188) and TRISF (0x185) lie in bank 3, TRISF not 0x80 above its port.
+// Our simulator runs that chip: the set-up and a byte sent leave TRISF and PORTF as the pins
+// ask, and the bank-0 and bank-1 registers at the same offsets (PORTD, TRISD, TRISA) alone.
+TEST_F(SoftUartHighBanks, APortInBank3OnTheP16F946) {
+  Build("P16F946", 4, R"(
+unsigned char pf, tf, pd, td, ta;
+void done(void) {}
+void main(void)
+{
+  PORTD = 0;
+  TRISD = 0x0B;
+  TRISA = 0x39;
+  TRISF = 0xFF;
+  Soft_Uart_Init(PORTF, 1, 2, 9600, 0);
+  Soft_Uart_Write(0x55);
+  pf = PORTF;
+  tf = TRISF;
+  pd = PORTD;
+  td = TRISD;
+  ta = TRISA;
+  done();
+}
+)");
+  if (HasFailure()) return;
+  TChildProcessOptions options;
+  options.OutputFile = Dir.Path("sim.txt");
+  options.ExtraEnvironment = {"DEDAVI_HOME=" + Home, "DEDAVI_USER_DIR=" + Dir.Folder("user")};
+  options.Timeout = std::chrono::seconds(60);
+  const TChildResult r = RunChildProcess({DEDAVI_CLI, "sim", Base + ".raz", "--break-addr",
+                                          std::to_string(Procedures().at("done")), "--print", "pf", "tf", "pd",
+                                          "td", "ta"},
+                                         options);
+  const std::string out = TBuildTestFolder::Read(options.OutputFile);
+  ASSERT_EQ(r.ExitCode, 0) << out;
+  std::map<std::string, unsigned> values;
+  std::smatch m;
+  for (const std::string& line : SplitLines(out))
+    if (std::regex_match(line, m, std::regex(R"((\w+)\t(\d+)\t0x[0-9A-Fa-f]+\s*)"))) values[m[1]] = std::stoul(m[2]);
+  ASSERT_EQ(values.size(), 5u) << out;
+  EXPECT_EQ(values["pf"] & 0x04u, 0x04u) << "TX back at the stop level";
+  EXPECT_EQ(values["tf"], 0xFBu) << "RX an input, TX an output";
+  EXPECT_EQ(values["pd"], 0x00u);
+  EXPECT_EQ(values["td"], 0x0Bu);
+  EXPECT_EQ(values["ta"], 0x39u);
+}
+
 }  // namespace
 }  // namespace dedavi::libraries

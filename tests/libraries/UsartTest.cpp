@@ -132,11 +132,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, MissingPeripheral,
                          ::testing::Values(TMissingCase{"P16F84A", "Usart_Write(1)", "Usart_Write: P16F84A has no TXREG"},
                                            TMissingCase{"P16F84A", "Usart_Data_Ready()", "Usart_Data_Ready: P16F84A has no TXREG"},
                                            TMissingCase{"P18F452", "Usart_Write2(1)", "Usart_Write2: P18F452 has no TXREG2"},
-                                           TMissingCase{"P12F675", "Adc_Read(0)", "Adc_Read: P12F675 has an A/D converter of another layout (CHS0 is bit 2)"},
                                            TMissingCase{"P16F628A", "Adc_Read(0)", "Adc_Read: P16F628A has no ADCON0"},
                                            TMissingCase{"P16F84A", "PWM1_Set_Duty(3)", "PWM1_Set_Duty: P16F84A has no CCPR1L"},
                                            TMissingCase{"P16F877A", "PWM3_Set_Duty(3)", "PWM3_Set_Duty: P16F877A has no CCPR3L"},
-                                           TMissingCase{"P16F84A", "I2C_Wr(1)", "I2C_Wr: P16F84A has no SSPCON2"}));
+                                           TMissingCase{"P16F84A", "I2C_Wr(1)", "I2C_Wr: P16F84A has no SSPCON2"},
+                                           TMissingCase{"P16F84A", "I2C_Init(100000)", "I2C_Init: P16F84A has no SSPCON2"},
+                                           TMissingCase{"P18F452", "I2C2_Wr(1)", "I2C2_Wr: P18F452 has no SSP2CON2"},
+                                           TMissingCase{"P18F452", "I2C2_Init(100000)", "I2C2_Init: P18F452 has no SSP2CON2"},
+                                           TMissingCase{"P18F452", "SPI2_Read(1)", "SPI2_Read: P18F452 has no SSP2BUF"}));
 
 }  // namespace
 }  // namespace dedavi::libraries

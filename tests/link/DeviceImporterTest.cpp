@@ -381,13 +381,13 @@ TEST(DeviceLibraries, FollowThePeripheralsTheHeaderNames) {
       {"EEPROM and A/D", {"ADCON0"}, 64, {"math", "math_double", "icall", "soft_uart", "adc", "eeprom", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
       {"A/D with a 4-bit channel field", {"ADCON0", "CHS0=2"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
       {"P16F88x A/D", {"ADCON0", "ADCON1", "CHS0=2", "ADCS0=6", "ADFM=7"}, 0, {"math", "math_double", "icall", "soft_uart", "adc_f88x", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
-      {"P16F690 A/D: clock in ADCON1", {"ADCON0", "ADCON1", "CHS0=2", "ADCS1=5", "ADCS0=4", "ADFM=7"}, 0, {"math", "math_double", "icall", "soft_uart", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
+      {"P16F690 A/D: clock in ADCON1", {"ADCON0", "ADCON1", "CHS0=2", "CHS3=5", "ADCS1=5", "ADCS0=4", "ADFM=7"}, 0, {"math", "math_double", "icall", "soft_uart", "adc_f690", "button", "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TDeviceHeader header;
     // The bits of the converter the adc unit drives, unless a case places or adds one.
-    header.Bits = {{"CHS0", 3}, {"ADCS1", 7}};
+    header.Bits = {{"CHS0", 3}, {"ADCS1", 7}, {"ADFM", 7}};
     for (const std::string r : c.Registers)
       if (const size_t eq = r.find('='); eq != std::string::npos) {
         const std::string name = r.substr(0, eq);
@@ -401,8 +401,51 @@ TEST(DeviceLibraries, FollowThePeripheralsTheHeaderNames) {
   }
 }
 
-// A PIC18 lists the A/D unit written for its converter's layout, and none for a layout neither
-// unit drives.
+// A PIC16 lists the A/D unit written for its converter's layout: where the channel field, the
+// clock and the justification sit, how wide the field is, how wide the result; none for a layout
+// no unit drives.
+TEST(DeviceLibraries, Pic16ListsTheAdcUnitOfItsLayout) {
+  struct Case {
+    const char* Name;
+    std::vector<const char*> Registers;
+    std::vector<std::pair<std::string, int64_t>> Bits;
+    std::vector<std::string> Adc;
+  } cases[] = {
+      {"3-bit field from bit 3 (P16F877A)", {"ADCON0", "ADCON1", "ADRESH", "ADRESL"},
+       {{"CHS0", 3}, {"CHS2", 5}, {"ADCS1", 7}, {"ADFM", 7}}, {"adc"}},
+      {"the same, 8 bits in ADRES (P16F74)", {"ADCON0", "ADCON1", "ADRES"},
+       {{"CHS0", 3}, {"CHS2", 5}, {"ADCS1", 7}, {"GO", 2}}, {"adc_adres"}},
+      {"8 bits, a 2-bit field (P16C71)", {"ADCON0", "ADCON1", "ADRES"}, {{"CHS0", 3}, {"CHS1", 4}, {"ADCS1", 7}},
+       {"adc_c71"}},
+      {"clock above a 4-bit field (P16F887)", {"ADCON0", "ADCON1"},
+       {{"CHS0", 2}, {"CHS3", 5}, {"ADCS0", 6}, {"ADCS1", 7}, {"ADFM", 7}}, {"adc_f88x"}},
+      {"ADFM in ADCON0, clock in ADCON1, 4-bit field (P16F690)", {"ADCON0", "ADCON1", "ANSEL"},
+       {{"CHS0", 2}, {"CHS2", 4}, {"CHS3", 5}, {"ADCS0", 4}, {"ADFM", 7}}, {"adc_f690"}},
+      {"the same, 3-bit field, VCFG0 above it (P16F913)", {"ADCON0", "ADCON1", "ANSEL"},
+       {{"CHS0", 2}, {"CHS2", 4}, {"VCFG0", 5}, {"ADCS0", 4}, {"ADFM", 7}}, {"adc_f684"}},
+      {"clock in ANSEL, 3-bit field (P12F683)", {"ADCON0", "ANSEL"},
+       {{"CHS0", 2}, {"CHS1", 3}, {"CHS2", 4}, {"ADCS0", 4}, {"ADFM", 7}}, {"adc_f683"}},
+      {"clock in ANSEL, 2-bit field (P12F675)", {"ADCON0", "ANSEL"},
+       {{"CHS0", 2}, {"CHS1", 3}, {"ADCS0", 4}, {"ADFM", 7}}, {"adc_f675"}},
+      {"8 bits, clock in ADCON1 (P16F722)", {"ADCON0", "ADCON1", "ADRES", "ANSELA"},
+       {{"CHS0", 2}, {"CHS3", 5}, {"ADCS0", 4}}, {"adc_f72x"}},
+      {"one ADCON (P10F320)", {"ADCON", "ADRES"}, {{"CHS0", 2}, {"CHS2", 4}, {"ADCS0", 5}}, {"adc_f320"}},
+      {"clock bits where no unit has them", {"ADCON0", "ADCON1"}, {{"CHS0", 2}, {"CHS3", 5}, {"ADCS0", 3}, {"ADFM", 7}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDeviceHeader header;
+    for (const char* r : c.Registers) header.Registers.push_back({r, 0x10});
+    for (const auto& [name, at] : c.Bits) header.Bits.push_back({name, at});
+    std::vector<std::string> adc;
+    for (const std::string& unit : DeviceLibraries(Pic16Libraries(), header, 0))
+      if (unit.starts_with("adc")) adc.push_back(unit);
+    EXPECT_EQ(adc, c.Adc);
+  }
+}
+
+// A PIC18 lists the A/D unit written for its converter's layout, and none for a layout no unit
+// drives.
 TEST(DeviceLibraries, Pic18ListsTheAdcUnitOfItsLayout) {
   struct Case {
     const char* Name;
@@ -413,8 +456,13 @@ TEST(DeviceLibraries, Pic18ListsTheAdcUnitOfItsLayout) {
       {"3-bit channel field (P18F452)", {"ADCON0", "ADCON1"}, {{"CHS0", 3}, {"ADCS1", 7}, {"ADFM", 7}}, {"adc"}},
       {"ADCON2 (P18F4550)", {"ADCON0", "ADCON1", "ADCON2"},
        {{"ADCS0", 0}, {"ADCS1", 1}, {"ADFM", 7}, {"CHS0", 2}}, {"adc_adcon2"}},
-      {"4-bit field, clock in ADCON1 (J parts)", {"ADCON0", "ADCON1"}, {{"ADCS0", 0}, {"ADFM", 7}, {"CHS0", 2}}, {}},
-      {"ADCON2 without CHS0 (P18F2331)", {"ADCON0", "ADCON2"}, {{"ADCS0", 0}, {"ADFM", 7}}, {}},
+      {"4-bit field, clock in ADCON1 (J parts)", {"ADCON0", "ADCON1"}, {{"ADCS0", 0}, {"ADFM", 7}, {"CHS0", 2}}, {"adc_j11"}},
+      {"ADCON2, no channel bits named (P18F25K50)", {"ADCON0", "ADCON1", "ADCON2"}, {{"ADCS0", 0}, {"ADFM", 7}, {"GO", 1}}, {"adc_k50"}},
+      {"channel groups through ADCHS (P18F2331)", {"ADCON0", "ADCON1", "ADCON2", "ADCON3", "ADCHS"},
+       {{"ACMOD0", 2}, {"GO", 1}, {"GASEL0", 0}, {"GCSEL0", 2}, {"GBSEL0", 4}, {"GDSEL0", 6}, {"ADCS0", 0}, {"ADFM", 7}},
+       {"adc_adchs"}},
+      {"ADCHS with the groups elsewhere", {"ADCON0", "ADCON2", "ADCHS"},
+       {{"ACMOD0", 2}, {"GO", 1}, {"GASEL0", 0}, {"GBSEL0", 2}, {"GCSEL0", 4}, {"GDSEL0", 6}, {"ADCS0", 0}, {"ADFM", 7}}, {}},
       {"ADCON2, justification elsewhere", {"ADCON0", "ADCON2"}, {{"ADCS0", 0}, {"ADFM", 0}, {"CHS0", 2}}, {}},
   };
   for (const Case& c : cases) {
@@ -426,6 +474,31 @@ TEST(DeviceLibraries, Pic18ListsTheAdcUnitOfItsLayout) {
     for (const std::string& unit : DeviceLibraries(Pic18Libraries(), header, 0))
       if (unit.starts_with("adc")) adc.push_back(unit);
     EXPECT_EQ(adc, c.Adc);
+  }
+}
+
+// The second MSSP's units follow its own registers, and a data EEPROM beyond 256 bytes gets the
+// unit with the two-byte address instead of the other.
+TEST(DeviceLibraries, Pic18ListsTheSecondMsspAndTheEepromUnitOfItsSize) {
+  struct Case {
+    const char* Name;
+    std::vector<const char*> Registers;
+    int32_t Eeprom;
+    std::vector<std::string> Units;
+  } cases[] = {
+      {"one MSSP, 256 bytes (P18F452)", {"SSPBUF", "SSPCON2", "EEDATA"}, 256, {"eeprom", "i2c", "spi"}},
+      {"two MSSPs, 1024 bytes (P18F26K22)", {"SSP1BUF", "SSP1CON2", "SSP2BUF", "SSP2CON2", "EEADRH"}, 1024,
+       {"eeprom_eeadrh", "i2c", "i2c2", "spi", "spi2"}},
+      {"second module without master mode", {"SSP1BUF", "SSP1CON2", "SSP2BUF"}, 0, {"i2c", "spi", "spi2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDeviceHeader header;
+    for (const char* r : c.Registers) header.Registers.push_back({r, 0x10});
+    std::vector<std::string> units;
+    for (const std::string& unit : DeviceLibraries(Pic18Libraries(), header, c.Eeprom))
+      if (unit.starts_with("eeprom") || unit.starts_with("i2c") || unit.starts_with("spi")) units.push_back(unit);
+    EXPECT_EQ(units, c.Units);
   }
 }
 

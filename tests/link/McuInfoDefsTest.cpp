@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
 
+#include "compiler/LibraryPeripherals.h"
 #include "link/DeviceImporter.h"
 #include "link/DeviceLayout.h"
 #include "link/McuInfo.h"
@@ -33,11 +35,8 @@ std::vector<std::string> CommittedDevices(bool pic18 = false) {
   return names;
 }
 
-// The units a committed map should list: those whose peripheral the device's definition
-// declares (a register, and the bits where the unit expects them; for the EEPROM the map's
-// size), and every unit that needs none.
-std::vector<std::string> ListedLibraries(const std::string& device, const std::vector<std::string>& all,
-                                         int32_t eepromSize) {
+// The registers and bits a committed definition declares.
+TDeviceHeader DeclaredNames(const std::string& device) {
   std::string definition;
   ReadFileText(kDefs + device + ".c", definition);
   TDeviceHeader header;
@@ -47,7 +46,15 @@ std::vector<std::string> ListedLibraries(const std::string& device, const std::v
   std::regex bit(R"(const unsigned char (\w+) = (\d+);)");
   for (std::sregex_iterator it(definition.begin(), definition.end(), bit), end; it != end; ++it)
     header.Bits.push_back({(*it)[1], std::stoll((*it)[2])});
-  return DeviceLibraries(all, header, eepromSize);
+  return header;
+}
+
+// The units a committed map should list: those whose peripheral the device's definition
+// declares (a register, and the bits where the unit expects them; for the EEPROM the map's
+// size), and every unit that needs none.
+std::vector<std::string> ListedLibraries(const std::string& device, const std::vector<std::string>& all,
+                                         int32_t eepromSize) {
+  return DeviceLibraries(all, DeclaredNames(device), eepromSize);
 }
 
 TEST(CommittedDevices, TheListedDevicesAreThere) {
@@ -212,6 +219,30 @@ TEST(CommittedDevices, Pic18DefinitionsMatchTheirMaps) {
     EXPECT_GT(words, 0u);
     EXPECT_EQ(c.find('('), std::string::npos);
   }
+}
+
+// Adc_Read lives in one unit per converter layout: a device with a converter lists exactly one
+// of them, and the compiler's check (which looks at every layout, not at the map) lets the call
+// through exactly when the map lists one.
+TEST(CommittedDevices, EveryConverterHasOneAdcUnit) {
+  for (const bool pic18 : {false, true})
+    for (const std::string& name : CommittedDevices(pic18)) {
+      SCOPED_TRACE(name);
+      const TDeviceHeader header = DeclaredNames(name);
+      auto has = [&](const std::string& r) {
+        return std::any_of(header.Registers.begin(), header.Registers.end(), [&](const auto& s) { return s.Name == r; });
+      };
+      auto bit = [&](const std::string& b) -> std::optional<int64_t> {
+        for (const THeaderSymbol& s : header.Bits)
+          if (s.Name == b) return s.Value;
+        return std::nullopt;
+      };
+      int units = 0;
+      for (const std::string& unit : DeviceLibraries(pic18 ? Pic18Libraries() : Pic16Libraries(), header, 0))
+        units += unit.starts_with("adc") ? 1 : 0;
+      EXPECT_EQ(units, has("ADCON0") || has("ADCON") ? 1 : 0);
+      EXPECT_EQ(MissingPeripheral("Adc_Read", has, bit).empty(), units == 1);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <thread>
 
 #include "BuildTestFolder.h"
 #include "project/ChildProcess.h"
@@ -131,6 +133,8 @@ TEST_F(PreprocessorRun, FailuresOfThePreprocessorProgram) {
       {"writes output", "#!/bin/sh\nfor a; do out=$a; done\necho 'int x;' > \"$out\"\necho warn > mcpp.err\nexit 3\n",
        TPreprocessStatus::Ok},
   };
+  // A file left by an earlier run must not pass for this run's output.
+  Dir.Write("proj/Main.cp", "stale\n");
   for (const auto& c : cases) {
     Pre.Program = *c.Script ? Dir.Write(std::string("bin/") + c.Name, c.Script, true) : Dir.Root + "bin/none";
     Pre.Timeout = std::chrono::milliseconds(300);
@@ -143,6 +147,33 @@ TEST_F(PreprocessorRun, FailuresOfThePreprocessorProgram) {
       EXPECT_EQ(r.Diagnostics, "warn\n");
     }
   }
+}
+
+// Two builds preprocessing the same library unit at once, as parallel builds sharing a program
+// folder do: each must read a whole file, never the other's half-written one.
+TEST_F(PreprocessorRun, ConcurrentRunsOnTheSameOutputEachSeeAWholeFile) {
+  std::string src = Dir.Write("lib/unit.c", "int x;\n");
+  std::string slow = Dir.Write("bin/slow",
+                               "#!/bin/sh\nfor a; do out=$a; done\n"
+                               "echo 'first half' > \"$out\"\nsleep 0.2\necho 'second half' >> \"$out\"\n",
+                               true);
+  TPreprocessor a, b;
+  a.Program = b.Program = slow;
+  a.WorkingDir = Dir.Folder("work-a");
+  b.WorkingDir = Dir.Folder("work-b");
+  std::string seenA, seenB;
+  auto runAndRead = [&](TPreprocessor& pre, std::string& seen) {
+    TPreprocessResult r = pre.Run(Project, src, src + "p");
+    seen = r.Status == TPreprocessStatus::Ok ? TBuildTestFolder::Read(src + "p") : "failed: " + r.Detail;
+  };
+  std::thread first(runAndRead, std::ref(a), std::ref(seenA));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  runAndRead(b, seenB);
+  first.join();
+  EXPECT_EQ(seenA, "first half\nsecond half\n");
+  EXPECT_EQ(seenB, "first half\nsecond half\n");
+  for (const auto& entry : std::filesystem::directory_iterator(Dir.Root + "lib"))
+    EXPECT_EQ(entry.path().extension(), entry.path().filename() == "unit.c" ? ".c" : ".cp") << entry.path();
 }
 
 }  // namespace

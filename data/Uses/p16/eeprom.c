@@ -1,22 +1,36 @@
-/* Internal data EEPROM, the first 256 bytes. A write waits for the one before it, enables
+/* Internal data EEPROM. A write waits for the one before it, enables
    writes, runs the unlock sequence 55h, AAh with interrupts held off, and waits for its own end,
-   so a read straight after it sees the new byte. */
+   so a read straight after it sees the new byte. With EEPROM_WIDE (chips with more than 256 bytes)
+   the address takes two bytes, its high one in EEADRH; the bits above the EEPROM's size are
+   ignored by the chip, so an address past the end wraps. */
 
-unsigned char Eeprom_Read(unsigned char address)
+#ifdef EEPROM_WIDE
+#define EEPROM_ADDRESS unsigned int
+#else
+#define EEPROM_ADDRESS unsigned char
+#endif
+
+unsigned char Eeprom_Read(EEPROM_ADDRESS address)
 {
   while (EECON1 & 0x02)
     ;
   EEADR = address;
+#ifdef EEPROM_WIDE
+  EEADRH = address >> 8;
+#endif
   EECON1 = 0x01;  /* data memory, read */
   return EEDATA;
 }
 
-void Eeprom_Write(unsigned char address, unsigned char data)
+void Eeprom_Write(EEPROM_ADDRESS address, unsigned char data)
 {
   unsigned char interrupts;
   while (EECON1 & 0x02)
     ;
   EEADR = address;
+#ifdef EEPROM_WIDE
+  EEADRH = address >> 8;
+#endif
   EEDATA = data;
   interrupts = INTCON & 0x80;
   INTCON = INTCON & 0x7F;

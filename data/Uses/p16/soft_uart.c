@@ -1,20 +1,23 @@
 /* Software UART on any two pins of one port: 8 data bits, no parity, one stop bit, the least
    significant bit first. The Soft_Uart_Init built-in stores the pins into ___soft_uart_RX and
-   ___soft_uart_TX, the port's address into Port_Address, the polarity into InvertMaskRd and
-   InvertMaskWr, and calls SU_Internal with the bit time in units of ten instruction cycles.
+   ___soft_uart_TX, the port's address into Port_Address and its direction register's into
+   Tris_Address, the polarity into InvertMaskRd and InvertMaskWr, and calls SU_Internal with the
+   bit time in units of ten instruction cycles.
 
    The bit loops are assembly of fixed length, 10 * B + 4 cycles a bit: within 2 % of the bit
    time for 9600 baud from 4 MHz up. Assembly gets no bank selection, so the loops keep their
-   state in scratch registers (reachable from every bank) and reach this unit's RAM only
-   through the indirect register. */
+   state in scratch registers (reachable from every bank) and reach this unit's RAM and the
+   port only through the indirect register. On the PIC16 a port may lie in bank 2 or 3: the
+   loops set IRP from the address's high byte and clear it again, as compiled code expects. */
 
 #ifndef SU_PIC18
 #define SU_INDF INDF
 #define SU_RRF RRF
 #define SU_JUMP GOTO
-#define SU_TRIS_OFFSET 0x80
-unsigned char Port_Address;
 #endif
+
+unsigned int Port_Address;
+unsigned int Tris_Address;
 
 unsigned char InvertMaskRd;
 unsigned char InvertMaskWr;
@@ -22,8 +25,9 @@ const unsigned char ___soft_uart_RX = 0;
 const unsigned char ___soft_uart_TX = 0;
 
 /* 0, 1: the frame being sent (start bit, 8 data bits, stop bit, least significant first);
-   2: TX mask; 3: its complement; 4: the bit-loop count B - 1; 5, 6: the port's address;
-   7: RX mask; 8: 255 when the received line is inverted, else 0 */
+   2: TX mask; 3: its complement; 4: the bit-loop count B - 1; 5, 6: the port's address (the
+   direction register's while SU_Update sets it); 7: RX mask; 8: 255 when the received line is
+   inverted, else 0 */
 unsigned char __su[9];
 
 /* The pins the linker stored: RX in the high nibble, TX in the low one. */
@@ -38,10 +42,26 @@ unsigned char SU_Pins(void)
   }
 }
 
+void SU_Load(void);
+
+/* The register at __su[5], __su[6] becomes (its value & __su[3]) | __su[0]. */
+void SU_Update(void)
+{
+  SU_Load();
+  asm {
+    MOVF	SU_INDF, 0
+    ANDWF	STACK_3, 0
+    IORWF	STACK_0, 0
+    MOVWF	SU_INDF
+#ifndef SU_PIC18
+    BCF	STATUS, 7
+#endif
+  }
+}
+
 void SU_Internal(unsigned char time)
 {
   unsigned char pins;
-  unsigned char *port;
   pins = SU_Pins();
   __su[2] = 1 << (pins & 7);
   __su[3] = ~__su[2];
@@ -50,17 +70,17 @@ void SU_Internal(unsigned char time)
   if (time < 2)
     time = 2;  /* a rate beyond the loops: too fast, but the loops still end */
   __su[4] = time - 1;
+  /* the line idles at its stop level before TX becomes an output, RX an input */
+  __su[0] = InvertMaskWr ? 0 : __su[2];
   __su[5] = Port_Address;
   __su[6] = Port_Address >> 8;
-  port = (unsigned char *)Port_Address;
-  /* the line idles at its stop level before TX becomes an output */
-  if (InvertMaskWr)
-    *port = *port & __su[3];
-  else
-    *port = *port | __su[2];
-  port = port + SU_TRIS_OFFSET;
-  *port = *port & __su[3];
-  *port = *port | __su[7];
+  SU_Update();
+  __su[0] = __su[7];
+  __su[5] = Tris_Address;
+  __su[6] = Tris_Address >> 8;
+  SU_Update();
+  __su[5] = Port_Address;
+  __su[6] = Port_Address >> 8;
 }
 
 /* Loads the scratch registers from __su and points the indirect register at the port. */
@@ -103,6 +123,8 @@ void SU_Load(void)
     MOVF	INDF, 0
     MOVWF	STACK_8
     INCF	FSR, 1
+    MOVF	INDF, 0
+    MOVWF	STACK_9
     INCF	FSR, 1
     MOVF	INDF, 0
     MOVWF	STACK_5
@@ -112,6 +134,8 @@ void SU_Load(void)
     MOVF	STACK_8, 0
     MOVWF	FSR
     BCF	STATUS, 7
+    BTFSC	STACK_9, 0
+    BSF	STATUS, 7
 #endif
   }
 }
@@ -148,6 +172,9 @@ void SU_Send(void)
     NOP
     DECFSZ	STACK_9, 1
     SU_JUMP	su_send_bit
+#ifndef SU_PIC18
+    BCF	STATUS, 7
+#endif
   }
 }
 
@@ -223,6 +250,9 @@ unsigned long SU_Receive(void)
     DECFSZ	STACK_9, 1
     SU_JUMP	su_receive_bit
   su_done:
+#ifndef SU_PIC18
+    BCF	STATUS, 7
+#endif
   }
 }
 

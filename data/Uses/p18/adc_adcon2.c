@@ -3,12 +3,17 @@
    clock in ADCON2. Adc_Read sets VDD and VSS as references, converts one channel at Fosc/64
    after 12 TAD of acquisition and returns the 10-bit result; a channel beyond the field returns
    0xFFFF and leaves the converter as it was. Listed instead of adc.c on these devices, so a
-   program calls the same routine on either converter. */
+   program calls the same routine on either converter. adc_k50.c builds the same code for the
+   5-bit field of the P18F2xK50/45K50. */
+
+#ifndef ADC_LAST_CHANNEL
+#define ADC_LAST_CHANNEL 15
+#endif
 
 unsigned int Adc_Read(unsigned char channel)
 {
   unsigned char wait;
-  if (channel > 15)
+  if (channel > ADC_LAST_CHANNEL)
     return 0xFFFF;
   ADCON1 = 0x00;                   /* VDD and VSS; where ADCON1 holds PCFG, every AN pin analog */
   ADCON2 = 0xAE;                   /* right-justified, 12 TAD acquisition, Fosc/64 (TAD >= 1 us up to 64 MHz) */

@@ -108,6 +108,11 @@ TChipVariant ChipVariantOf(const TDeviceRegisterFile& d, bool pic18) {
   v.Timer1 = {FirstRegister(d, {"TMR1L"}), FirstRegister(d, {"TMR1H"}), FirstRegister(d, {"T1CON"}), kNoRegister};
   v.Timer2 = {FirstRegister(d, {"TMR2"}), kNoRegister, FirstRegister(d, {"T2CON"}), FirstRegister(d, {"PR2"})};
   if (v.Timer2.Period == kNoRegister) v.Timer2 = {};
+  // The first USART; a second one (TXSTA2) is not simulated.
+  v.Usart = {FirstRegister(d, {"TXSTA", "TXSTA1", "TX1STA"}), FirstRegister(d, {"RCSTA", "RCSTA1", "RC1STA"}),
+             FirstRegister(d, {"TXREG", "TXREG1", "TX1REG"}),  FirstRegister(d, {"RCREG", "RCREG1", "RC1REG"}),
+             FirstRegister(d, {"SPBRG", "SPBRG1", "SP1BRG", "SP1BRGL"}), FirstRegister(d, {"SPBRGH", "SPBRGH1", "SP1BRGH"}),
+             FirstRegister(d, {"BAUDCON", "BAUDCON1", "BAUDCTL", "BAUD1CON"})};
 
   AddIo(d, pic18, v);
 

@@ -60,6 +60,13 @@ struct TAdcRegisters {
   bool Present() const { return Control0 != kNoRegister && Control1 != kNoRegister && ResultHigh != kNoRegister; }
 };
 
+// The USART's registers; absent ones are kNoRegister.
+struct TUsartRegisters {
+  std::int32_t Txsta = kNoRegister, Rcsta = kNoRegister, Txreg = kNoRegister, Rcreg = kNoRegister;
+  std::int32_t Spbrg = kNoRegister, Spbrgh = kNoRegister, Baudcon = kNoRegister;
+  bool Present() const { return Txsta != kNoRegister && Txreg != kNoRegister && Spbrg != kNoRegister; }
+};
+
 struct TInterruptSource {
   std::string Name;  // "timer0"
   TRegisterBit Flag;
@@ -75,6 +82,7 @@ struct TChipVariant {
   TRegisterBit PeripheralEnable;  // PEIE / GIEL
   TRegisterBit PriorityEnable;    // IPEN, PIC18 only
   TTimerRegisters Timer0, Timer1, Timer2;
+  TUsartRegisters Usart;
   std::vector<TInterruptSource> Interrupts;
   std::vector<TPortRegisters> Ports;  // A, B, ... as the device has them
   std::vector<TCcpRegisters> Ccps;

@@ -51,6 +51,11 @@ TPeripheralBus::TPeripheralBus(const TChipVariant& variant, std::shared_ptr<cons
     Ports_ = ports.get();
     Peripherals_.push_back(std::move(ports));
   }
+  if (Variant_.Usart.Present()) {
+    auto usart = std::make_unique<TUsart>(Variant_.Usart, FlagOf(Variant_, "transmit"), FlagOf(Variant_, "receive"));
+    Usart_ = usart.get();
+    Peripherals_.push_back(std::move(usart));
+  }
 }
 
 void TPeripheralBus::Attach(std::uint16_t* ram, std::uint8_t* changed, std::uint32_t cells) {
@@ -67,31 +72,39 @@ void TPeripheralBus::Reset() {
   Synced_ = 0;
   Interrupts_.Reset(Cells_);
   for (auto& p : Peripherals_) p->Reset(Cells_);
+  FindNextEvent();
+}
+
+void TPeripheralBus::FindNextEvent() {
+  NextEvent_ = kNoEvent;
+  for (const auto& p : Peripherals_) NextEvent_ = std::min(NextEvent_, p->NextEvent());
 }
 
 void TPeripheralBus::Sync(std::uint64_t cycle) {
   cycle = std::max(cycle, Synced_);
   Synced_ = cycle;
   for (auto& p : Peripherals_) p->Sync(Cells_, cycle);
+  FindNextEvent();
 }
 
 void TPeripheralBus::Read(std::uint32_t cell, std::uint64_t cycle) {
-  // Flags of every peripheral may be read through one register, so all come up to date.
-  Sync(cycle);
+  // Flags change only at events, so a flag register read before the next one is up to date;
+  // a polling loop then costs nothing more.
+  if (cycle >= NextEvent_) Sync(cycle);
   const std::int8_t owner = Owner_[cell];
-  if (owner >= 0) Peripherals_[static_cast<std::size_t>(owner)]->Read(Cells_, cell, std::max(cycle, Synced_));
+  if (owner < 0) return;
+  Peripherals_[static_cast<std::size_t>(owner)]->Read(Cells_, cell, std::max(cycle, Synced_));
+  FindNextEvent();
 }
 
-void TPeripheralBus::Written(std::uint32_t cell, std::uint64_t cycle) {
+std::uint64_t TPeripheralBus::Written(std::uint32_t cell, std::uint64_t cycle) {
   const std::int8_t owner = Owner_[cell];
   cycle = std::max(cycle, Synced_);
-  if (owner >= 0) Peripherals_[static_cast<std::size_t>(owner)]->Written(Cells_, cell, cycle);
-}
-
-std::uint64_t TPeripheralBus::NextEvent() const {
-  std::uint64_t next = kNoEvent;
-  for (const auto& p : Peripherals_) next = std::min(next, p->NextEvent());
-  return next;
+  if (owner >= 0) {
+    Peripherals_[static_cast<std::size_t>(owner)]->Written(Cells_, cell, cycle);
+    FindNextEvent();
+  }
+  return PendingInterrupt() != TInterruptController::kNone ? 0 : NextEvent_;
 }
 
 }  // namespace dedavi

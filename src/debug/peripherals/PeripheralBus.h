@@ -12,6 +12,7 @@
 #include "debug/peripherals/Peripheral.h"
 #include "debug/peripherals/PeripheralInputs.h"
 #include "debug/peripherals/Ports.h"
+#include "debug/peripherals/Usart.h"
 
 namespace dedavi {
 
@@ -29,28 +30,36 @@ class TPeripheralBus {
   void Reset();
 
   bool Owns(std::uint32_t cell) const { return cell < Owner_.size() && Owner_[cell] != kFree; }
-  // Before the program reads an owned cell and after it wrote one.
+  // Before the program reads an owned cell and after it wrote one. Written returns the cycle by
+  // which the run must end: 0 when an interrupt is due now, else the next event.
   void Read(std::uint32_t cell, std::uint64_t cycle);
-  void Written(std::uint32_t cell, std::uint64_t cycle);
+  std::uint64_t Written(std::uint32_t cell, std::uint64_t cycle);
   // Every register as it is at `cycle`.
   void Sync(std::uint64_t cycle);
   // The first cycle at which a peripheral acts on its own.
-  std::uint64_t NextEvent() const;
+  std::uint64_t NextEvent() const { return NextEvent_; }
+
+  // The USART, null when the chip has none.
+  TUsart* Usart() const { return Usart_; }
 
   // The ports, for the pins window and the debugger; null on a chip without any.
   TPorts* Ports() const { return Ports_; }
   // The user sets an input pin's outside level, taking effect at `cycle`.
   void SetInput(int port, int bit, bool level, std::uint64_t cycle) {
-    if (Ports_) Ports_->SetInput(Cells_, port, bit, level, cycle);
+    if (!Ports_) return;
+    Ports_->SetInput(Cells_, port, bit, level, cycle);
+    FindNextEvent();
   }
   const TRegisterCells& Cells() const { return Cells_; }
 
   int PendingInterrupt() const { return Interrupts_.Pending(Cells_); }
   bool WakeUp() const { return Interrupts_.WakeUp(Cells_); }
   void EnterInterrupt(int vector) { Interrupts_.Enter(Cells_, vector); }
-  void ReturnFromInterrupt() {
+  // RETFIE; true when an interrupt is due at once.
+  bool ReturnFromInterrupt() {
     Interrupts_.Return(Cells_);
-    Returned_ = true;
+    Returned_ = PendingInterrupt() != TInterruptController::kNone;
+    return Returned_;
   }
   // Whether RETFIE ran since the last call: an interrupt already due is then taken in its
   // second cycle.
@@ -65,12 +74,16 @@ class TPeripheralBus {
 
   TChipVariant Variant_;
   std::vector<std::unique_ptr<TPeripheral>> Peripherals_;
+  TUsart* Usart_ = nullptr;
   TInterruptController Interrupts_;
   std::vector<std::int8_t> Owner_;  // per cell: index into Peripherals_, or kFree / kInterruptOnly
   TRegisterCells Cells_{nullptr, nullptr};
   std::shared_ptr<const TPeripheralInputs> Inputs_;
   TPorts* Ports_ = nullptr;
+  void FindNextEvent();
+
   std::uint64_t Synced_ = 0;
+  std::uint64_t NextEvent_ = kNoEvent;
   bool Returned_ = false;
 };
 

@@ -30,6 +30,7 @@ class TPrescaledCounter {
   // Wraps from the load up to `cycle` not yet taken; takes them.
   std::uint64_t TakeWraps(std::uint64_t cycle) {
     const std::uint64_t total = (Value_ + Ticks(cycle)) / Modulus_;
+    if (total <= Wraps_) return 0;  // a later cycle was taken already
     const std::uint64_t fresh = total - Wraps_;
     Wraps_ = total;
     return fresh;

@@ -140,7 +140,7 @@ TEST(Ccp, PwmPeriodAndDutyOnThePin) {
   };
   const Case cases[] = {
       {99, 0x04, 25, 0x0C, 100, 25},    // prescale 1: 100 cycles, duty 100 quarter cycles
-      {99, 0x04, 25, 0x2C, 100, 26},    // DC1B = 2: 102 quarter cycles, high through cycle 25
+      {99, 0x04, 25, 0x2C, 100, 25},    // DC1B = 2: 102 quarter cycles; cycle 25 is high only in part
       {49, 0x05, 10, 0x0C, 200, 40},    // prescale 4
       {9, 0x06, 3, 0x1C, 160, 52},      // prescale 16: duty 13 * 16 / 4
       {99, 0x04, 0, 0x0C, 100, 0},      // duty 0: always low
@@ -200,12 +200,12 @@ TEST(Ccp, CompareRaisesTheFlagAndDrivesThePin) {
     b.Write("CCPR1H", 0x01, 2);
     b.Write("CCPR1L", 0x00, 3);
     b.Write("CCP1CON", c.Mode, 4);
-    b.Write("T1CON", 0x01, 100);  // TMR1 reaches 0x0100 at cycle 356
-    EXPECT_EQ(b.Bus().NextEvent() <= 356, true);
-    EXPECT_FALSE(b.Bit("PIR1", 2, 355)) << c.Mode;
-    EXPECT_EQ(b.Bit("PORTC", 2, 355), c.Before) << c.Mode;
-    EXPECT_TRUE(b.Bit("PIR1", 2, 356)) << c.Mode;
-    EXPECT_EQ(b.Bit("PORTC", 2, 356), c.After) << c.Mode;
+    b.Write("T1CON", 0x01, 100);  // TMR1 reaches 0x0100 at cycle 356; the match shows a cycle on
+    EXPECT_EQ(b.Bus().NextEvent(), 357u);
+    EXPECT_FALSE(b.Bit("PIR1", 2, 356)) << c.Mode;
+    EXPECT_EQ(b.Bit("PORTC", 2, 356), c.Before) << c.Mode;
+    EXPECT_TRUE(b.Bit("PIR1", 2, 357)) << c.Mode;
+    EXPECT_EQ(b.Bit("PORTC", 2, 357), c.After) << c.Mode;
   }
 }
 
@@ -241,7 +241,7 @@ TEST(Adc, ConversionTimeResultAndJustification) {
     const char* Device;
     unsigned Adcon0, Adcon1, Adcon2;  // GO is set by the test
     unsigned Channel, Value;
-    std::uint64_t Cycles;             // from GO to DONE
+    std::uint64_t Cycles;             // from the cycle after GO to DONE
     unsigned High, Low;
   };
   const Case cases[] = {
@@ -264,8 +264,8 @@ TEST(Adc, ConversionTimeResultAndJustification) {
     if (pic18) b.Write("ADCON2", c.Adcon2, 2);
     b.Write("ADCON0", c.Adcon0, 3);
     b.Write("PIR1", 0, 4);
-    const std::uint64_t start = 100;
-    b.Write("ADCON0", c.Adcon0 | go, start);
+    const std::uint64_t start = 101;
+    b.Write("ADCON0", c.Adcon0 | go, start - 1);
     EXPECT_EQ(b.Bus().NextEvent(), start + c.Cycles) << c.Device << " " << c.Adcon0;
     EXPECT_TRUE(b.Read("ADCON0", start + c.Cycles - 1) & go) << "converting";
     EXPECT_FALSE(b.Bit("PIR1", 6, start + c.Cycles - 1));

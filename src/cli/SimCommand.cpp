@@ -3,11 +3,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 
 #include "cli/CliPrompt.h"
+#include "debug/peripherals/PinStimulus.h"
 #include "debug/RunController.h"
 #include "debug/peripherals/PeripheralBus.h"
 #include "icd/DeviceDatabase.h"
@@ -32,6 +34,10 @@ const char kSimUsageText[] =
     "  --break FILE:LINE    stop a run on this source line (repeatable)\n"
     "  --break-addr ADDR    stop a run at this program address, decimal, 0x or $ hex (repeatable)\n"
     "  --cycles N           stop once N instruction cycles have run (default 10000000)\n"
+    "  --adc CHANNEL=VALUE  the converter reads VALUE on channel CHANNEL: its 10-bit result,\n"
+    "                       0 to 1023, or volts against a 5 V reference, e.g. 2.5V (repeatable)\n"
+    "  --stimulus FILE      drive input pins from FILE: lines \"CYCLE PIN LEVEL\", e.g.\n"
+    "                       \"1500 RB0 1\"; CYCLE counts instruction cycles from reset\n"
     "  --uart-out FILE      write every byte the USART sends to FILE\n"
     "  --no-peripherals     simulate the core alone: no timers, interrupts or other\n"
     "                       peripherals, RETFIE leaves GIE alone, SLEEP stays put\n"
@@ -73,9 +79,32 @@ struct TSimArgs {
   std::vector<std::string> Prints;
   std::optional<std::uint8_t> RamFill;
   bool Peripherals = true;
+  std::vector<std::pair<unsigned, unsigned>> Analog;  // channel, result
+  std::string StimulusFile;
   std::string UartOut;
   bool IcdEmulated = false;
 };
+
+// "3=512" or "0=2.5V"; nullopt for anything else.
+std::optional<std::pair<unsigned, unsigned>> ParseAnalog(const std::string& text) {
+  const auto eq = text.find('=');
+  if (eq == std::string::npos) return std::nullopt;
+  int64_t channel = 0;
+  if (!ParseInteger(Trim(text.substr(0, eq)), channel) || channel < 0 ||
+      channel >= static_cast<int64_t>(TPeripheralInputs::kChannels))
+    return std::nullopt;
+  std::string value = Trim(text.substr(eq + 1));
+  if (!value.empty() && (value.back() == 'V' || value.back() == 'v')) {
+    value.pop_back();
+    char* end = nullptr;
+    const double volts = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || volts < 0 || volts > 5) return std::nullopt;
+    return std::pair{static_cast<unsigned>(channel), static_cast<unsigned>(volts / 5 * 1023 + 0.5)};
+  }
+  int64_t result = 0;
+  if (!ParseInteger(value, result) || result < 0 || result > 1023) return std::nullopt;
+  return std::pair{static_cast<unsigned>(channel), static_cast<unsigned>(result)};
+}
 
 int Usage(const std::string& why) {
   std::fprintf(stderr, "dedavic: %s\n", why.c_str());
@@ -121,6 +150,19 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, TSimArgs& a) 
     if (isAction) continue;
     if (arg == "--no-peripherals") {
       a.Peripherals = false;
+      continue;
+    }
+    if (arg == "--adc" || arg == "--stimulus") {
+      if (i + 1 >= args.size()) return Usage(arg + " needs a value");
+      const std::string& value = args[++i];
+      if (arg == "--stimulus") {
+        a.StimulusFile = value;
+        continue;
+      }
+      std::optional<std::pair<unsigned, unsigned>> analog = ParseAnalog(value);
+      if (!analog)
+        return Usage("--adc takes CHANNEL=VALUE, VALUE 0 to 1023 or 0V to 5V, not '" + value + "'");
+      a.Analog.push_back(*analog);
       continue;
     }
     if (arg == "--uart-out") {
@@ -433,6 +475,13 @@ int RunSimCommand(const std::vector<std::string>& args) {
   controller.Breakpoints = &breakpoints;
   controller.RamFill = a.RamFill;
   controller.SimulatePeripherals = a.Peripherals;
+  for (const auto& [channel, value] : a.Analog) controller.PeripheralInputs->SetAnalog(channel, value);
+  if (!a.StimulusFile.empty()) {
+    std::string error;
+    std::optional<std::vector<TPinLevelChange>> changes = LoadPinStimulus(a.StimulusFile, error);
+    if (!changes) return Fail(error);
+    controller.PeripheralInputs->PinChanges = std::move(*changes);
+  }
   if (!controller.StartSimulator()) return Fail("the simulator did not start: " + project.ProjectFileName);
   TAbstractDebuger& d = *controller.Debugger();
 

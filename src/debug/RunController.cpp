@@ -42,14 +42,15 @@ bool TRunController::StartOnce(bool mayRebuild) {
   TDeviceRegisterFile registers;
   const bool withPeripherals =
       SimulatePeripherals && registers.LoadFromFile(IncludeTrailingSlash(folder) + "Defs/" + Project_.DeviceName + ".c");
+  if (PeripheralInputs && Project_.DeviceClock > 0) PeripheralInputs->ClockMhz = Project_.DeviceClock;
   std::unique_ptr<TAbstractDebuger> simulator;
   if (UpperCase(Project_.DeviceName).find("P18") != std::string::npos) {
     auto pic18 = std::make_unique<TPic18Simulator>(Pic18MemoryLayoutOf(McuInfo_), &McuInfo_);
-    if (withPeripherals) pic18->AttachPeripherals(std::make_unique<TPeripheralBus>(ChipVariantOf(registers, true)));
+    if (withPeripherals) pic18->AttachPeripherals(std::make_unique<TPeripheralBus>(ChipVariantOf(registers, true), PeripheralInputs));
     simulator = std::move(pic18);
   } else {
     auto pic16 = std::make_unique<TPic16Simulator>(Pic16MemoryLayoutOf(McuInfo_), &McuInfo_);
-    if (withPeripherals) pic16->AttachPeripherals(std::make_unique<TPeripheralBus>(ChipVariantOf(registers, false)));
+    if (withPeripherals) pic16->AttachPeripherals(std::make_unique<TPeripheralBus>(ChipVariantOf(registers, false), PeripheralInputs));
     simulator = std::move(pic16);
   }
   simulator->SetBreakpointView(Breakpoints);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "debug/peripherals/PeripheralInputs.h"
 #include "debug/AbstractDebugger.h"
 #include "debug/DisassemblyMap.h"
 #include "debug/Stopwatch.h"
@@ -53,6 +54,8 @@ class TRunController {
   // Timers, interrupts and the other peripherals the device definition shows; off, the core
   // alone runs, as exact as before peripherals were simulated.
   bool SimulatePeripherals = true;
+  // Pin stimulus and analog values fed to the peripherals; the clock is filled in at start.
+  std::shared_ptr<TPeripheralInputs> PeripheralInputs = std::make_shared<TPeripheralInputs>();
   TStopwatch Stopwatch;
   TDisAssmList Disassembly;
 

@@ -122,8 +122,16 @@ TEST_F(SimCommandTest, MistakesAreNamedAndNothingRuns) {
     int Status;
     std::string Message;
   };
+  Dir.Write("pins.txt", "100 RB0 1\n200 RB9 0\n");
   const std::vector<TCase> cases = {
       {{"--print", "zz"}, 1, "unknown variable 'zz'"},
+      {{"--adc", "3"}, 2, "--adc takes CHANNEL=VALUE"},
+      {{"--adc", "0=1024"}, 2, "--adc takes CHANNEL=VALUE, VALUE 0 to 1023 or 0V to 5V, not '0=1024'"},
+      {{"--adc", "0=5.5V"}, 2, "--adc takes CHANNEL=VALUE"},
+      {{"--adc", "32=1"}, 2, "--adc takes CHANNEL=VALUE"},
+      {{"--adc"}, 2, "--adc needs a value"},
+      {{"--stimulus", Dir.Path("none.txt")}, 1, "cannot read the stimulus file"},
+      {{"--stimulus", Dir.Path("pins.txt")}, 1, "pins.txt:2: \"RB9\" is not a pin"},
       {{"--break-addr", "nine"}, 1, "--break-addr takes an address"},
       {{"--break-addr", "0x400"}, 1, "address 0x400 is outside the program (0x0000..0x000A)"},
       {{"--break", "main.c:40"}, 1, "main.c:40 carries no code"},

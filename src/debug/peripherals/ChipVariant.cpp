@@ -30,6 +30,9 @@ const TSourceNames kSources[] = {
     {"timer2", {"TMR2IF"}, {"TMR2IE"}, "TMR2IP", {"PIR1"}, {"PIE1"}, {"IPR1"}, true},
     {"receive", {"RCIF", "RC1IF"}, {"RCIE", "RC1IE"}, "RCIP", {"PIR1"}, {"PIE1"}, {"IPR1"}, true},
     {"transmit", {"TXIF", "TX1IF"}, {"TXIE", "TX1IE"}, "TXIP", {"PIR1"}, {"PIE1"}, {"IPR1"}, true},
+    {"ccp1", {"CCP1IF"}, {"CCP1IE"}, "CCP1IP", {"PIR1"}, {"PIE1"}, {"IPR1"}, true},
+    {"ccp2", {"CCP2IF"}, {"CCP2IE"}, "CCP2IP", {"PIR2"}, {"PIE2"}, {"IPR2"}, true},
+    {"adc", {"ADIF"}, {"ADIE"}, "ADIP", {"PIR1"}, {"PIE1"}, {"IPR1"}, true},
     {"eeprom", {"EEIF"}, {"EEIE"}, "EEIP", {"PIR2", "PIR1"}, {"PIE2", "PIE1"}, {"IPR2", "IPR1"}, true},
 };
 
@@ -51,6 +54,40 @@ TRegisterBit BitIn(const TDeviceRegisterFile& d, std::initializer_list<const cha
   const std::optional<int> b = FirstBit(d, bits);
   if (r == kNoRegister || !b) return {};
   return {r, *b};
+}
+
+void AddIo(const TDeviceRegisterFile& d, bool pic18, TChipVariant& v) {
+  for (char letter = 'A'; letter <= 'K'; ++letter) {
+    const std::string l(1, letter);
+    TPortRegisters port{letter, FirstRegister(d, {("PORT" + l).c_str()}), FirstRegister(d, {("TRIS" + l).c_str()}),
+                        FirstRegister(d, {("LAT" + l).c_str()})};
+    if (port.Port != kNoRegister && port.Tris != kNoRegister) v.Ports.push_back(port);
+  }
+  // The CCP pins of the common 40-pin parts (RC2, RC1); a part without port C has CCP1 on RB3.
+  const int portC = v.PortIndex('C'), portB = v.PortIndex('B');
+  for (int n = 1; n <= 5; ++n) {
+    const std::string k = std::to_string(n);
+    TCcpRegisters ccp{n, FirstRegister(d, {("CCP" + k + "CON").c_str()}), FirstRegister(d, {("CCPR" + k + "L").c_str()}),
+                      FirstRegister(d, {("CCPR" + k + "H").c_str()})};
+    if (ccp.Control == kNoRegister || ccp.Low == kNoRegister || ccp.High == kNoRegister) continue;
+    if (portC >= 0 && n <= 2) {
+      ccp.PinPort = portC;
+      ccp.PinBit = n == 1 ? 2 : 1;
+    } else if (portB >= 0 && n == 1) {
+      ccp.PinPort = portB;
+      ccp.PinBit = 3;
+    }
+    v.Ccps.push_back(ccp);
+  }
+  TAdcRegisters& adc = v.Adc;
+  adc.Control0 = FirstRegister(d, {"ADCON0"});
+  adc.Control1 = FirstRegister(d, {"ADCON1"});
+  adc.Control2 = FirstRegister(d, {"ADCON2"});
+  adc.ResultHigh = FirstRegister(d, {"ADRESH", "ADRES"});
+  adc.ResultLow = FirstRegister(d, {"ADRESL"});
+  adc.GoBit = FirstBit(d, {"GO_DONE", "GO"}).value_or(2);
+  adc.ChannelShift = adc.Control2 != kNoRegister ? 2 : 3;
+  v.IntEdge = pic18 ? BitIn(d, {"INTCON2"}, {"INTEDG0"}) : BitIn(d, {"OPTION_REG", "OPTION"}, {"INTEDG"});
 }
 
 }  // namespace
@@ -76,6 +113,8 @@ TChipVariant ChipVariantOf(const TDeviceRegisterFile& d, bool pic18) {
              FirstRegister(d, {"TXREG", "TXREG1", "TX1REG"}),  FirstRegister(d, {"RCREG", "RCREG1", "RC1REG"}),
              FirstRegister(d, {"SPBRG", "SPBRG1", "SP1BRG", "SP1BRGL"}), FirstRegister(d, {"SPBRGH", "SPBRGH1", "SP1BRGH"}),
              FirstRegister(d, {"BAUDCON", "BAUDCON1", "BAUDCTL", "BAUD1CON"})};
+
+  AddIo(d, pic18, v);
 
   for (const TSourceNames& s : kSources) {
     TInterruptSource source;

@@ -29,6 +29,37 @@ struct TTimerRegisters {
   bool Present() const { return Low != kNoRegister && Control != kNoRegister; }
 };
 
+// One I/O port: its pins as read, its direction register and, on a PIC18, its output latch.
+struct TPortRegisters {
+  char Letter = 'A';
+  std::int32_t Port = kNoRegister;
+  std::int32_t Tris = kNoRegister;
+  std::int32_t Latch = kNoRegister;
+};
+
+// A capture/compare/PWM module, and the pin it drives or watches (port index, bit).
+struct TCcpRegisters {
+  int Number = 1;
+  std::int32_t Control = kNoRegister;
+  std::int32_t Low = kNoRegister;
+  std::int32_t High = kNoRegister;
+  int PinPort = -1;
+  int PinBit = 0;
+};
+
+// The converter. ADCON2 present means the layout with the clock and acquisition time there and
+// four channel bits; otherwise the clock select sits in ADCON0 (ADCS2 in ADCON1) with three.
+struct TAdcRegisters {
+  std::int32_t Control0 = kNoRegister;
+  std::int32_t Control1 = kNoRegister;
+  std::int32_t Control2 = kNoRegister;
+  std::int32_t ResultHigh = kNoRegister;
+  std::int32_t ResultLow = kNoRegister;
+  int GoBit = 2;
+  int ChannelShift = 3;
+  bool Present() const { return Control0 != kNoRegister && Control1 != kNoRegister && ResultHigh != kNoRegister; }
+};
+
 // The USART's registers; absent ones are kNoRegister.
 struct TUsartRegisters {
   std::int32_t Txsta = kNoRegister, Rcsta = kNoRegister, Txreg = kNoRegister, Rcreg = kNoRegister;
@@ -53,6 +84,16 @@ struct TChipVariant {
   TTimerRegisters Timer0, Timer1, Timer2;
   TUsartRegisters Usart;
   std::vector<TInterruptSource> Interrupts;
+  std::vector<TPortRegisters> Ports;  // A, B, ... as the device has them
+  std::vector<TCcpRegisters> Ccps;
+  TAdcRegisters Adc;
+  TRegisterBit IntEdge;  // INTEDG / INTEDG0: set = INT on the rising edge
+
+  int PortIndex(char letter) const {
+    for (std::size_t i = 0; i < Ports.size(); ++i)
+      if (Ports[i].Letter == letter) return static_cast<int>(i);
+    return -1;
+  }
 
   const TInterruptSource* Source(const std::string& name) const {
     for (const TInterruptSource& s : Interrupts)

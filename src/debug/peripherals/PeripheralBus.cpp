@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <string>
+
+#include "debug/peripherals/Adc.h"
+#include "debug/peripherals/Ccp.h"
 #include "debug/peripherals/Timer0.h"
 #include "debug/peripherals/Timer1.h"
 #include "debug/peripherals/Timer2.h"
@@ -15,13 +19,38 @@ TRegisterBit FlagOf(const TChipVariant& v, const char* source) {
 }
 }  // namespace
 
-TPeripheralBus::TPeripheralBus(const TChipVariant& variant) : Variant_(variant), Interrupts_(Variant_) {
+TPeripheralBus::TPeripheralBus(const TChipVariant& variant, std::shared_ptr<const TPeripheralInputs> inputs)
+    : Variant_(variant), Interrupts_(Variant_), Inputs_(std::move(inputs)) {
   if (Variant_.Timer0.Present())
     Peripherals_.push_back(std::make_unique<TTimer0>(Variant_.Timer0, FlagOf(Variant_, "timer0"), Variant_.Pic18));
-  if (Variant_.Timer1.Present() && Variant_.Timer1.High != kNoRegister)
-    Peripherals_.push_back(std::make_unique<TTimer1>(Variant_.Timer1, FlagOf(Variant_, "timer1")));
-  if (Variant_.Timer2.Present())
-    Peripherals_.push_back(std::make_unique<TTimer2>(Variant_.Timer2, FlagOf(Variant_, "timer2")));
+  const TPrescaledCounter* timer1 = nullptr;
+  const TPrescaledCounter* timer2 = nullptr;
+  if (Variant_.Timer1.Present() && Variant_.Timer1.High != kNoRegister) {
+    auto t = std::make_unique<TTimer1>(Variant_.Timer1, FlagOf(Variant_, "timer1"));
+    timer1 = &t->Counter();
+    Peripherals_.push_back(std::move(t));
+  }
+  if (Variant_.Timer2.Present()) {
+    auto t = std::make_unique<TTimer2>(Variant_.Timer2, FlagOf(Variant_, "timer2"));
+    timer2 = &t->Counter();
+    Peripherals_.push_back(std::move(t));
+  }
+  if (Variant_.Adc.Present())
+    Peripherals_.push_back(std::make_unique<TAdc>(Variant_.Adc, FlagOf(Variant_, "adc"), Inputs_.get()));
+  // The CCP modules before the ports: a capture's flag and a compare's pin are settled when
+  // the ports show the levels.
+  std::vector<TCcp*> ccps;
+  for (const TCcpRegisters& c : Variant_.Ccps) {
+    auto ccp = std::make_unique<TCcp>(c, FlagOf(Variant_, ("ccp" + std::to_string(c.Number)).c_str()), timer1, timer2);
+    ccps.push_back(ccp.get());
+    Peripherals_.push_back(std::move(ccp));
+  }
+  if (!Variant_.Ports.empty()) {
+    auto ports = std::make_unique<TPorts>(Variant_, Inputs_.get());
+    for (TCcp* c : ccps) ports->AddUser(c);
+    Ports_ = ports.get();
+    Peripherals_.push_back(std::move(ports));
+  }
   if (Variant_.Usart.Present()) {
     auto usart = std::make_unique<TUsart>(Variant_.Usart, FlagOf(Variant_, "transmit"), FlagOf(Variant_, "receive"));
     Usart_ = usart.get();

@@ -10,13 +10,16 @@
 #include "debug/peripherals/ChipVariant.h"
 #include "debug/peripherals/InterruptController.h"
 #include "debug/peripherals/Peripheral.h"
+#include "debug/peripherals/PeripheralInputs.h"
+#include "debug/peripherals/Ports.h"
 #include "debug/peripherals/Usart.h"
 
 namespace dedavi {
 
 class TPeripheralBus {
  public:
-  explicit TPeripheralBus(const TChipVariant& variant);
+  // `inputs` (pin stimulus, analog values) may be null: inputs then stay low, channels read 0.
+  explicit TPeripheralBus(const TChipVariant& variant, std::shared_ptr<const TPeripheralInputs> inputs = nullptr);
   TPeripheralBus(const TPeripheralBus&) = delete;
   TPeripheralBus& operator=(const TPeripheralBus&) = delete;
 
@@ -38,6 +41,16 @@ class TPeripheralBus {
 
   // The USART, null when the chip has none.
   TUsart* Usart() const { return Usart_; }
+
+  // The ports, for the pins window and the debugger; null on a chip without any.
+  TPorts* Ports() const { return Ports_; }
+  // The user sets an input pin's outside level, taking effect at `cycle`.
+  void SetInput(int port, int bit, bool level, std::uint64_t cycle) {
+    if (!Ports_) return;
+    Ports_->SetInput(Cells_, port, bit, level, cycle);
+    FindNextEvent();
+  }
+  const TRegisterCells& Cells() const { return Cells_; }
 
   int PendingInterrupt() const { return Interrupts_.Pending(Cells_); }
   bool WakeUp() const { return Interrupts_.WakeUp(Cells_); }
@@ -65,6 +78,8 @@ class TPeripheralBus {
   TInterruptController Interrupts_;
   std::vector<std::int8_t> Owner_;  // per cell: index into Peripherals_, or kFree / kInterruptOnly
   TRegisterCells Cells_{nullptr, nullptr};
+  std::shared_ptr<const TPeripheralInputs> Inputs_;
+  TPorts* Ports_ = nullptr;
   void FindNextEvent();
 
   std::uint64_t Synced_ = 0;

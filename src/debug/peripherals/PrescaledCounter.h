@@ -41,6 +41,30 @@ class TPrescaledCounter {
     return Origin_ + ((Wraps_ + 1) * Modulus_ - Value_) * Prescale_;
   }
   bool Running() const { return Running_; }
+  std::uint32_t Prescale() const { return Prescale_; }
+  std::uint32_t Modulus() const { return Modulus_; }
+  // Cycles since the count last started again at 0, prescaler included: where in its period a
+  // PWM output is.
+  std::uint64_t CyclesIntoPeriod(std::uint64_t cycle) const {
+    const std::uint64_t elapsed = Running_ && cycle > Origin_ ? cycle - Origin_ : 0;
+    return (std::uint64_t{Value_} * Prescale_ + elapsed) % (std::uint64_t{Modulus_} * Prescale_);
+  }
+  // The cycle of the last wrap at or before `cycle` since the counter was loaded; kNoEvent
+  // when there was none.
+  std::uint64_t LastWrap(std::uint64_t cycle) const {
+    const std::uint64_t total = Value_ + Ticks(cycle);
+    if (total < Modulus_) return kNoEvent;
+    return Origin_ + (total / Modulus_ * Modulus_ - Value_) * Prescale_;
+  }
+  // The first cycle after `after` at which the count steps to `target`; kNoEvent when stopped.
+  std::uint64_t NextValue(std::uint32_t target, std::uint64_t after) const {
+    if (!Running_ || target >= Modulus_) return kNoEvent;
+    const std::uint64_t t = Ticks(after);
+    const std::uint64_t now = (Value_ + t) % Modulus_;
+    std::uint64_t ahead = (target + Modulus_ - now) % Modulus_;
+    if (ahead == 0) ahead = Modulus_;
+    return Origin_ + (t + ahead) * Prescale_;
+  }
 
  private:
   std::uint64_t Ticks(std::uint64_t cycle) const {

@@ -18,6 +18,8 @@ class TTimer2 final : public TPeripheral {
   void Sync(TRegisterCells& r, std::uint64_t cycle) override;
   void Written(TRegisterCells& r, std::uint32_t cell, std::uint64_t cycle) override;
   std::uint64_t NextEvent() const override { return Counter_.NextWrap(); }
+  // For the CCP modules that compare with it or time a PWM period by it.
+  const TPrescaledCounter& Counter() const { return Counter_; }
 
  private:
   void CountMatches(TRegisterCells& r, std::uint64_t cycle);

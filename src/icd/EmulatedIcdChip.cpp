@@ -135,6 +135,7 @@ void TEmulatedIcdChip::Run(const TIcdRunRequest& request) {
   request_ = request;
   hardwareHits_.assign(request.Hardware.size(), 0);
   startDepth_ = CallDepth();
+  inCall_ = false;
   RestoreContext();
   running_ = true;
 }
@@ -147,14 +148,42 @@ void TEmulatedIcdChip::Halt() {
 
 void TEmulatedIcdChip::Advance(int budget) {
   for (int i = 0; i < budget && running_; ++i) {
+    const uint32_t pc = sim_->PC;
+    const size_t depth = CallDepth();
     // A word the chip cannot run (data, an empty return, past the program) stops it where it is.
-    if (sim_->ExecuteInstruction() != 0 || ShouldStop()) Halt();
+    if (sim_->ExecuteInstruction() != 0 || ShouldStop(pc, depth)) Halt();
   }
 }
 
-bool TEmulatedIcdChip::ShouldStop() {
+uint32_t TEmulatedIcdChip::ReturnAddressOnTop() const {
+  const auto& stack = pic18_ ? static_cast<TPic18Simulator&>(*sim_).CallStack
+                             : static_cast<TPic16Simulator&>(*sim_).CallStack;
+  return stack.empty() ? 0 : stack.back();
+}
+
+// Mode 4: one line. A listed CALL is run until it returns; everything else is stepped while PC
+// stays in the range. Without a range it is one instruction, as a step of the disassembly.
+bool TEmulatedIcdChip::StepOverShouldStop(uint32_t pcBefore, size_t depthBefore) {
   const TIcdRunRequest& r = request_;
-  if (r.OneInstruction || r.Mode == 4) return true;
+  const uint32_t pc = sim_->PC;
+  const size_t depth = CallDepth();
+  if (inCall_) {
+    // A callee that unwinds past its caller's frame ends the wait as well.
+    if (depth > callDepth_ || (depth == callDepth_ && pc != callReturn_)) return false;
+    inCall_ = false;
+  } else if (depth > depthBefore &&
+             std::find(r.CallReturns.begin(), r.CallReturns.end(), pcBefore) != r.CallReturns.end()) {
+    inCall_ = true;
+    callReturn_ = ReturnAddressOnTop();
+    callDepth_ = depthBefore;
+    return false;
+  }
+  return !r.HasRange || pc < r.RangeFirst || pc > r.RangeLast;
+}
+
+bool TEmulatedIcdChip::ShouldStop(uint32_t pcBefore, size_t depthBefore) {
+  const TIcdRunRequest& r = request_;
+  if (r.OneInstruction) return true;
   const uint32_t pc = sim_->PC;
   if (!r.SingleStep) {
     // Without single steps only the hardware slots watch the program.
@@ -165,7 +194,12 @@ bool TEmulatedIcdChip::ShouldStop() {
   }
   switch (r.Mode) {
     case 2: return !r.HasRange || pc < r.RangeFirst || pc > r.RangeLast;
-    case 8: return r.HasStop && pc == r.StopAddress && CallDepth() <= startDepth_;
+    case 4: return StepOverShouldStop(pcBefore, depthBefore);
+    case 8:
+      // A return address inside the line's range carries on to the end of the line.
+      if (r.HasStop && r.HasRange && r.StopAddress >= r.RangeFirst && r.StopAddress <= r.RangeLast)
+        return StepOverShouldStop(pcBefore, depthBefore);
+      return r.HasStop && pc == r.StopAddress && CallDepth() <= startDepth_;
     case 16: return CallDepth() < startDepth_;
     default: return false;
   }

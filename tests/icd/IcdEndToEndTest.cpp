@@ -153,6 +153,7 @@ struct TSimRig {
 
 constexpr int kTwoCallLine = 21;  // total = total + twice(a) + inc(b);
 constexpr int kTwiceBody = 7;
+constexpr int kIncBody = 12;
 
 // Every byte of the program's variables, as each debugger shows it. Registers (upper-case
 // names) and the code generator's scratch bytes ("?STACK_n") are left out: while halted, PCL and
@@ -204,32 +205,96 @@ TEST_F(IcdEndToEnd, RunsAndStepsLikeTheSimulatorAtTheSameStops) {
   }
 }
 
-TEST_F(IcdEndToEnd, StepOverEntersBothCallsOfTheLineAndStepsOverACall) {
-  TIcdRig icd(Built().Icd());
-  ASSERT_TRUE(icd.Start());
-  TSimRig sim(Built().Icd());
-  const std::vector<uint32_t> calls = icd.CallsOn(kTwoCallLine);
-  ASSERT_EQ(calls.size(), 2u);
-
-  icd.breakpoints.AddRow({"Calls.c", std::to_string(kTwoCallLine), kTwoCallLine});
+// Both debuggers halted at the start of the two-call line, by a source breakpoint on it.
+void RunBothToTheTwoCallLine(TIcdRig& icd, TSimRig& sim) {
+  const TBreakpointRow row{"Calls.c", std::to_string(kTwoCallLine), kTwoCallLine};
+  icd.breakpoints.Rows = {row};
+  sim.breakpoints.Rows = {row};
   ASSERT_TRUE(icd.Do(TDebugCommand::RunPause));
-  ASSERT_TRUE(icd.Do(TDebugCommand::StepOver));  // not on a CALL: one step, mode 4
-  const TIcdLinkTables& t = icd.link->Tables();
-  EXPECT_EQ(t.UsedCallReturns(), 2);
-  EXPECT_EQ(t.CallReturns()[0].Address, calls[0]);
-  EXPECT_EQ(t.CallReturns()[1].Address, calls[1]);
-  EXPECT_EQ(icd.link->Mode(), kIcdStep);
+  sim.controller.Execute(TDebugCommand::RunPause);
+  ASSERT_EQ(icd.d().PC, icd.LineStart(kTwoCallLine));
+  ASSERT_EQ(sim.d().PC, icd.d().PC);
+}
 
-  // From the first CALL itself the step goes over the call (mode 8) to the return address.
-  icd.breakpoints.Rows = {{"listing", "1", -int(calls[0])}};
-  ASSERT_TRUE(icd.Do(TDebugCommand::RunPause));
-  ASSERT_EQ(icd.d().PC, calls[0]);
-  ASSERT_TRUE(icd.Do(TDebugCommand::StepOver));
-  EXPECT_EQ(icd.link->Mode(), kIcdStepOverCall);
-  EXPECT_EQ(icd.d().PC, calls[0] + 1);
-  sim.RunTo(calls[0]);
-  sim.RunTo(calls[0] + 1);
-  ExpectSameVariables(icd.d(), sim.d(), "after the call");
+TEST_F(IcdEndToEnd, StepsOverAndIntoLinesLikeTheSimulator) {
+  using C = TDebugCommand;
+  // Over the two-call line and round the loop, into twice, over its end back into the middle of
+  // the line, and from there into inc.
+  const C steps[] = {C::StepOver, C::StepOver, C::StepOver, C::StepOver,
+                     C::StepInto, C::StepOver, C::StepOver, C::StepInto};
+  for (const std::string& raz : {Built().Icd(), Built().Icd18()}) {
+    SCOPED_TRACE(raz);
+    TIcdRig icd(raz);
+    ASSERT_TRUE(icd.Start());
+    TSimRig sim(raz);
+    RunBothToTheTwoCallLine(icd, sim);
+    icd.breakpoints.Rows.clear();
+    sim.breakpoints.Rows.clear();
+
+    std::vector<int> lines;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      const std::string where = "step " + std::to_string(i + 1);
+      ASSERT_TRUE(icd.Do(steps[i])) << where;
+      sim.controller.Execute(steps[i]);
+      ASSERT_EQ(icd.d().PC, sim.d().PC) << where;
+      EXPECT_EQ(icd.d().CurrentLine, sim.d().CurrentLine) << where;
+      ExpectSameVariables(icd.d(), sim.d(), where);
+      lines.push_back(icd.d().CurrentLine);
+    }
+    // A whole line and both its calls, not one instruction.
+    EXPECT_EQ(lines, (std::vector<int>{22, 23, 24, kTwoCallLine, kTwiceBody, 8, kTwoCallLine, kIncBody}));
+    EXPECT_TRUE(icd.prompt.Shown.empty()) << icd.prompt.Shown.front();
+  }
+}
+
+TEST_F(IcdEndToEnd, StepOverFromACallGoesOnToTheNextLine) {
+  for (const std::string& raz : {Built().Icd(), Built().Icd18()}) {
+    SCOPED_TRACE(raz);
+    TIcdRig icd(raz);
+    ASSERT_TRUE(icd.Start());
+    TSimRig sim(raz);
+    RunBothToTheTwoCallLine(icd, sim);
+    ASSERT_TRUE(icd.Do(TDebugCommand::StepOver));
+    sim.controller.Execute(TDebugCommand::StepOver);
+    const TIcdLinkTables& t = icd.link->Tables();
+    EXPECT_EQ(t.UsedCallReturns(), 2);
+    EXPECT_EQ(icd.link->Mode(), kIcdStep);
+
+    // Halted on the first CALL the link asks for mode 8; the return address is inside the line.
+    const uint32_t call = t.CallReturns()[0].Address;
+    icd.breakpoints.Rows = {{"listing", "1", -int(call)}};
+    ASSERT_TRUE(icd.Do(TDebugCommand::RunPause));
+    ASSERT_EQ(icd.d().PC, call);
+    icd.breakpoints.Rows.clear();
+    ASSERT_TRUE(icd.Do(TDebugCommand::StepOver));
+    EXPECT_EQ(icd.link->Mode(), kIcdStepOverCall);
+
+    sim.RunTo(call);
+    sim.breakpoints.Rows.clear();
+    sim.controller.AsmViewSetting = false;
+    sim.controller.Execute(TDebugCommand::StepOver);
+    EXPECT_EQ(icd.d().CurrentLine, 22);
+    EXPECT_EQ(icd.d().PC, sim.d().PC);
+    ExpectSameVariables(icd.d(), sim.d(), "after the line");
+  }
+}
+
+TEST_F(IcdEndToEnd, ABreakpointInACalledFunctionStopsAStepOver) {
+  for (const std::string& raz : {Built().Icd(), Built().Icd18()}) {
+    SCOPED_TRACE(raz);
+    TIcdRig icd(raz);
+    ASSERT_TRUE(icd.Start());
+    TSimRig sim(raz);
+    RunBothToTheTwoCallLine(icd, sim);
+    const TBreakpointRow row{"Calls.c", std::to_string(kIncBody), kIncBody};
+    icd.breakpoints.Rows = {row};
+    sim.breakpoints.Rows = {row};
+    ASSERT_TRUE(icd.Do(TDebugCommand::StepOver));
+    sim.controller.Execute(TDebugCommand::StepOver);
+    EXPECT_EQ(icd.d().CurrentLine, kIncBody);
+    EXPECT_EQ(icd.d().PC, sim.d().PC);
+    ExpectSameVariables(icd.d(), sim.d(), "at the breakpoint");
+  }
 }
 
 TEST_F(IcdEndToEnd, AVariableWrittenWhileHaltedReachesTheChipWithTheNextRun) {

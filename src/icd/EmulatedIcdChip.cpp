@@ -7,6 +7,7 @@
 #include "compiler/Pic18InstructionSet.h"
 #include "debug/Pic16Simulator.h"
 #include "debug/Pic18Simulator.h"
+#include "link/IcdExecutiveRam.h"
 #include "project/Paths.h"
 #include "project/ProgramFolder.h"
 #include "project/TextUtil.h"
@@ -80,20 +81,21 @@ std::unique_ptr<TEmulatedIcdChip> TEmulatedIcdChip::Load(const std::string& hexP
   chip->sim_->Records = std::move(records);
   chip->sim_->ProgramLoaded();
 
-  // The context goes where an in-circuit build keeps RAM free: a reserved range when the map
-  // names one, else the top of the highest general-purpose range, which the linker fills last.
-  const uint32_t need = chip->fj_ ? kPic18FJContextSize : chip->pic18_ ? kPic18ContextSize : kPic16ContextSize;
-  const uint32_t sfr = chip->pic18_ ? 0xF00 : 0x200;
+  // The context goes where an in-circuit build keeps RAM free: the map's reserved range, else
+  // (an older map) the same place, the top of the highest general-purpose range.
+  const uint32_t need = uint32_t(IcdExecutiveRamBytes(deviceName));
   bool placed = false;
   for (const TRange& r : chip->mcu_.IcdBadRam)
-    if (!placed && r.First >= 0 && uint32_t(r.Last) < sfr && uint32_t(r.Last - r.First + 1) >= need) {
+    if (!placed && r.First >= 0 && uint32_t(r.Last) < (chip->pic18_ ? 0xF00u : 0x200u) &&
+        uint32_t(r.Last - r.First + 1) >= need) {
       chip->context_ = uint32_t(r.First);
       placed = true;
     }
-  int32_t top = -1;
-  for (const TRamRange& r : chip->mcu_.RamRanges)
-    if (r.First >= 0 && uint32_t(r.Last) < sfr && uint32_t(r.Last - r.First + 1) >= need) top = std::max(top, r.Last);
-  if (!placed) chip->context_ = top >= 0 ? uint32_t(top) + 1 - need : (chip->pic18_ ? 0xF0 : 0x60);
+  if (!placed) {
+    const TRange top = IcdExecutiveRam({chip->mcu_.RamRanges.begin(), chip->mcu_.RamRanges.end()}, int32_t(need),
+                                       chip->pic18_);
+    chip->context_ = top.First >= 0 ? uint32_t(top.First) : (chip->pic18_ ? 0xF0 : 0x60);
+  }
   chip->executiveHigh_ = chip->mcu_.IcdStart >= 0 ? uint32_t(chip->mcu_.IcdStart) : (chip->pic18_ ? 0 : 0x1F00);
 
   const size_t eeprom = chip->mcu_.EepromSize > 0 ? size_t(chip->mcu_.EepromSize) : 0;

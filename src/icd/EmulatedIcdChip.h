@@ -72,7 +72,6 @@ class TEmulatedIcdChip {
   uint32_t ContextAddress() const { return context_; }
   // PIC16: where W is saved (the last byte of the shared scratch area).
   static constexpr uint32_t kPic16SavedW = 0x7F;
-  static constexpr uint32_t kPic16ContextSize = 13, kPic18ContextSize = 16, kPic18FJContextSize = 24;
 
   // PIC16: the 14-bit word at a word address (0x3FFF where nothing is programmed).
   uint16_t CodeWord(uint32_t wordAddress) const;

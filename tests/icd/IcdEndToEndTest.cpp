@@ -297,6 +297,74 @@ TEST_F(IcdEndToEnd, ABreakpointInACalledFunctionStopsAStepOver) {
   }
 }
 
+// A project of one unit in its own folder of `dir`, from the fixture's project file.
+std::string WriteProject(const TBuildTestFolder& dir, const std::string& name, const std::string& device,
+                         const std::string& source) {
+  std::string raz = TBuildTestFolder::Read(std::string(DEDAVI_TEST_DATA) + "/calls/Calls.raz");
+  raz.replace(raz.find("P16F877A"), 8, device);
+  raz.replace(raz.find("Calls.c"), 7, "Main.c");
+  raz.replace(raz.find("Calls.c"), 7, "Main.c");
+  dir.Folder(name);
+  dir.Write(name + "/Main.c", source);
+  dir.Write(name + "/Main.raz", raz);
+  return dir.Root + name + "/Main.raz";
+}
+
+// P18F452: 0x000..0x06F and 0x080..0x5FF; five arrays of 256 take 0x080..0x57F.
+std::string FillP18F452(int lastArray) {
+  return "unsigned char b1[256], b2[256], b3[256], b4[256], b5[256], b6[112], b7[" + std::to_string(lastArray) +
+         "];\n\nvoid main(void)\n{\n    b1[0] = 1; b2[0] = 2; b3[0] = 3; b4[0] = 4; b5[255] = 5; b6[111] = 6;\n"
+         "    b7[" + std::to_string(lastArray - 1) + "] = 7;\n    while (1)\n        b7[0]++;\n}\n";
+}
+
+TEST(IcdExecutiveRam, AnInCircuitBuildLeavesTheExecutivesRamToIt) {
+  struct Case {
+    const char* Name;
+    const char* Device;
+    std::string Source;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"variable placed on it", "P16F877A",
+       "unsigned char top[96] absolute 0x190;\n\nvoid main(void)\n{\n    top[0] = 1;\n}\n",
+       "Bad absolute address  top"},
+      {"RAM filled to the top", "P18F452", FillP18F452(128), "Not enough RAM  b7"},
+  };
+  TBuildTestFolder dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string raz = WriteProject(dir, c.Name[0] == 'v' ? "placed" : "filled", c.Device, c.Source);
+    std::string output;
+    EXPECT_EQ(Cli({"build", raz}, dir, &output), 0) << output;
+    EXPECT_NE(Cli({"build", raz, "--icd"}, dir, &output), 0);
+    EXPECT_NE(output.find(c.Message), std::string::npos) << output;
+  }
+}
+
+TEST(IcdExecutiveRam, AProgramUpToTheReservedRamDebugsLikeTheSimulator) {
+  TBuildTestFolder dir;
+  const std::string raz = WriteProject(dir, "full", "P18F452", FillP18F452(112));
+  std::string output;
+  ASSERT_EQ(Cli({"build", raz, "--icd"}, dir, &output), 0) << output;
+  std::string error;
+  auto probe = MakeEmulatedIcdProbe(dir.Root + "full/Main.hex", "P18F452", error, kProgramDir + "Defs");
+  ASSERT_TRUE(probe) << error;
+  EXPECT_EQ(probe->Chip().ContextAddress(), 0x5F0u);  // right after b7
+
+  // The halt saves the executive's context beside b7; the program's bytes stay.
+  const std::vector<std::string> actions = {"--break", "Main.c:8", "--run", "--print", "b5", "b6", "b7"};
+  std::vector<std::string> simArgs{"sim", raz};
+  simArgs.insert(simArgs.end(), actions.begin(), actions.end());
+  std::vector<std::string> icdArgs = simArgs;
+  icdArgs.push_back("--icd-emulated");
+  std::string sim, icd;
+  ASSERT_EQ(Cli(simArgs, dir, &sim), 0) << sim;
+  ASSERT_EQ(Cli(icdArgs, dir, &icd), 0) << icd;
+  auto upToCycles = [](const std::string& s) { return s.substr(0, s.find("cycles\t")); };
+  EXPECT_EQ(upToCycles(icd), upToCycles(sim));
+  EXPECT_NE(icd.find(" 0x07\n"), std::string::npos) << icd;     // b7's last byte
+}
+
 TEST_F(IcdEndToEnd, AVariableWrittenWhileHaltedReachesTheChipWithTheNextRun) {
   TIcdRig icd(Built().Icd());
   ASSERT_TRUE(icd.Start());

@@ -59,14 +59,17 @@ std::vector<std::string> ListedLibraries(const std::string& device, const std::v
 }
 
 // A device the in-circuit debugger serves keeps the debug executive's context out of the
-// program's RAM: one range of the context's size that ends a range of real RAM.
+// program's RAM: one range of the context's size, real RAM, at the top of its stretch of RAM.
 void ExpectExecutiveRamReserved(const TMcuInfo& map, const std::string& name) {
   ASSERT_EQ(map.IcdBadRam.size(), 1u);
   const TRange& reserved = map.IcdBadRam[0];
   EXPECT_EQ(reserved.Last - reserved.First + 1, IcdExecutiveRamBytes(name));
-  EXPECT_TRUE(std::any_of(map.RamRanges.begin(), map.RamRanges.end(), [&](const TRamRange& r) {
-    return r.First <= reserved.First && r.Last == reserved.Last;
-  })) << Hex(reserved.First, 3);
+  auto isRam = [&](int32_t a) {
+    return std::any_of(map.RamRanges.begin(), map.RamRanges.end(), [a](const TRamRange& r) { return r.Contains(a); });
+  };
+  for (int32_t a = reserved.First; a <= reserved.Last; ++a) EXPECT_TRUE(isRam(a)) << Hex(a, 3);
+  // RAM may go on only in the bank the special-function registers share (PIC18: from 0xF00).
+  if (reserved.Last + 1 != 0xF00) EXPECT_FALSE(isRam(reserved.Last + 1)) << Hex(reserved.Last, 3);
 }
 
 TEST(CommittedDevices, TheListedDevicesAreThere) {

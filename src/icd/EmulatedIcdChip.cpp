@@ -7,6 +7,7 @@
 #include "compiler/Pic18InstructionSet.h"
 #include "debug/Pic16Simulator.h"
 #include "debug/Pic18Simulator.h"
+#include "link/IcdExecutiveRam.h"
 #include "project/Paths.h"
 #include "project/ProgramFolder.h"
 #include "project/TextUtil.h"
@@ -80,20 +81,21 @@ std::unique_ptr<TEmulatedIcdChip> TEmulatedIcdChip::Load(const std::string& hexP
   chip->sim_->Records = std::move(records);
   chip->sim_->ProgramLoaded();
 
-  // The context goes where an in-circuit build keeps RAM free: a reserved range when the map
-  // names one, else the top of the highest general-purpose range, which the linker fills last.
-  const uint32_t need = chip->fj_ ? kPic18FJContextSize : chip->pic18_ ? kPic18ContextSize : kPic16ContextSize;
-  const uint32_t sfr = chip->pic18_ ? 0xF00 : 0x200;
+  // The context goes where an in-circuit build keeps RAM free: the map's reserved range, else
+  // (an older map) the same place, the top of the highest general-purpose range.
+  const uint32_t need = uint32_t(IcdExecutiveRamBytes(deviceName));
   bool placed = false;
   for (const TRange& r : chip->mcu_.IcdBadRam)
-    if (!placed && r.First >= 0 && uint32_t(r.Last) < sfr && uint32_t(r.Last - r.First + 1) >= need) {
+    if (!placed && r.First >= 0 && uint32_t(r.Last) < (chip->pic18_ ? 0xF00u : 0x200u) &&
+        uint32_t(r.Last - r.First + 1) >= need) {
       chip->context_ = uint32_t(r.First);
       placed = true;
     }
-  int32_t top = -1;
-  for (const TRamRange& r : chip->mcu_.RamRanges)
-    if (r.First >= 0 && uint32_t(r.Last) < sfr && uint32_t(r.Last - r.First + 1) >= need) top = std::max(top, r.Last);
-  if (!placed) chip->context_ = top >= 0 ? uint32_t(top) + 1 - need : (chip->pic18_ ? 0xF0 : 0x60);
+  if (!placed) {
+    const TRange top = IcdExecutiveRam({chip->mcu_.RamRanges.begin(), chip->mcu_.RamRanges.end()}, int32_t(need),
+                                       chip->pic18_);
+    chip->context_ = top.First >= 0 ? uint32_t(top.First) : (chip->pic18_ ? 0xF0 : 0x60);
+  }
   chip->executiveHigh_ = chip->mcu_.IcdStart >= 0 ? uint32_t(chip->mcu_.IcdStart) : (chip->pic18_ ? 0 : 0x1F00);
 
   const size_t eeprom = chip->mcu_.EepromSize > 0 ? size_t(chip->mcu_.EepromSize) : 0;
@@ -135,6 +137,7 @@ void TEmulatedIcdChip::Run(const TIcdRunRequest& request) {
   request_ = request;
   hardwareHits_.assign(request.Hardware.size(), 0);
   startDepth_ = CallDepth();
+  inCall_ = false;
   RestoreContext();
   running_ = true;
 }
@@ -147,14 +150,42 @@ void TEmulatedIcdChip::Halt() {
 
 void TEmulatedIcdChip::Advance(int budget) {
   for (int i = 0; i < budget && running_; ++i) {
+    const uint32_t pc = sim_->PC;
+    const size_t depth = CallDepth();
     // A word the chip cannot run (data, an empty return, past the program) stops it where it is.
-    if (sim_->ExecuteInstruction() != 0 || ShouldStop()) Halt();
+    if (sim_->ExecuteInstruction() != 0 || ShouldStop(pc, depth)) Halt();
   }
 }
 
-bool TEmulatedIcdChip::ShouldStop() {
+uint32_t TEmulatedIcdChip::ReturnAddressOnTop() const {
+  const auto& stack = pic18_ ? static_cast<TPic18Simulator&>(*sim_).CallStack
+                             : static_cast<TPic16Simulator&>(*sim_).CallStack;
+  return stack.empty() ? 0 : stack.back();
+}
+
+// Mode 4: one line. A listed CALL is run until it returns; everything else is stepped while PC
+// stays in the range. Without a range it is one instruction, as a step of the disassembly.
+bool TEmulatedIcdChip::StepOverShouldStop(uint32_t pcBefore, size_t depthBefore) {
   const TIcdRunRequest& r = request_;
-  if (r.OneInstruction || r.Mode == 4) return true;
+  const uint32_t pc = sim_->PC;
+  const size_t depth = CallDepth();
+  if (inCall_) {
+    // A callee that unwinds past its caller's frame ends the wait as well.
+    if (depth > callDepth_ || (depth == callDepth_ && pc != callReturn_)) return false;
+    inCall_ = false;
+  } else if (depth > depthBefore &&
+             std::find(r.CallReturns.begin(), r.CallReturns.end(), pcBefore) != r.CallReturns.end()) {
+    inCall_ = true;
+    callReturn_ = ReturnAddressOnTop();
+    callDepth_ = depthBefore;
+    return false;
+  }
+  return !r.HasRange || pc < r.RangeFirst || pc > r.RangeLast;
+}
+
+bool TEmulatedIcdChip::ShouldStop(uint32_t pcBefore, size_t depthBefore) {
+  const TIcdRunRequest& r = request_;
+  if (r.OneInstruction) return true;
   const uint32_t pc = sim_->PC;
   if (!r.SingleStep) {
     // Without single steps only the hardware slots watch the program.
@@ -165,7 +196,12 @@ bool TEmulatedIcdChip::ShouldStop() {
   }
   switch (r.Mode) {
     case 2: return !r.HasRange || pc < r.RangeFirst || pc > r.RangeLast;
-    case 8: return r.HasStop && pc == r.StopAddress && CallDepth() <= startDepth_;
+    case 4: return StepOverShouldStop(pcBefore, depthBefore);
+    case 8:
+      // A return address inside the line's range carries on to the end of the line.
+      if (r.HasStop && r.HasRange && r.StopAddress >= r.RangeFirst && r.StopAddress <= r.RangeLast)
+        return StepOverShouldStop(pcBefore, depthBefore);
+      return r.HasStop && pc == r.StopAddress && CallDepth() <= startDepth_;
     case 16: return CallDepth() < startDepth_;
     default: return false;
   }

@@ -23,10 +23,13 @@ struct TIcdHardwareBreak {
 
 // One run or step as the host asked for it; addresses as the simulator counts.
 struct TIcdRunRequest {
-  int Mode = 1;             // 1 run, 2 step within the range, 4 one instruction, 8 step over a call
+  // 1 run, 2 step within the range, 4 step within the range over the listed calls, 8 step over a
+  // call to the stop address, 16 step out.
+  int Mode = 1;
   bool SingleStep = false;  // every instruction is compared with the breakpoint block
   bool OneInstruction = false;
   std::vector<uint32_t> Breakpoints;  // the block's breakpoints
+  std::vector<uint32_t> CallReturns;  // the block's CALLs that a step runs over
   std::vector<TIcdHardwareBreak> Hardware;
   bool HasRange = false;
   uint32_t RangeFirst = 0, RangeLast = 0;
@@ -69,7 +72,6 @@ class TEmulatedIcdChip {
   uint32_t ContextAddress() const { return context_; }
   // PIC16: where W is saved (the last byte of the shared scratch area).
   static constexpr uint32_t kPic16SavedW = 0x7F;
-  static constexpr uint32_t kPic16ContextSize = 13, kPic18ContextSize = 16, kPic18FJContextSize = 24;
 
   // PIC16: the 14-bit word at a word address (0x3FFF where nothing is programmed).
   uint16_t CodeWord(uint32_t wordAddress) const;
@@ -88,7 +90,9 @@ class TEmulatedIcdChip {
 
  private:
   TEmulatedIcdChip() = default;
-  bool ShouldStop();
+  bool ShouldStop(uint32_t pcBefore, size_t depthBefore);
+  bool StepOverShouldStop(uint32_t pcBefore, size_t depthBefore);
+  uint32_t ReturnAddressOnTop() const;
   void SaveContext();
   void RestoreContext();
   bool ExecutiveRegister(uint32_t address, uint8_t* value) const;
@@ -107,6 +111,10 @@ class TEmulatedIcdChip {
   TIcdRunRequest request_;
   std::vector<uint32_t> hardwareHits_;
   size_t startDepth_ = 0;
+  // A step over a listed CALL runs until the call returns here at this depth.
+  bool inCall_ = false;
+  uint32_t callReturn_ = 0;
+  size_t callDepth_ = 0;
 };
 
 }  // namespace dedavi

@@ -115,6 +115,7 @@ TIcdPacketAnswer TEmulatedIcdExecutive::StartRun(bool one, uint8_t mode, bool si
   r.Hardware = std::move(hardware);
   const size_t width = pic18 ? 3 : 2;
   r.Breakpoints = BlockAddresses(0, 16);
+  r.CallReturns = BlockAddresses(16 * width, 8);
   const std::vector<uint32_t> range = BlockAddresses(24 * width, 2);
   if (range.size() == 2) {
     r.HasRange = true;

@@ -8,6 +8,7 @@
 #include "link/DeviceLayout.h"
 #include "link/DeviceNameTable.h"
 #include "link/DeviceRegisterDeclarations.h"
+#include "link/IcdExecutiveRam.h"
 #include "project/TextUtil.h"
 
 namespace dedavi {
@@ -174,13 +175,18 @@ std::string WriteMemoryMap(const std::string& name, const TDeviceLayout& layout,
     t += "#pragma setpage(PAGE" + std::to_string(p) + ", " + Hex(layout.Pages[p].First, 4) +
          ", " + Hex(layout.Pages[p].Last, 4) + ")\n";
   t += "\n// Data EEPROM, library units";
-  t += layout.IcdStart >= 0 ? ", and the ROM the in-circuit debugger keeps\n" : "\n";
+  t += layout.IcdStart >= 0 ? ", and the ROM and RAM the in-circuit debugger keeps\n" : "\n";
   t += "#pragma seteepromsize(" + std::to_string(layout.EepromSize) + ")\n";
   std::string libs;
   for (const std::string& lib : DeviceLibraries(Pic18Libraries(), header, layout.EepromSize))
     libs += (libs.empty() ? "" : ", ") + lib;
   t += "#pragma setlib(" + libs + ")\n";
-  if (layout.IcdStart >= 0) t += "#pragma icdstart(" + Hex(layout.IcdStart, 4) + ")\n";
+  if (layout.IcdStart >= 0) {
+    t += "#pragma icdstart(" + Hex(layout.IcdStart, 4) + ")\n";
+    // The debug executive's context; an in-circuit build leaves it free.
+    const TRange ram = IcdExecutiveRam(layout.Ram, IcdExecutiveRamBytes(name), true);
+    if (ram.First >= 0) t += "#pragma icdbadramscope(" + range(ram) + ")\n";
+  }
   return t;
 }
 

@@ -153,6 +153,7 @@ struct TSimRig {
 
 constexpr int kTwoCallLine = 21;  // total = total + twice(a) + inc(b);
 constexpr int kTwiceBody = 7;
+constexpr int kIncBody = 12;
 
 // Every byte of the program's variables, as each debugger shows it. Registers (upper-case
 // names) and the code generator's scratch bytes ("?STACK_n") are left out: while halted, PCL and
@@ -204,32 +205,164 @@ TEST_F(IcdEndToEnd, RunsAndStepsLikeTheSimulatorAtTheSameStops) {
   }
 }
 
-TEST_F(IcdEndToEnd, StepOverEntersBothCallsOfTheLineAndStepsOverACall) {
-  TIcdRig icd(Built().Icd());
-  ASSERT_TRUE(icd.Start());
-  TSimRig sim(Built().Icd());
-  const std::vector<uint32_t> calls = icd.CallsOn(kTwoCallLine);
-  ASSERT_EQ(calls.size(), 2u);
-
-  icd.breakpoints.AddRow({"Calls.c", std::to_string(kTwoCallLine), kTwoCallLine});
+// Both debuggers halted at the start of the two-call line, by a source breakpoint on it.
+void RunBothToTheTwoCallLine(TIcdRig& icd, TSimRig& sim) {
+  const TBreakpointRow row{"Calls.c", std::to_string(kTwoCallLine), kTwoCallLine};
+  icd.breakpoints.Rows = {row};
+  sim.breakpoints.Rows = {row};
   ASSERT_TRUE(icd.Do(TDebugCommand::RunPause));
-  ASSERT_TRUE(icd.Do(TDebugCommand::StepOver));  // not on a CALL: one step, mode 4
-  const TIcdLinkTables& t = icd.link->Tables();
-  EXPECT_EQ(t.UsedCallReturns(), 2);
-  EXPECT_EQ(t.CallReturns()[0].Address, calls[0]);
-  EXPECT_EQ(t.CallReturns()[1].Address, calls[1]);
-  EXPECT_EQ(icd.link->Mode(), kIcdStep);
+  sim.controller.Execute(TDebugCommand::RunPause);
+  ASSERT_EQ(icd.d().PC, icd.LineStart(kTwoCallLine));
+  ASSERT_EQ(sim.d().PC, icd.d().PC);
+}
 
-  // From the first CALL itself the step goes over the call (mode 8) to the return address.
-  icd.breakpoints.Rows = {{"listing", "1", -int(calls[0])}};
-  ASSERT_TRUE(icd.Do(TDebugCommand::RunPause));
-  ASSERT_EQ(icd.d().PC, calls[0]);
-  ASSERT_TRUE(icd.Do(TDebugCommand::StepOver));
-  EXPECT_EQ(icd.link->Mode(), kIcdStepOverCall);
-  EXPECT_EQ(icd.d().PC, calls[0] + 1);
-  sim.RunTo(calls[0]);
-  sim.RunTo(calls[0] + 1);
-  ExpectSameVariables(icd.d(), sim.d(), "after the call");
+TEST_F(IcdEndToEnd, StepsOverAndIntoLinesLikeTheSimulator) {
+  using C = TDebugCommand;
+  // Over the two-call line and round the loop, into twice, over its end back into the middle of
+  // the line, and from there into inc.
+  const C steps[] = {C::StepOver, C::StepOver, C::StepOver, C::StepOver,
+                     C::StepInto, C::StepOver, C::StepOver, C::StepInto};
+  for (const std::string& raz : {Built().Icd(), Built().Icd18()}) {
+    SCOPED_TRACE(raz);
+    TIcdRig icd(raz);
+    ASSERT_TRUE(icd.Start());
+    TSimRig sim(raz);
+    RunBothToTheTwoCallLine(icd, sim);
+    icd.breakpoints.Rows.clear();
+    sim.breakpoints.Rows.clear();
+
+    std::vector<int> lines;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      const std::string where = "step " + std::to_string(i + 1);
+      ASSERT_TRUE(icd.Do(steps[i])) << where;
+      sim.controller.Execute(steps[i]);
+      ASSERT_EQ(icd.d().PC, sim.d().PC) << where;
+      EXPECT_EQ(icd.d().CurrentLine, sim.d().CurrentLine) << where;
+      ExpectSameVariables(icd.d(), sim.d(), where);
+      lines.push_back(icd.d().CurrentLine);
+    }
+    // A whole line and both its calls, not one instruction.
+    EXPECT_EQ(lines, (std::vector<int>{22, 23, 24, kTwoCallLine, kTwiceBody, 8, kTwoCallLine, kIncBody}));
+    EXPECT_TRUE(icd.prompt.Shown.empty()) << icd.prompt.Shown.front();
+  }
+}
+
+TEST_F(IcdEndToEnd, StepOverFromACallGoesOnToTheNextLine) {
+  for (const std::string& raz : {Built().Icd(), Built().Icd18()}) {
+    SCOPED_TRACE(raz);
+    TIcdRig icd(raz);
+    ASSERT_TRUE(icd.Start());
+    TSimRig sim(raz);
+    RunBothToTheTwoCallLine(icd, sim);
+    ASSERT_TRUE(icd.Do(TDebugCommand::StepOver));
+    sim.controller.Execute(TDebugCommand::StepOver);
+    const TIcdLinkTables& t = icd.link->Tables();
+    EXPECT_EQ(t.UsedCallReturns(), 2);
+    EXPECT_EQ(icd.link->Mode(), kIcdStep);
+
+    // Halted on the first CALL the link asks for mode 8; the return address is inside the line.
+    const uint32_t call = t.CallReturns()[0].Address;
+    icd.breakpoints.Rows = {{"listing", "1", -int(call)}};
+    ASSERT_TRUE(icd.Do(TDebugCommand::RunPause));
+    ASSERT_EQ(icd.d().PC, call);
+    icd.breakpoints.Rows.clear();
+    ASSERT_TRUE(icd.Do(TDebugCommand::StepOver));
+    EXPECT_EQ(icd.link->Mode(), kIcdStepOverCall);
+
+    sim.RunTo(call);
+    sim.breakpoints.Rows.clear();
+    sim.controller.AsmViewSetting = false;
+    sim.controller.Execute(TDebugCommand::StepOver);
+    EXPECT_EQ(icd.d().CurrentLine, 22);
+    EXPECT_EQ(icd.d().PC, sim.d().PC);
+    ExpectSameVariables(icd.d(), sim.d(), "after the line");
+  }
+}
+
+TEST_F(IcdEndToEnd, ABreakpointInACalledFunctionStopsAStepOver) {
+  for (const std::string& raz : {Built().Icd(), Built().Icd18()}) {
+    SCOPED_TRACE(raz);
+    TIcdRig icd(raz);
+    ASSERT_TRUE(icd.Start());
+    TSimRig sim(raz);
+    RunBothToTheTwoCallLine(icd, sim);
+    const TBreakpointRow row{"Calls.c", std::to_string(kIncBody), kIncBody};
+    icd.breakpoints.Rows = {row};
+    sim.breakpoints.Rows = {row};
+    ASSERT_TRUE(icd.Do(TDebugCommand::StepOver));
+    sim.controller.Execute(TDebugCommand::StepOver);
+    EXPECT_EQ(icd.d().CurrentLine, kIncBody);
+    EXPECT_EQ(icd.d().PC, sim.d().PC);
+    ExpectSameVariables(icd.d(), sim.d(), "at the breakpoint");
+  }
+}
+
+// A project of one unit in its own folder of `dir`, from the fixture's project file.
+std::string WriteProject(const TBuildTestFolder& dir, const std::string& name, const std::string& device,
+                         const std::string& source) {
+  std::string raz = TBuildTestFolder::Read(std::string(DEDAVI_TEST_DATA) + "/calls/Calls.raz");
+  raz.replace(raz.find("P16F877A"), 8, device);
+  raz.replace(raz.find("Calls.c"), 7, "Main.c");
+  raz.replace(raz.find("Calls.c"), 7, "Main.c");
+  dir.Folder(name);
+  dir.Write(name + "/Main.c", source);
+  dir.Write(name + "/Main.raz", raz);
+  return dir.Root + name + "/Main.raz";
+}
+
+// P18F452: 0x000..0x06F and 0x080..0x5FF; five arrays of 256 take 0x080..0x57F.
+std::string FillP18F452(int lastArray) {
+  return "unsigned char b1[256], b2[256], b3[256], b4[256], b5[256], b6[112], b7[" + std::to_string(lastArray) +
+         "];\n\nvoid main(void)\n{\n    b1[0] = 1; b2[0] = 2; b3[0] = 3; b4[0] = 4; b5[255] = 5; b6[111] = 6;\n"
+         "    b7[" + std::to_string(lastArray - 1) + "] = 7;\n    while (1)\n        b7[0]++;\n}\n";
+}
+
+TEST(IcdExecutiveRam, AnInCircuitBuildLeavesTheExecutivesRamToIt) {
+  struct Case {
+    const char* Name;
+    const char* Device;
+    std::string Source;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"variable placed on it", "P16F877A",
+       "unsigned char top[96] absolute 0x190;\n\nvoid main(void)\n{\n    top[0] = 1;\n}\n",
+       "Bad absolute address  top"},
+      {"RAM filled to the top", "P18F452", FillP18F452(128), "Not enough RAM  b7"},
+  };
+  TBuildTestFolder dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string raz = WriteProject(dir, c.Name[0] == 'v' ? "placed" : "filled", c.Device, c.Source);
+    std::string output;
+    EXPECT_EQ(Cli({"build", raz}, dir, &output), 0) << output;
+    EXPECT_NE(Cli({"build", raz, "--icd"}, dir, &output), 0);
+    EXPECT_NE(output.find(c.Message), std::string::npos) << output;
+  }
+}
+
+TEST(IcdExecutiveRam, AProgramUpToTheReservedRamDebugsLikeTheSimulator) {
+  TBuildTestFolder dir;
+  const std::string raz = WriteProject(dir, "full", "P18F452", FillP18F452(112));
+  std::string output;
+  ASSERT_EQ(Cli({"build", raz, "--icd"}, dir, &output), 0) << output;
+  std::string error;
+  auto probe = MakeEmulatedIcdProbe(dir.Root + "full/Main.hex", "P18F452", error, kProgramDir + "Defs");
+  ASSERT_TRUE(probe) << error;
+  EXPECT_EQ(probe->Chip().ContextAddress(), 0x5F0u);  // right after b7
+
+  // The halt saves the executive's context beside b7; the program's bytes stay.
+  const std::vector<std::string> actions = {"--break", "Main.c:8", "--run", "--print", "b5", "b6", "b7"};
+  std::vector<std::string> simArgs{"sim", raz};
+  simArgs.insert(simArgs.end(), actions.begin(), actions.end());
+  std::vector<std::string> icdArgs = simArgs;
+  icdArgs.push_back("--icd-emulated");
+  std::string sim, icd;
+  ASSERT_EQ(Cli(simArgs, dir, &sim), 0) << sim;
+  ASSERT_EQ(Cli(icdArgs, dir, &icd), 0) << icd;
+  auto upToCycles = [](const std::string& s) { return s.substr(0, s.find("cycles\t")); };
+  EXPECT_EQ(upToCycles(icd), upToCycles(sim));
+  EXPECT_NE(icd.find(" 0x07\n"), std::string::npos) << icd;     // b7's last byte
 }
 
 TEST_F(IcdEndToEnd, AVariableWrittenWhileHaltedReachesTheChipWithTheNextRun) {

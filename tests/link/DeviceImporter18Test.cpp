@@ -174,6 +174,10 @@ TEST(DeviceImporter18, MemoryMapHasBanksAccessSplitScratchRegistersAndByteRom) {
   map.SetIcdBuild(true);
   EXPECT_TRUE(map.IsIcdBuild());
   EXPECT_EQ(map.LastRomAddress(), 0x3E00);
+  // The debug executive's 16 bytes at the top of the highest bank's RAM.
+  ASSERT_EQ(map.IcdBadRam.size(), 1u);
+  EXPECT_EQ(map.IcdBadRam[0].First, 0x1F0);
+  EXPECT_EQ(map.IcdBadRam[0].Last, 0x1FF);
 }
 
 TEST(DeviceImporter18, DefinitionDeclaresRegistersScratchRegistersBitsAndConfigurationBytes) {

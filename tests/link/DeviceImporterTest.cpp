@@ -210,6 +210,10 @@ TEST_F(BuiltDevice, MemoryMapFacts) {
   EXPECT_EQ(map.Libraries, (std::vector<std::string>{"math", "math_double", "icall", "soft_uart", "eeprom", "button",
                                                       "soft_i2c", "soft_spi", "lcd", "lcd8", "manchester"}));
   EXPECT_EQ(map.IcdStart, 0xF00);  // the device has a DEBUG option
+  // The debug executive's 13 bytes at the top of the highest bank's RAM.
+  ASSERT_EQ(map.IcdBadRam.size(), 1u);
+  EXPECT_EQ(map.IcdBadRam[0].First, 0x1E3);
+  EXPECT_EQ(map.IcdBadRam[0].Last, 0x1EF);
   EXPECT_EQ(map.RamSize(), 80 + 80 + 96 + 96 + 16);
 }
 

@@ -11,6 +11,7 @@
 #include "compiler/LibraryPeripherals.h"
 #include "link/DeviceImporter.h"
 #include "link/DeviceLayout.h"
+#include "link/IcdExecutiveRam.h"
 #include "link/McuInfo.h"
 #include "project/Paths.h"
 #include "project/TextUtil.h"
@@ -55,6 +56,20 @@ TDeviceHeader DeclaredNames(const std::string& device) {
 std::vector<std::string> ListedLibraries(const std::string& device, const std::vector<std::string>& all,
                                          int32_t eepromSize) {
   return DeviceLibraries(all, DeclaredNames(device), eepromSize);
+}
+
+// A device the in-circuit debugger serves keeps the debug executive's context out of the
+// program's RAM: one range of the context's size, real RAM, at the top of its stretch of RAM.
+void ExpectExecutiveRamReserved(const TMcuInfo& map, const std::string& name) {
+  ASSERT_EQ(map.IcdBadRam.size(), 1u);
+  const TRange& reserved = map.IcdBadRam[0];
+  EXPECT_EQ(reserved.Last - reserved.First + 1, IcdExecutiveRamBytes(name));
+  auto isRam = [&](int32_t a) {
+    return std::any_of(map.RamRanges.begin(), map.RamRanges.end(), [a](const TRamRange& r) { return r.Contains(a); });
+  };
+  for (int32_t a = reserved.First; a <= reserved.Last; ++a) EXPECT_TRUE(isRam(a)) << Hex(a, 3);
+  // RAM may go on only in the bank the special-function registers share (PIC18: from 0xF00).
+  if (reserved.Last + 1 != 0xF00) EXPECT_FALSE(isRam(reserved.Last + 1)) << Hex(reserved.Last, 3);
 }
 
 TEST(CommittedDevices, TheListedDevicesAreThere) {
@@ -105,6 +120,7 @@ TEST(CommittedDevices, MapsKeepTheLinkersRules) {
     map.SetIcdBuild(true);
     if (map.IsIcdBuild()) {
       EXPECT_LT(map.LastRomAddress(), map.Pages.back().First + 2048);
+      ExpectExecutiveRamReserved(map, name);
     }
   }
 }
@@ -185,7 +201,10 @@ TEST(CommittedDevices, Pic18MapsKeepTheLinkersRules) {
     // An in-circuit-debugger build leaves the debugger the top 512 bytes.
     const int32_t last = map.LastRomAddress();
     map.SetIcdBuild(true);
-    if (map.IsIcdBuild()) EXPECT_EQ(map.LastRomAddress(), last + 1 - 512);
+    if (map.IsIcdBuild()) {
+      EXPECT_EQ(map.LastRomAddress(), last + 1 - 512);
+      ExpectExecutiveRamReserved(map, name);
+    }
   }
 }
 

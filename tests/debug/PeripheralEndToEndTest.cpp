@@ -148,6 +148,51 @@ void main(void)
 }
 )",
                {{"fromTimer1", 1, 6}}});
+  // The watchdog: the build leaves it on in the configuration word. OPTION_REG = 0x09 gives it
+  // the prescaler at 1:2, so a program that never clears it starts over after 36 ms (180000
+  // cycles at 20 MHz) with TO clear; the second start reaches done() with OPTION_REG reset.
+  p.push_back({"WatchdogResetsAProgramThatNeverClearsIt", Header() + R"(
+unsigned char option, flags; unsigned int n;
+void main(void)
+{
+    if (!(STATUS & 0x10)) {
+        option = OPTION_REG;
+        flags = STATUS & 0x18;
+        done();
+    }
+    OPTION_REG = 0x09;
+    while (1) n++;
+}
+)",
+               {{"option", 1, 0xFF}, {"flags", 1, 0x08}}});
+  // Cleared in time, it never resets: the loop outlasts several periods at 1:1.
+  p.push_back({"WatchdogClearedNeverResets", Header() + R"(
+unsigned char flags; unsigned int n, m;
+void main(void)
+{
+    OPTION_REG = 0x08;
+    for (m = 0; m < 40; m++)
+        for (n = 0; n < 1000; n++) asm { clrwdt }
+    flags = STATUS & 0x18;
+    done();
+}
+)",
+               {{"flags", 1, 0x18}}});
+  // SLEEP with nothing else enabled: the watchdog wakes the chip after SLEEP with TO and PD
+  // clear, and a second SLEEP sleeps a full period again.
+  p.push_back({"SleepWokenByTheWatchdog", Header() + R"(
+unsigned char first, second;
+void main(void)
+{
+    OPTION_REG = 0x08;
+    asm { sleep }
+    first = STATUS & 0x18;
+    asm { sleep }
+    second = STATUS & 0x18;
+    done();
+}
+)",
+               {{"first", 1, 0}, {"second", 1, 0}}});
   return p;
 }
 

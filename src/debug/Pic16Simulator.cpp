@@ -178,7 +178,7 @@ int TPic16Simulator::Run(int budget, const std::uint8_t* dispatch) {
   static void* const kHandlers[kPic16ActionCount] = {
       &&data,  &&addwf,  &&andwf, &&clrf,  &&clrw,   &&comf,  &&decf,  &&decfsz, &&incf,  &&incfsz,
       &&iorwf, &&movf,   &&movwf, &&nop,   &&rlf,    &&rrf,   &&subwf, &&swapf,  &&xorwf, &&bcf,
-      &&bsf,   &&btfsc,  &&btfss, &&addlw, &&andlw,  &&call,  &&nop,   &&goto_,  &&iorlw, &&movlw,
+      &&bsf,   &&btfsc,  &&btfss, &&addlw, &&andlw,  &&call,  &&clrwdt, &&goto_,  &&iorlw, &&movlw,
       &&retfie, &&retlw, &&return_, &&sleep, &&sublw, &&xorlw, &&delay, &&bad, &&stop};
 
   using TRunCore = TCore<kFast>;
@@ -258,6 +258,9 @@ movwf:
   PIC16_NEXT();
 nop:
   core.Nop();
+  PIC16_NEXT();
+clrwdt:
+  core.ClearWatchdog();
   PIC16_NEXT();
 rlf:
   core.RotateLeft(code);
@@ -378,13 +381,24 @@ void TPic16Simulator::ServicePeripherals() {
   Bus_->Sync(inForcedNop ? Cycles - 1 : Cycles);
   if (Sleeping_) {
     Sleeping_ = false;
-    // Only an enabled, flagged source wakes the chip; the timers on the instruction clock stop
-    // while it sleeps, so nothing else ever will: it stays at SLEEP.
+    // An enabled, flagged source wakes the chip, else the watchdog when it runs; the timers on
+    // the instruction clock stop while it sleeps, so nothing else ever will: it stays at SLEEP.
     if (!Bus_->WakeUp()) {
-      PC -= 1;
-      LastFault = TDebugFault::Asleep;
+      if (!Bus_->WatchdogOn()) {
+        PC -= 1;
+        LastFault = TDebugFault::Asleep;
+        return;
+      }
+      // The watchdog's wake-up goes on after SLEEP with TO and PD clear.
+      Cycles = std::max(Cycles, Bus_->WatchdogDue());
+      Bus_->ClearWatchdog(Cycles);
+      Bus_->Sync(Cycles);
+      StoreCell(3, static_cast<std::uint16_t>(Ram[3] & ~0x18u));
       return;
     }
+  } else if (Cycles >= Bus_->WatchdogDue()) {
+    WatchdogReset();
+    return;
   }
   const int vector = Bus_->PendingInterrupt();
   if (vector < 0) return;
@@ -394,6 +408,19 @@ void TPic16Simulator::ServicePeripherals() {
   PC = static_cast<std::uint32_t>(vector);
   if (inForcedNop) Cycles -= 1;
   AddCycles(kInterruptCycles);
+  if (PC < ImageSize_) UpdatePosition(PC);
+}
+
+// The watchdog expired while awake: the program starts over with the registers a reset gives
+// them, TO clear and PD set; general-purpose RAM and the cycle count go on.
+void TPic16Simulator::WatchdogReset() {
+  CallStack.clear();
+  CallDepth = 0;
+  StoreCell(10, 0);
+  for (std::uint32_t cell : {3u, StatusCell_}) StoreCell(cell, static_cast<std::uint16_t>((Ram[cell] & 0x07) | 0x08));
+  Bus_->ResetAt(Cycles);
+  PcWritable = true;
+  PC = 0;
   if (PC < ImageSize_) UpdatePosition(PC);
 }
 

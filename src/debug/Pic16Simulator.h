@@ -78,6 +78,7 @@ class TPic16Simulator final : public TSimulatorStepping {
   int RunWithPeripherals(int budget, const std::uint8_t* dispatch);
   // After an instruction or a segment: registers up to date, SLEEP, and the interrupt due.
   void ServicePeripherals();
+  void WatchdogReset();
 
   // Data memory as the debugger reads and writes it from outside a step.
   std::uint32_t IndirectAddress() const { return ((Ram[3] >> 7) & 1) * 256u + Ram[4]; }

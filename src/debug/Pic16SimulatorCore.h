@@ -378,8 +378,18 @@ struct TPic16Simulator::TCore {
     }
     AddCycles(1);
     Advance(1);
+    Bus->ClearWatchdog(Cycles);
+    StoreCell(3, static_cast<std::uint16_t>((Ram[3] & ~0x08u) | 0x10u));  // TO set, PD clear
     Sleeping = true;
     Limit = 0;
+  }
+
+  // CLRWDT: a NOP to the core alone; with peripherals it restarts the watchdog and sets TO, PD.
+  [[gnu::always_inline]] void ClearWatchdog() {
+    Nop();
+    if (!Bus) return;
+    Bus->ClearWatchdog(Cycles);
+    StoreCell(3, static_cast<std::uint16_t>(Ram[3] | 0x18u));
   }
 
   // One instruction, for single steps: done, a data word (failure, but the step completes), or
@@ -447,7 +457,7 @@ typename TPic16Simulator::TCore<kFast>::TOutcome TPic16Simulator::TCore<kFast>::
     case kPic16ADDLW: AddLW(code); break;
     case kPic16ANDLW: LogicLW(code, TAndOp()); break;
     case kPic16CALL: Call(code); break;
-    case kPic16CLRWDT: Nop(); break;  // no watchdog
+    case kPic16CLRWDT: ClearWatchdog(); break;
     case kPic16GOTO: Goto(code); break;
     case kPic16IORLW: LogicLW(code, TIorOp()); break;
     case kPic16MOVLW: MovLW(code); break;

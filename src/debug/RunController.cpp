@@ -6,6 +6,7 @@
 #include "debug/Pic18Simulator.h"
 #include "debug/peripherals/DeviceRegisterFile.h"
 #include "debug/peripherals/PeripheralBus.h"
+#include "link/IntelHex.h"
 #include "project/Paths.h"
 #include "project/ProgramFolder.h"
 #include "project/ProjectInfo.h"
@@ -13,6 +14,20 @@
 #include "project/UserPrompt.h"
 
 namespace dedavi {
+
+namespace {
+// The watchdog as the HEX's configuration word leaves it: a word the file does not give is
+// erased, and erased means on. Its nominal period is 18 ms.
+void SetWatchdogFromHex(TPeripheralBus& bus, const std::string& hexFile, double clockMhz) {
+  const TChipVariant& v = bus.Variant();
+  if (v.WatchdogConfigWord == kNoRegister || !(clockMhz > 0)) return;
+  TIntelHexImage hex;
+  std::string error;
+  if (!LoadIntelHexFile(hexFile, hex, error)) return;
+  const std::uint32_t word = hex.WordAt(static_cast<std::uint32_t>(v.WatchdogConfigWord)).value_or(0x3FFF);
+  bus.SetWatchdog((word & v.WatchdogConfigBits) != 0, static_cast<std::uint64_t>(18e-3 * clockMhz * 1e6 / 4 + 0.5));
+}
+}  // namespace
 
 TRunController::TRunController(TProjectInfo& project, IUserPrompt& prompt) : Project_(project), Prompt_(prompt) {}
 
@@ -50,7 +65,11 @@ bool TRunController::StartOnce(bool mayRebuild) {
     simulator = std::move(pic18);
   } else {
     auto pic16 = std::make_unique<TPic16Simulator>(Pic16MemoryLayoutOf(McuInfo_), &McuInfo_);
-    if (withPeripherals) pic16->AttachPeripherals(std::make_unique<TPeripheralBus>(ChipVariantOf(registers, false), PeripheralInputs));
+    if (withPeripherals) {
+      auto bus = std::make_unique<TPeripheralBus>(ChipVariantOf(registers, false), PeripheralInputs);
+      SetWatchdogFromHex(*bus, ChangeFileExt(dbg, ".hex"), Project_.DeviceClock);
+      pic16->AttachPeripherals(std::move(bus));
+    }
     simulator = std::move(pic16);
   }
   simulator->SetBreakpointView(Breakpoints);

@@ -349,6 +349,8 @@ inline void EndToEndFixture::BuildAndRun(const TProgram& program) {
     if (program.RamFill >= 0)
       for (const auto& [low, high] : target.Ram)
         for (unsigned a = low; a <= high; ++a) script << "reg(" << a << ") = " << program.RamFill << "\n";
+    // gpsim halts at a watchdog reset unless told otherwise; the chip goes on.
+    script << target.Processor << ".BreakOnReset = false\n";
     script << "break e " << done << "\nbreak c " << kCycleLimit << "\nrun\n";
     for (unsigned a : addresses) script << "reg(" << a << ")\n";
     script << "dump r\ncycles\nquit\n";

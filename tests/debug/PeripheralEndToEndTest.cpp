@@ -4,10 +4,13 @@
 // ends with another count, another timer value or never reaches done().
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <sstream>
 
 #include "cli/EndToEndHarness.h"
 #include "debug/peripherals/PeripheralBus.h"
+#include "link/IntelHex.h"
 
 namespace dedavi::endtoend {
 namespace {
@@ -148,15 +151,63 @@ void main(void)
 }
 )",
                {{"fromTimer1", 1, 6}}});
+  // The watchdog: the build leaves it on in the configuration word. OPTION_REG = 0x09 gives it
+  // the prescaler at 1:2, so a program that never clears it starts over after 36 ms (180000
+  // cycles at 20 MHz) with TO clear; the second start reaches done() with OPTION_REG reset.
+  p.push_back({"WatchdogResetsAProgramThatNeverClearsIt", Header() + R"(
+unsigned char option, flags; unsigned int n;
+void main(void)
+{
+    if (!(STATUS & 0x10)) {
+        option = OPTION_REG;
+        flags = STATUS & 0x18;
+        done();
+    }
+    OPTION_REG = 0x09;
+    while (1) n++;
+}
+)",
+               {{"option", 1, 0xFF}, {"flags", 1, 0x08}}});
+  // Cleared in time, it never resets: the loop outlasts several periods at 1:1.
+  p.push_back({"WatchdogClearedNeverResets", Header() + R"(
+unsigned char flags; unsigned int n, m;
+void main(void)
+{
+    OPTION_REG = 0x08;
+    for (m = 0; m < 40; m++)
+        for (n = 0; n < 1000; n++) asm { clrwdt }
+    flags = STATUS & 0x18;
+    done();
+}
+)",
+               {{"flags", 1, 0x18}}});
+  // SLEEP with nothing else enabled: the watchdog wakes the chip after SLEEP with TO and PD
+  // clear, and a second SLEEP sleeps a full period again.
+  p.push_back({"SleepWokenByTheWatchdog", Header() + R"(
+unsigned char first, second;
+void main(void)
+{
+    OPTION_REG = 0x08;
+    asm { sleep }
+    first = STATUS & 0x18;
+    asm { sleep }
+    second = STATUS & 0x18;
+    done();
+}
+)",
+               {{"first", 1, 0}, {"second", 1, 0}}});
   return p;
 }
 
 // The first program of the table, started in our simulator as the IDE starts it.
 class PeripheralRun : public EndToEndFixture {
  protected:
-  void Start(bool peripherals, const TProgram& program = Programs().front()) {
+  // `built` may change the HEX file before the simulator reads it.
+  void Start(bool peripherals, const TProgram& program = Programs().front(),
+             const std::function<void(const std::string& hexFile)>& built = {}) {
     Build(program);
     ASSERT_FALSE(HasFailure());
+    if (built) built(Dir.Path("prog/" + program.Name + ".hex"));
     ASSERT_TRUE(ReadProjectFile(Project, Dir.Path("prog/" + program.Name + ".raz"), Home, Prompt));
     Controller = std::make_unique<TRunController>(Project, Prompt);
     Controller->Breakpoints = &Breaks;
@@ -252,6 +303,47 @@ void main(void)
     EXPECT_EQ(Variable("_first"), static_cast<unsigned>('O'));
     EXPECT_EQ(Variable("_second"), static_cast<unsigned>('K'));
     EXPECT_EQ(Variable("_ready"), 0u);
+    Controller.reset();
+  }
+}
+
+const TProgram& ProgramNamed(const std::string& name) {
+  static const std::vector<TProgram> programs = Programs();
+  for (const TProgram& p : programs)
+    if (p.Name == name) return p;
+  throw std::out_of_range(name);
+}
+
+// The simulator takes the watchdog's enable from the HEX's configuration word: off, the program
+// that never clears it never starts over; on, or with no word at all (erased), it does and
+// records OPTION_REG and STATUS as the reset left them.
+TEST_F(PeripheralRun, WatchdogFollowsTheConfigurationWordInTheHex) {
+  struct TCase {
+    const char* Name;
+    int Word;  // -1: the record left out
+    bool Resets;
+  };
+  for (const TCase& c : {TCase{"off", 0x3FFB, false}, TCase{"on", 0x3FFF, true}, TCase{"erased", -1, true}}) {
+    SCOPED_TRACE(c.Name);
+    Start(true, ProgramNamed("WatchdogResetsAProgramThatNeverClearsIt"), [&](const std::string& hexFile) {
+      std::istringstream in(TBuildTestFolder::Read(hexFile));
+      std::string text, line;
+      while (std::getline(in, line)) {
+        if (line.starts_with(":02400E00")) {
+          if (c.Word < 0) continue;
+          line = IntelHexRecord(0x400E, 0, std::string{static_cast<char>(c.Word & 0xFF), static_cast<char>(c.Word >> 8)});
+        }
+        text += line + "\n";
+      }
+      Dir.Write(hexFile.substr(Dir.Root.size()), text);
+    });
+    if (HasFatalFailure() || IsSkipped()) return;
+    TAbstractDebuger& d = *Controller->Debugger();
+    d.CycleLimit = 400000;
+    Controller->Execute(TDebugCommand::RunPause);
+    EXPECT_EQ(d.LastFault, TDebugFault::None);
+    EXPECT_EQ(Variable("_option"), c.Resets ? 0xFFu : 0u);
+    EXPECT_EQ(Variable("_flags"), c.Resets ? 0x08u : 0u);
     Controller.reset();
   }
 }

@@ -115,6 +115,16 @@ TChipVariant ChipVariantOf(const TDeviceRegisterFile& d, bool pic18) {
              FirstRegister(d, {"BAUDCON", "BAUDCON1", "BAUDCTL", "BAUD1CON"})};
 
   AddIo(d, pic18, v);
+  if (!pic18) {
+    const std::optional<std::uint32_t> word = d.Constant("_CONFIG") ? d.Constant("_CONFIG") : d.Constant("_CONFIG1");
+    for (const char* off : {"_WDT_OFF", "_WDTE_OFF"}) {
+      const std::optional<std::uint32_t> value = d.Constant(off);
+      if (!word || !value) continue;
+      v.WatchdogConfigWord = static_cast<std::int32_t>(*word);
+      v.WatchdogConfigBits = ~*value & 0x3FFF;
+      break;
+    }
+  }
 
   for (const TSourceNames& s : kSources) {
     TInterruptSource source;

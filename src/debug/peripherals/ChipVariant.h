@@ -88,6 +88,10 @@ struct TChipVariant {
   std::vector<TCcpRegisters> Ccps;
   TAdcRegisters Adc;
   TRegisterBit IntEdge;  // INTEDG / INTEDG0: set = INT on the rising edge
+  // PIC16: the configuration word holding the watchdog enable, and the bits that turn it off
+  // when clear; kNoRegister when the definition names neither.
+  std::int32_t WatchdogConfigWord = kNoRegister;
+  std::uint32_t WatchdogConfigBits = 0;
 
   int PortIndex(char letter) const {
     for (std::size_t i = 0; i < Ports.size(); ++i)

@@ -70,13 +70,26 @@ void TPeripheralBus::Attach(std::uint16_t* ram, std::uint8_t* changed, std::uint
 
 void TPeripheralBus::Reset() {
   Synced_ = 0;
+  ResetAt(0);
+}
+
+void TPeripheralBus::ResetAt(std::uint64_t cycle) {
+  Synced_ = std::max(Synced_, cycle);
   Interrupts_.Reset(Cells_);
   for (auto& p : Peripherals_) p->Reset(Cells_);
+  Watchdog_.Clear(cycle);
+  TakeWatchdogPrescale(cycle);
   FindNextEvent();
 }
 
+void TPeripheralBus::TakeWatchdogPrescale(std::uint64_t cycle) {
+  if (Variant_.Pic18 || Variant_.Timer0.Control == kNoRegister) return;
+  const unsigned option = Cells_.Get(static_cast<std::uint32_t>(Variant_.Timer0.Control));
+  Watchdog_.SetPrescale((option & 0x08) ? 1u << (option & 7) : 1u, cycle);
+}
+
 void TPeripheralBus::FindNextEvent() {
-  NextEvent_ = kNoEvent;
+  NextEvent_ = Watchdog_.Due();
   for (const auto& p : Peripherals_) NextEvent_ = std::min(NextEvent_, p->NextEvent());
 }
 
@@ -102,6 +115,7 @@ std::uint64_t TPeripheralBus::Written(std::uint32_t cell, std::uint64_t cycle) {
   cycle = std::max(cycle, Synced_);
   if (owner >= 0) {
     Peripherals_[static_cast<std::size_t>(owner)]->Written(Cells_, cell, cycle);
+    if (cell == static_cast<std::uint32_t>(Variant_.Timer0.Control)) TakeWatchdogPrescale(cycle);
     FindNextEvent();
   }
   return PendingInterrupt() != TInterruptController::kNone ? 0 : NextEvent_;

@@ -13,6 +13,7 @@
 #include "debug/peripherals/PeripheralInputs.h"
 #include "debug/peripherals/Ports.h"
 #include "debug/peripherals/Usart.h"
+#include "debug/peripherals/Watchdog.h"
 
 namespace dedavi {
 
@@ -38,6 +39,22 @@ class TPeripheralBus {
   void Sync(std::uint64_t cycle);
   // The first cycle at which a peripheral acts on its own.
   std::uint64_t NextEvent() const { return NextEvent_; }
+
+  // The watchdog as the program's configuration word leaves it; `periodCycles` is its nominal
+  // period in instruction cycles.
+  void SetWatchdog(bool on, std::uint64_t periodCycles) {
+    Watchdog_.Configure(on, periodCycles);
+    FindNextEvent();
+  }
+  bool WatchdogOn() const { return Watchdog_.On(); }
+  // CLRWDT and SLEEP at `cycle`.
+  void ClearWatchdog(std::uint64_t cycle) {
+    Watchdog_.Clear(cycle);
+    FindNextEvent();
+  }
+  std::uint64_t WatchdogDue() const { return Watchdog_.Due(); }
+  // The registers as a reset leaves them, simulated time going on from `cycle`.
+  void ResetAt(std::uint64_t cycle);
 
   // The USART, null when the chip has none.
   TUsart* Usart() const { return Usart_; }
@@ -81,6 +98,9 @@ class TPeripheralBus {
   std::shared_ptr<const TPeripheralInputs> Inputs_;
   TPorts* Ports_ = nullptr;
   void FindNextEvent();
+  // PIC16: OPTION_REG's PSA gives the prescaler to the watchdog.
+  void TakeWatchdogPrescale(std::uint64_t cycle);
+  TWatchdog Watchdog_;
 
   std::uint64_t Synced_ = 0;
   std::uint64_t NextEvent_ = kNoEvent;

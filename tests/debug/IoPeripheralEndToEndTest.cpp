@@ -85,8 +85,7 @@ void main(void)
     done();
 }
 )",
-               {{"pin", 1, 4}, {"hits", 1, 1}},
-               "agreed with gpsim before the run loop stopped ending a run at every peripheral write; since, ours is a cycle early: to be found"});
+               {{"pin", 1, 4}, {"hits", 1, 1}}});
   // A conversion of channel 0 polled by GO/DONE: the polls count the conversion time.
   p.push_back({"AdcConversionPolled", Header() + R"(
 unsigned char polls, high, low;

@@ -26,9 +26,7 @@ void main(void)
     done();
 }
 )",
-               {{"i", 1, 200}},
-               "one of the 200 samples differs (ours 50 high, gpsim 49) though every phase of the period "
-               "agrees in the two-cycle samples below; not explained yet"});
+               {{"i", 1, 200}}});
   // PWM with prescaler 4 and a duty change in the middle: the new duty from the next period.
   p.push_back({"PwmDutyChangedWithPrescaler", Header() + R"(
 unsigned char before, after, i;
@@ -325,7 +323,7 @@ void main(void)
     s[69] = PORTC;
     done();
 }
-)", {}, "agreed with gpsim before the run loop stopped ending a run at every peripheral write; since, ours is a cycle early: to be found"});
+)", {}});
   return p;
 }
 

@@ -110,6 +110,8 @@ int TPic16Simulator::ExecuteInstruction() {
     LastFault = TDebugFault::OutsideProgram;
     return 1;
   }
+  // Due before the instruction: a read in it may already have taken it.
+  const std::uint64_t stepEvent = Bus_ ? Bus_->NextEvent() : 0;
   using TStepCore = TCore<false>;
   TStepCore core(*this);
   ++core.N;
@@ -121,7 +123,7 @@ int TPic16Simulator::ExecuteInstruction() {
     return 1;
   }
   if (OnTrace) OnTrace(TraceText(Records[pc]));
-  if (Bus_) ServicePeripherals();
+  if (Bus_) ServicePeripherals(stepEvent);
   if (PC >= ImageSize_) {
     LastFault = TDebugFault::OutsideProgram;
     SetRecordsAt(pc);
@@ -362,7 +364,7 @@ int TPic16Simulator::RunWithPeripherals(int budget, const std::uint8_t* dispatch
   while (n < budget) {
     EventLimit_ = Bus_->NextEvent();
     n += FlagsInStep() ? Run<true>(budget - n, dispatch) : Run<false>(budget - n, dispatch);
-    ServicePeripherals();
+    ServicePeripherals(EventLimit_);
     if (LastFault != TDebugFault::None || !KeepRunning() || PC >= ImageSize_ || dispatch[PC] == kPic16ActionStop)
       break;
   }
@@ -371,8 +373,7 @@ int TPic16Simulator::RunWithPeripherals(int budget, const std::uint8_t* dispatch
   return n;
 }
 
-void TPic16Simulator::ServicePeripherals() {
-  const std::uint64_t event = Bus_->NextEvent();  // the one due, not yet taken
+void TPic16Simulator::ServicePeripherals(std::uint64_t event) {
   // The second cycle of a two-cycle instruction (a taken skip, a jump, a call, a return) is a
   // forced NOP: an event in it interrupts before it, and the NOP never runs. This is where the
   // reference simulator takes such an interrupt.

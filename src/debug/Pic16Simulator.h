@@ -77,7 +77,8 @@ class TPic16Simulator final : public TSimulatorStepping {
   // Runs in segments that end at each peripheral event, servicing the peripherals between them.
   int RunWithPeripherals(int budget, const std::uint8_t* dispatch);
   // After an instruction or a segment: registers up to date, SLEEP, and the interrupt due.
-  void ServicePeripherals();
+  // `event` was the peripherals' next event before it; a read in it may have taken that one since.
+  void ServicePeripherals(std::uint64_t event);
   void WatchdogReset();
 
   // Data memory as the debugger reads and writes it from outside a step.

@@ -126,6 +126,8 @@ int TPic18Simulator::ExecuteInstruction() {
     return 1;
   }
   const TPic18Word& word = Image_.Words[pc / 2];
+  // Due before the instruction: a read in it may already have taken it.
+  const std::uint64_t event = Bus_ ? Bus_->NextEvent() : 0;
   TCore::TSide side(*this);
   TCore core(*this, side);
   const bool done = core.Execute(word, word.Action) || core.Fault() == TDebugFault::None;
@@ -136,7 +138,7 @@ int TPic18Simulator::ExecuteInstruction() {
     return 1;
   }
   if (OnTrace) OnTrace(TraceText(Records[pc / 2]));
-  if (Bus_) ServicePeripherals();
+  if (Bus_) ServicePeripherals(event);
   if ((PC & 1) || PC / 2 >= size) {
     LastFault = TDebugFault::OutsideProgram;
     UpdatePosition(pc);
@@ -276,7 +278,7 @@ int TPic18Simulator::RunWithPeripherals(int budget, const TPic18Word* words) {
   while (n < budget) {
     EventLimit_ = Bus_->NextEvent();
     n += RunChunk(budget - n, words);
-    ServicePeripherals();
+    ServicePeripherals(EventLimit_);
     if (LastFault != TDebugFault::None || !KeepRunning() || (PC & 1) || PC / 2 >= Image_.Words.size() ||
         words[PC / 2].Action == kPic18ActionStop)
       break;
@@ -286,8 +288,7 @@ int TPic18Simulator::RunWithPeripherals(int budget, const TPic18Word* words) {
   return n;
 }
 
-void TPic18Simulator::ServicePeripherals() {
-  const std::uint64_t event = Bus_->NextEvent();  // the one due, not yet taken
+void TPic18Simulator::ServicePeripherals(std::uint64_t event) {
   // The second cycle of a two-cycle instruction is a forced NOP: an event in it interrupts
   // before it, and the NOP never runs. This is where the reference simulator takes such an
   // interrupt.

@@ -93,8 +93,9 @@ class TPic18Simulator final : public TSimulatorStepping {
   // Runs in segments that end at each peripheral event, servicing the peripherals between them.
   // `words`: the image, or its copy with stop marks.
   int RunWithPeripherals(int budget, const TPic18Word* words);
-  // After an instruction or a segment: registers up to date and the interrupt due.
-  void ServicePeripherals();
+  // After an instruction or a segment: registers up to date and the interrupt due. `event` was
+  // the peripherals' next event before it; a read in it may have taken that one since.
+  void ServicePeripherals(std::uint64_t event);
   void StoreStatusFromFlags();
 
   std::uint32_t AccessSplit_;

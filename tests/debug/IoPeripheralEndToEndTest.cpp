@@ -26,9 +26,7 @@ void main(void)
     done();
 }
 )",
-               {{"i", 1, 200}},
-               "one of the 200 samples differs (ours 50 high, gpsim 49) though every phase of the period "
-               "agrees in the two-cycle samples below; not explained yet"});
+               {{"i", 1, 200}}});
   // PWM with prescaler 4 and a duty change in the middle: the new duty from the next period.
   p.push_back({"PwmDutyChangedWithPrescaler", Header() + R"(
 unsigned char before, after, i;
@@ -85,8 +83,7 @@ void main(void)
     done();
 }
 )",
-               {{"pin", 1, 4}, {"hits", 1, 1}},
-               "agreed with gpsim before the run loop stopped ending a run at every peripheral write; since, ours is a cycle early: to be found"});
+               {{"pin", 1, 4}, {"hits", 1, 1}}});
   // A conversion of channel 0 polled by GO/DONE: the polls count the conversion time.
   p.push_back({"AdcConversionPolled", Header() + R"(
 unsigned char polls, high, low;
@@ -326,7 +323,7 @@ void main(void)
     s[69] = PORTC;
     done();
 }
-)", {}, "agreed with gpsim before the run loop stopped ending a run at every peripheral write; since, ours is a cycle early: to be found"});
+)", {}});
   return p;
 }
 

@@ -154,13 +154,15 @@ TEST(Ccp, PwmPeriodAndDutyOnThePin) {
     b.Write("CCP1CON", c.Ccp1con, 4);
     const std::uint64_t start = 10;
     b.Write("T2CON", c.T2con, start);
-    // Over two whole periods from the second on: the cycles RC2 reads high.
+    // Over two whole periods from the second on: the cycles RC2 reads high. A read in cycle t is
+    // made at its end, t + 1, as the simulators make it.
     std::uint64_t high = 0;
-    for (std::uint64_t t = start + c.Period; t < start + 3 * c.Period; ++t) high += b.Bit("PORTC", 2, t);
+    for (std::uint64_t t = start + c.Period; t < start + 3 * c.Period; ++t) high += b.Bit("PORTC", 2, t + 1);
     EXPECT_EQ(high, 2 * c.High) << "PR2 " << c.Pr2 << " T2CON " << c.T2con << " duty " << c.Ccpr1l;
     if (c.High > 0 && c.High < c.Period) {
-      EXPECT_TRUE(b.Bit("PORTC", 2, start + 4 * c.Period)) << "high at the period start";
-      EXPECT_FALSE(b.Bit("PORTC", 2, start + 4 * c.Period + c.High)) << "low once the duty passed";
+      EXPECT_TRUE(b.Bit("PORTC", 2, start + 4 * c.Period + 1)) << "high in the period's first cycle";
+      EXPECT_FALSE(b.Bit("PORTC", 2, start + 4 * c.Period + c.High + 1)) << "low once the duty passed";
+      EXPECT_TRUE(b.Bit("PORTC", 2, start + 4 * c.Period + c.High)) << "high in the duty's last whole cycle";
     }
   }
 }

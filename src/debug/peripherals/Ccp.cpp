@@ -33,8 +33,9 @@ std::optional<bool> TCcp::DrivenLevel(int port, int bit, std::uint64_t cycle) co
   if (Compare() && Mode_ != 10 && Mode_ != 11) return Output_;
   if (!Pwm() || !Timer2_) return std::nullopt;
   // Duty in oscillator periods (quarter cycles) scaled by the prescaler; a cycle reads high only
-  // when the pin is high all through it.
-  const std::uint64_t into = Timer2_->CyclesIntoPeriod(cycle);
+  // when the pin is high all through it. `cycle` is the end of the reading cycle (after the
+  // timer's count in it), so the period position is taken where that cycle began.
+  const std::uint64_t into = Timer2_->CyclesIntoPeriod(cycle > 0 ? cycle - 1 : 0);
   return 4 * (into + 1) <= std::uint64_t{DutyAt(cycle)} * Timer2_->Prescale();
 }
 

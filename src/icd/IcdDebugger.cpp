@@ -147,24 +147,25 @@ int TIcdDebugger::StepRangeTo(int mode) {
   return 0;
 }
 
-int TIcdDebugger::StepInto() {
+std::pair<uint32_t, uint32_t> TIcdDebugger::EnterCurrentLineRange() {
   TIcdLinkTables& tables = Link_.Tables();
   tables.ClearStepRange();
   tables.ClearCallReturns();
-  const auto [first, last] = CurrentLineRange();
-  tables.AddStepRange(first);
-  tables.AddStepRange(last);
+  const auto range = CurrentLineRange();
+  tables.AddStepRange(range.first);
+  tables.AddStepRange(range.second);
+  return range;
+}
+
+int TIcdDebugger::StepInto() {
+  EnterCurrentLineRange();
   RefillBreakpoints();
   return StepRangeTo(kIcdStepRange);
 }
 
 int TIcdDebugger::StepOver() {
   TIcdLinkTables& tables = Link_.Tables();
-  tables.ClearStepRange();
-  tables.ClearCallReturns();
-  const auto [first, last] = CurrentLineRange();
-  tables.AddStepRange(first);
-  tables.AddStepRange(last);
+  const auto [first, last] = EnterCurrentLineRange();
   for (uint32_t a = first; a <= last; a += ByteAddressedCode ? 2 : 1) {
     const size_t index = IndexOf(a);
     if (index < Records.size() && Records[index].Kind != 0 && Records[index].Opcode == Traits_.CallOpcode)

@@ -64,6 +64,8 @@ class TIcdDebugger : public TAbstractDebuger {
   // The first and last program address of the current line (the current address twice in the
   // disassembly view), in the link's addressing: PIC16 words, PIC18 bytes.
   std::pair<uint32_t, uint32_t> CurrentLineRange() const;
+  // Empties the step range and call returns, then enters the current line's first and last address.
+  std::pair<uint32_t, uint32_t> EnterCurrentLineRange();
   // The link's breakpoint table from the first 16 rows of the breakpoints list.
   void RefillBreakpoints();
   // Adds those rows to what the table holds.

@@ -45,7 +45,9 @@ TEST(ChipVariant, TimersAndFlagsAtEachDevicesAddresses) {
     EXPECT_EQ(v.Timer2.Period, e.Timer2Period);
     const TInterruptSource* eeprom = v.Source("eeprom");
     EXPECT_EQ(eeprom ? eeprom->Flag.Register : kNoRegister, e.EepromFlag);
-    if (eeprom) EXPECT_EQ(eeprom->Flag.Bit, e.EepromBit);
+    if (eeprom) {
+      EXPECT_EQ(eeprom->Flag.Bit, e.EepromBit);
+    }
     const TInterruptSource* timer0 = v.Source("timer0");
     ASSERT_NE(timer0, nullptr);
     EXPECT_EQ(timer0->Flag.Register, v.Intcon);

@@ -26,6 +26,17 @@ class TFakeFamilyDriver : public TIcdFamilyDriver {
     int Breakpoints = 0, CallReturns = 0;
     std::set<uint32_t> DirtyRam;  // written to the chip before it
   };
+  static TRequest Request(std::string kind, int mode = 0, uint32_t stop = 0, uint32_t first = 0, uint32_t last = 0,
+                          bool withSfr = false) {
+    TRequest r;
+    r.Kind = std::move(kind);
+    r.Mode = mode;
+    r.Stop = stop;
+    r.First = first;
+    r.Last = last;
+    r.WithSfr = withSfr;
+    return r;
+  }
 
   TFakeFamilyDriver(int family, TIcdTransport& transport, const TIcdLinkTables& tables, TIcdDriverHost host)
       : TIcdFamilyDriver(transport, tables, std::move(host)), family_(family) {
@@ -40,16 +51,16 @@ class TFakeFamilyDriver : public TIcdFamilyDriver {
     return StartResult;
   }
 
-  void RequestStop() override { Pending.push_back({"stop"}); }
-  void RequestRun(int mode, uint32_t stop) override { Pending.push_back({"run", mode, stop}); }
-  void RequestHalt() override { Pending.push_back({"halt"}); }
-  void RequestStep(int mode, uint32_t stop) override { Pending.push_back({"step", mode, stop}); }
+  void RequestStop() override { Pending.push_back(Request("stop")); }
+  void RequestRun(int mode, uint32_t stop) override { Pending.push_back(Request("run", mode, stop)); }
+  void RequestHalt() override { Pending.push_back(Request("halt")); }
+  void RequestStep(int mode, uint32_t stop) override { Pending.push_back(Request("step", mode, stop)); }
   void RequestReadRam(uint32_t first, uint32_t last, bool sfr) override {
-    Pending.push_back({"ram", 0, 0, first, last, sfr});
+    Pending.push_back(Request("ram", 0, 0, first, last, sfr));
   }
-  void RequestReadCode(uint32_t first, uint32_t last) override { Pending.push_back({"code", 0, 0, first, last}); }
+  void RequestReadCode(uint32_t first, uint32_t last) override { Pending.push_back(Request("code", 0, 0, first, last)); }
   void RequestReadEeprom(uint32_t first, uint32_t last) override {
-    Pending.push_back({"eeprom", 0, 0, first, last});
+    Pending.push_back(Request("eeprom", 0, 0, first, last));
   }
   void WriteDirtyEeprom() override { EepromWrites = dirtyEeprom_; dirtyEeprom_.clear(); }
 

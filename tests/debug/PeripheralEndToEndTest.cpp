@@ -233,7 +233,7 @@ TEST_F(PeripheralRun, BreakpointInsideTheInterruptRoutineStopsThere) {
   Start(true);
   if (HasFatalFailure() || IsSkipped()) return;
   TAbstractDebuger& d = *Controller->Debugger();
-  const std::string& source = Programs().front().Source;
+  const std::string source = Programs().front().Source;
   const int countLine = 1 + static_cast<int>(std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(source.find("count++")), '\n'));
   Breaks.AddRow({"Timer0InterruptCountsOverflows.c", std::to_string(countLine), countLine});
   for (unsigned stop = 0; stop < 3; ++stop) {
